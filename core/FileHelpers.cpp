@@ -1,0 +1,416 @@
+#include "core/FileHelpers.h"
+
+#include "core/AppInfo.h"
+#include "core/ProgramLog.h"
+#include "platform/Cp1252.h"
+#include "platform/PathMap.h"
+#include "platform/Prompter.h"
+#include "platform/TolvaneHome.h"
+#include "platform/Wait.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <QVersionNumber>
+
+#include <cerrno>
+#include <cmath>
+#include <sys/stat.h>
+
+OSVersionInfo OSVersion;
+
+namespace {
+
+bool IsSeparator(QChar c) {
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+qsizetype LastSeparator(const QString& path) {
+    return qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+}
+
+// Windows file times count 100-nanosecond steps from 1601-01-01 UTC.
+qint64 ToFileTime(const QDateTime& time) {
+    if (!time.isValid())
+        return 0;
+    constexpr qint64 kEpochDifferenceMs = 11644473600000LL;
+    return (time.toMSecsSinceEpoch() + kEpochDifferenceMs) * 10000;
+}
+
+qint32 ErrorNumberFromFile(const QFile& file) {
+    switch (file.error()) {
+    case QFileDevice::NoError:
+        return 0;
+    case QFileDevice::PermissionsError:
+        return ErrPermissionDenied;
+    case QFileDevice::WriteError:
+    case QFileDevice::ResizeError:
+        return ErrDiskFull;
+    case QFileDevice::ReadError:
+        return ErrDeviceIO;
+    default:
+        return ErrPathFileAccess;
+    }
+}
+
+bool CopyRecursively(const QString& source, const QString& target) {
+    const QFileInfo info(source);
+    if (!info.isDir())
+        return QFile::copy(source, target);
+    if (!QDir().mkpath(target))
+        return false;
+    const QDir dir(source);
+    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (!CopyRecursively(entry.filePath(), QDir(target).filePath(entry.fileName())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+double GetFileLength(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return -1;
+    return static_cast<double>(info.size());
+}
+
+bool FileExists(const QString& path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
+bool FolderExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool DirectoryExists(const QString& path) {
+    WriteLogEx(QStringLiteral("Start DirectoryExists"), 5, LogIndentDeeper);
+    bool exists = false;
+    if (!path.isEmpty()) {
+        WriteLog(QStringLiteral("Listing folder ") + path, -1);
+        exists = FolderExists(path);
+    }
+    WriteLogEx(QStringLiteral("End DirectoryExists (") +
+                   (exists ? QStringLiteral("True") : QStringLiteral("False")) + QLatin1Char(')'),
+               5, LogIndentBack);
+    return exists;
+}
+
+QString GetFileNamePart(const QString& path) {
+    return path.mid(LastSeparator(path) + 1);
+}
+
+QString GetFileTitle(const QString& path) {
+    return RemoveFileExtension(GetFileNamePart(path));
+}
+
+QString RemoveFileExtension(const QString& name) {
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (IsSeparator(name.at(i)))
+            return name;
+        if (name.at(i) == QLatin1Char('.'))
+            return name.left(i);
+    }
+    return name;
+}
+
+QString GetFolderPart(const QString& path, bool addSlash) {
+    if (path.isEmpty())
+        return QString();
+    const qsizetype at = LastSeparator(path);
+    const QString folder = at < 0 ? QString() : path.left(at);
+    return addSlash ? folder + QLatin1Char('\\') : folder;
+}
+
+QString GetFileExtension(const QString& path) {
+    const QString name = GetFileNamePart(path);
+    return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+QString QuotePathIfNeeded(QString& path) {
+    path = path.trimmed();
+    if (path.contains(QLatin1Char(' ')) && !path.startsWith(QLatin1Char('"')))
+        return QLatin1Char('"') + path + QLatin1Char('"');
+    return path;
+}
+
+QString GetShortPath(const QString& path) {
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QString MapDriveToUNC(const QString& path) {
+    return path;
+}
+
+QString MakeTempFileName(const QString& folder, const QString& extension) {
+    QString dir = folder.trimmed();
+    if (dir.isEmpty()) {
+        if (!TolvaneHome::ensure()) {
+            Prompter::current().message(QStringLiteral("Error getting a temporary file name :") +
+                                            QString::number(ErrorNumberFromErrno(errno)),
+                                        PromptIcon::Critical, PromptButtons::Ok, AppInfo::Title);
+            return QString();
+        }
+        dir = TolvaneHome::tempDir();
+    }
+    if (!QFileInfo(dir).isDir())
+        return QString();
+
+    const QString prefix = AppInfo::Title.toUpper().remove(QLatin1Char(' ')).left(3);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString name =
+            QDir(dir).filePath(prefix +
+                               QString::number(QRandomGenerator::global()->bounded(0x10000), 16)
+                                   .toUpper()
+                                   .rightJustified(4, QLatin1Char('0')) +
+                               QLatin1Char('.') + extension);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    return QString();
+}
+
+bool CreateDirectoryPath(const QString& path, bool silent) {
+    if (path.startsWith(QStringLiteral("\\\\"))) {
+        // A network path: only its last level is made.
+        const QString local = PathMap().toLocal(path);
+        if (QFileInfo(local).isDir() || QDir().mkdir(local))
+            return true;
+        if (!silent) {
+            Prompter::current().message(QStringLiteral("You must manually create the path : ") +
+                                            path,
+                                        PromptIcon::Information, PromptButtons::Ok, AppInfo::Title);
+        }
+        return false;
+    }
+
+    const QString local = PathMap().toLocal(path);
+    if (QFileInfo(local).isDir())
+        return true;
+    errno = 0;
+    if (QDir().mkpath(local) && QFileInfo(local).isDir())
+        return true;
+    if (!silent) {
+        ReportError(QStringLiteral("While Attempting to Create Directories on Destination Drive."),
+                    errno != 0 ? ErrorNumberFromErrno(errno) : ErrPathNotFound, false);
+    }
+    return false;
+}
+
+FileTimes GetFileTimes(const QString& path) {
+    FileTimes times;
+    if (GetFileLength(path) <= 0)
+        return times;
+    const QFileInfo info(path);
+    times.Creation = ToFileTime(info.fileTime(QFileDevice::FileBirthTime));
+    times.LastWrite = ToFileTime(info.fileTime(QFileDevice::FileModificationTime));
+    times.LastAccess = ToFileTime(info.fileTime(QFileDevice::FileAccessTime));
+    return times;
+}
+
+QString ReadWholeFile(const QString& path) {
+    if (path.isEmpty() || GetFileLength(path) <= 0)
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QString();
+    const QString text = Cp1252::decode(bytes);
+    if (text.count(QLatin1Char(' ')) == text.size())
+        return QString();
+    return text;
+}
+
+QString ReadLineLF(QIODevice* file) {
+    if (!file || !file->isReadable() || file->atEnd())
+        return QString();
+    QByteArray line;
+    char c = 0;
+    while (file->getChar(&c)) {
+        if (c == '\n')
+            break;
+        if (c != '\r')
+            line.append(c);
+    }
+    return Cp1252::decode(line);
+}
+
+qint32 CopyFileContents(const QString& source, const QString& destination) {
+    if (GetFileLength(source) <= 0)
+        return 0;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return ErrorNumberFromFile(in);
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return ErrorNumberFromFile(out);
+
+    constexpr qint64 kBlockSize = 32000;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(kBlockSize);
+        if (in.error() != QFileDevice::NoError)
+            return ErrorNumberFromFile(in);
+        errno = 0;
+        if (out.write(block) != block.size()) {
+            // A short write without an error number means the disk is full.
+            return errno != 0 ? ErrorNumberFromErrno(errno) : ErrDiskFull;
+        }
+    }
+    out.close();
+    return out.error() != QFileDevice::NoError ? ErrorNumberFromFile(out) : 0;
+}
+
+qint32 ShellFileOperation(const QString& source, const QString& target,
+                          const QString& progressTitle, bool move, bool confirm) {
+    const QFileInfo from(source);
+    if (!from.exists())
+        return ErrFileNotFound;
+    // A target folder receives the source under its own name.
+    QString to = target;
+    if (QFileInfo(target).isDir() && !from.isDir())
+        to = QDir(target).filePath(from.fileName());
+    if (QFileInfo::exists(to)) {
+        if (confirm &&
+            Prompter::current().message(QStringLiteral("Replace '") + to + QStringLiteral("'?"),
+                                        PromptIcon::Question, PromptButtons::YesNo,
+                                        progressTitle) != PromptAnswer::Yes)
+            return ErrFileExists;
+        if (QFileInfo(to).isDir() ? !QDir(to).removeRecursively() : !QFile::remove(to))
+            return ErrPermissionDenied;
+    }
+    if (move && QFile::rename(source, to))
+        return 0;
+    if (!CopyRecursively(source, to))
+        return ErrPathFileAccess;
+    if (move && !(from.isDir() ? QDir(source).removeRecursively() : QFile::remove(source)))
+        return ErrPermissionDenied;
+    return 0;
+}
+
+QString GetWindowsFolder() {
+    return TolvaneHome::windowsDir();
+}
+
+QString GetSystemFolder() {
+    return QDir(TolvaneHome::windowsDir()).filePath(QStringLiteral("system"));
+}
+
+QString ErrorDescription(qint32 errorNumber) {
+    switch (errorNumber) {
+    case ErrBadFileName:
+        return QStringLiteral("Bad file name or number");
+    case ErrFileNotFound:
+        return QStringLiteral("File not found");
+    case ErrDeviceIO:
+        return QStringLiteral("Device I/O error");
+    case ErrFileExists:
+        return QStringLiteral("File already exists");
+    case ErrDiskFull:
+        return QStringLiteral("Disk full");
+    case ErrPermissionDenied:
+        return QStringLiteral("Permission denied");
+    case ErrPathFileAccess:
+        return QStringLiteral("Path/File access error");
+    case ErrPathNotFound:
+        return QStringLiteral("Path not found");
+    default:
+        return QString();
+    }
+}
+
+qint32 ErrorNumberFromErrno(int err) {
+    switch (err) {
+    case 0:
+        return 0;
+    case ENOENT:
+        return ErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrPermissionDenied;
+    case EEXIST:
+        return ErrFileExists;
+    case ENOSPC:
+    case EDQUOT:
+        return ErrDiskFull;
+    case EIO:
+        return ErrDeviceIO;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return ErrBadFileName;
+    default:
+        return ErrPathFileAccess;
+    }
+}
+
+void ReadOSVersion() {
+    OSVersion = OSVersionInfo();
+    const QVersionNumber kernel = QVersionNumber::fromString(QSysInfo::kernelVersion());
+    OSVersion.MajorVersion = kernel.majorVersion();
+    OSVersion.MinorVersion = kernel.minorVersion();
+    OSVersion.BuildNumber = kernel.microVersion();
+    // Platform 2: the family whose registry deletes whole key trees.
+    OSVersion.PlatformId = 2;
+    OSVersion.ServicePack = QSysInfo::prettyProductName().left(127);
+}
+
+bool CheckForIE(bool /*showMessage*/) {
+    return true;
+}
+
+QString ReportError(const QString& context, qint32 errorNumber, bool quiet) {
+    QString report;
+    if (errorNumber == 0) {
+        report = QStringLiteral("There was a problem ") + context.trimmed();
+    } else {
+        report = QStringLiteral("There was a problem ") + context.trimmed() +
+                 QStringLiteral(" and the error's description was reported as : \n\n\"") +
+                 ErrorDescription(errorNumber).trimmed() + QStringLiteral("\" (") +
+                 QString::number(errorNumber) + QLatin1Char(')');
+    }
+    if (!quiet)
+        Prompter::current().message(report, PromptIcon::Exclamation, PromptButtons::Ok,
+                                    AppInfo::Title);
+    return report;
+}
+
+void WaitSeconds(double seconds, const bool& cancel) {
+    WaitProcessingEvents(seconds, &cancel);
+}
+
+bool PointInRectangle(float x, float y, float centreX, float centreY, float halfSize) {
+    const float left = centreX - halfSize;
+    const float right = centreX + halfSize;
+    const float top = centreY - halfSize;
+    const float bottom = centreY + halfSize;
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+qint64 AddressOfValue(qint64 value) {
+    return value;
+}
+
+QString ScramblePassword(const QString& text, bool keepCase) {
+    // Each byte's bits are exchanged in pairs (0 with 3, 1 with 2, 4 with 7,
+    // 5 with 6): a permutation that is its own inverse, which leaves 0 as 0.
+    QByteArray bytes = Cp1252::encode(keepCase ? text : text.toUpper());
+    for (char& c : bytes) {
+        const auto b = static_cast<quint8>(c);
+        quint8 out = 0;
+        static constexpr int kSwap[8] = {3, 2, 1, 0, 7, 6, 5, 4};
+        for (int bit = 0; bit < 8; ++bit) {
+            if (b & (1u << bit))
+                out |= static_cast<quint8>(1u << kSwap[bit]);
+        }
+        c = static_cast<char>(out);
+    }
+    return Cp1252::decode(bytes);
+}

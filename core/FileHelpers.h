@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class QIODevice;
+
+// File, path and system helpers. None raises an error to its caller; each
+// reports its outcome through its result.
+
+// Length in bytes; -1 when missing or unreadable.
+double GetFileLength(const QString& path);
+// True for an existing file (a folder gives false).
+bool FileExists(const QString& path);
+bool FolderExists(const QString& path);
+// Folder test with log lines; true for folders only.
+bool DirectoryExists(const QString& path);
+
+QString GetFileNamePart(const QString& path);
+QString GetFileTitle(const QString& path);
+QString RemoveFileExtension(const QString& name);
+QString GetFolderPart(const QString& path, bool addSlash);
+QString GetFileExtension(const QString& path);
+// Trims the caller's text; the result is quoted when it holds a blank.
+QString QuotePathIfNeeded(QString& path);
+// There are no short names here: the path itself when it exists, else empty.
+QString GetShortPath(const QString& path);
+// There are no network drive letters here: the path comes back unchanged.
+QString MapDriveToUNC(const QString& path);
+
+// A new temporary file name (no file of that name exists) with the given
+// extension; with an empty folder it lies in the private temporary folder.
+// The empty text on failure.
+QString MakeTempFileName(const QString& folder, const QString& extension);
+// Creates every missing level of a local folder path, or the last level of a
+// network path ("\\server\share\folder", through the path map).
+bool CreateDirectoryPath(const QString& path, bool silent);
+
+// Creation, last-write and last-access times in 100-nanosecond units since
+// 1601-01-01 UTC; all 0 for a missing or empty file.
+struct FileTimes {
+    qint64 Creation = 0;
+    qint64 LastWrite = 0;
+    qint64 LastAccess = 0;
+    bool operator==(const FileTimes&) const = default;
+};
+FileTimes GetFileTimes(const QString& path);
+
+// The content of an existing, non-empty file in windows-1252; empty when
+// missing, empty, unreadable or nothing but blanks.
+QString ReadWholeFile(const QString& path);
+// The next line of an open file: up to a line feed, carriage returns dropped.
+QString ReadLineLF(QIODevice* file);
+// Copies a non-empty source into a new or emptied destination; 0 on success
+// (also when the source is missing or empty), else an error number.
+qint32 CopyFileContents(const QString& source, const QString& destination);
+// Copies or moves a file or folder; 0 on success, else an error number.
+// With confirm, replacing an existing target is asked first.
+qint32 ShellFileOperation(const QString& source, const QString& target,
+                          const QString& progressTitle, bool move, bool confirm);
+
+QString GetWindowsFolder();
+QString GetSystemFolder();
+
+// Run-time error numbers that the file routines report.
+enum FileErrorNumber : qint32 {
+    ErrBadFileName = 52,
+    ErrFileNotFound = 53,
+    ErrDeviceIO = 57,
+    ErrFileExists = 58,
+    ErrDiskFull = 61,
+    ErrPermissionDenied = 70,
+    ErrPathFileAccess = 75,
+    ErrPathNotFound = 76,
+};
+// The standard message of an error number (empty when unknown).
+QString ErrorDescription(qint32 errorNumber);
+// The error number for the C library's errno value.
+qint32 ErrorNumberFromErrno(int err);
+
+// The operating-system version record.
+struct OSVersionInfo {
+    qint32 StructureSize = 148;
+    qint32 MajorVersion = 0;
+    qint32 MinorVersion = 0;
+    qint32 BuildNumber = 0;
+    qint32 PlatformId = 0;
+    QString ServicePack;
+};
+extern OSVersionInfo OSVersion;
+void ReadOSVersion();
+
+// Nothing to check here: the path functions are part of the program.
+bool CheckForIE(bool showMessage);
+
+// Builds the error report and shows it unless quiet; returns the report.
+QString ReportError(const QString& context, qint32 errorNumber, bool quiet);
+// Waits while processing events, until the time has passed or cancel is set.
+void WaitSeconds(double seconds, const bool& cancel);
+bool PointInRectangle(float x, float y, float centreX, float centreY, float halfSize);
+qint64 AddressOfValue(qint64 value);
+// Reversible scramble of stored passwords; applying it twice gives the text back.
+QString ScramblePassword(const QString& text, bool keepCase);

@@ -1,0 +1,81 @@
+#include "core/ProgramLog.h"
+
+#include "core/AppInfo.h"
+#include "platform/Clock.h"
+#include "platform/Cp1252.h"
+#include "platform/TolvaneHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+qint32 LogLevel = 0;
+qint32 LogIndentDepth = 0;
+
+namespace {
+
+// Opens, appends one CR LF-ended line to and closes the file; every failure
+// loses the line silently.
+void AppendLine(const QString& fileName, const QString& line) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(Cp1252::encode(line + QStringLiteral("\r\n")));
+}
+
+bool LineIsWanted(qint32 level) {
+    if (LogLevel == 0)
+        return false;
+    if (LogLevel == -1)
+        return true;
+    const qint32 effective = level == -1 ? 5 : level;
+    return effective <= LogLevel;
+}
+
+} // namespace
+
+QString LogFilePath() {
+    const QDate today = Clock::current().now().date();
+    return QDir(TolvaneHome::logDir())
+        .filePath(AppInfo::FileName + QLatin1Char('.') +
+                  today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+}
+
+void WriteLog(const QString& text, qint32 level) {
+    WriteLogEx(text, level, LogIndentNone);
+}
+
+void WriteLogEx(const QString& text, qint32 level, qint32 indentMode) {
+    WriteLogLine(text, level, indentMode);
+}
+
+void WriteLogLine(const QString& text, qint32 level, qint32 indentMode) {
+    if (!LineIsWanted(level))
+        return;
+
+    if (indentMode == LogIndentBack)
+        LogIndentDepth = qMax(0, LogIndentDepth - 1);
+    else if (indentMode == LogIndentReset)
+        LogIndentDepth = 0;
+
+    const QDateTime now = Clock::current().now();
+    const QString line = now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') +
+                         QString(LogIndentDepth * 4, QLatin1Char(' ')) + text;
+    if (TolvaneHome::ensure())
+        AppendLine(LogFilePath(), line);
+
+    if (indentMode == LogIndentDeeper)
+        ++LogIndentDepth;
+}
+
+void AppendToTextFile(const QString& fileName, bool addTimeStamp, const QString& text) {
+    if (fileName.isEmpty())
+        return;
+    QString line = text;
+    if (addTimeStamp) {
+        const QDateTime now = Clock::current().now();
+        line = QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+               now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + text;
+    }
+    AppendLine(fileName, line);
+}

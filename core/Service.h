@@ -1,0 +1,254 @@
+#pragma once
+
+#include "core/ItemInfo.h"
+#include "core/OutputFactory.h"
+#include "core/OutputTypes.h"
+#include "core/ZNTOutput.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One service: one station's feed of now-playing information. It holds the
+// station's settings, its item slots (current, coming soon, 50 next and 50
+// previous), one output list per output kind with an update interval per kind,
+// and pushes its items to its outputs kind by kind.
+//
+// Its settings live under "Software\Tolvane\ZNT\Service<n>"; setting
+// ServiceNumber loads them (and creates the outputs through the factory),
+// StoreServiceInformation rewrites the whole key in one settings batch.
+//
+// Everything runs on the one program thread. Signals are meant for direct
+// connections: a handler runs to its end before the service goes on. An
+// output may process events while it waits, so a handler can ask for another
+// update in the middle of one: such a request is remembered and run once the
+// running one has ended, never inside it.
+class clsZNTService : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int NUMBER_OF_ITEM_SLOTS = 50;
+
+    // Settings and run-time state; the service window, the item parsers and
+    // the outputs read and write them by name. Integer fields are 16-bit,
+    // Long fields 32-bit; date values are day numbers from 30 December 1899
+    // with the time of day as the fraction.
+    QString ServiceName;
+    QString NoPictureFileName;
+    QString LoggingPath; // folder of the serial and DAB outputs' send logs
+    QString TravelFlagActivateString;
+    qint16 TravelFlagDeactivateTimeout = 0; // seconds
+    double TravelFlagActivated = 0;          // when the flag was raised; 0: lowered
+    bool TravelFlagDeactivatePending = false;
+    qint16 CartItemNameLine = 0;
+    qint16 CartArtist1Line = 0;
+    qint16 CartArtist2Line = 0;
+    qint32 CastrelTCPControlPort = 0;
+    bool UseBounce = false;
+    QString Bounce_Server;
+    qint16 Bounce_Port = 0;
+    qint32 InfoSourceType = 0; // 0 network control, 11/12 Dallet files, 51 generic text file
+    QString InfoSourceFileName;
+    QString PresenterReference;
+    QString PresenterFullName;
+    QString ShowReference;
+    QString ShowTitle;
+    bool Updating = false; // an update run of one kind is in progress
+    bool InstantUpdate = false;
+    qint32 UpdateDisplayInterval = 0;
+    qint16 NumberUpdatesOnServer = 0;
+    qint16 LastUpdateOnServerIndex = 0; // advanced by every full update
+    qint16 UpdateOnTimingChange = 0;
+    bool ProcessPresenterUpdates = false;
+    bool ProcessShowUpdates = false;
+
+    // Outputs of the loaded service are made by `factory`, which must outlive
+    // the service.
+    explicit clsZNTService(const OutputFactory& factory = OutputFactory::instance(),
+                           QObject* parent = nullptr);
+    ~clsZNTService() override;
+
+    // The open service's number, 0 when closed. Setting it closes the service
+    // (stopping and dropping every output) and, above 0, loads that service.
+    qint16 ServiceNumber() const { return m_serviceNumber; }
+    void SetServiceNumber(qint16 vNewValue);
+
+    // Rewrites the service's whole settings key, outputs included, in one
+    // settings batch. False (and the previous settings left whole) when the
+    // service is closed, when a write failed or an output's store threw.
+    bool StoreServiceInformation();
+
+    // Runs every kind that is due, in ascending kind code: with
+    // ForceFullUpdate every kind that has outputs (and the rotating counter
+    // advances), else the kinds whose interval has passed since their last run.
+    void UpdateOutputs(bool ForceFullUpdate);
+    // One update run over the outputs of one kind (1 to 15; others: nothing).
+    void UpdateOutputType(qint32 outputType);
+    // The pre-cue: encoder outputs, then serial outputs, are sent "SAE".
+    void CurrentItemNearEnd();
+    // Raise or lower the travel flag and tell every serial output.
+    void SetTravelFlagActivated();
+    void SetTravelFlagCleared();
+
+    static constexpr qint32 NumberOutputTypes() { return NumberOfOutputTypes; }
+
+    // Item slots. The getters hand out the stored record itself; the setters
+    // store a copy. Next and previous items: index 1 to 50, nullptr (get) or
+    // nothing (set) outside. Setting the current item moves a typed old
+    // current item into previous item 1, the others one further down.
+    ItemInfoPtr CurrentItem() const { return m_currentItem; }
+    void SetCurrentItem(const clsZNTItemInfo& NewItem);
+    ItemInfoPtr ComingSoonItem() const { return m_comingSoonItem; }
+    void SetComingSoonItem(const clsZNTItemInfo& NewItem);
+    ItemInfoPtr NextItem(int Index) const;
+    void SetNextItem(int Index, const clsZNTItemInfo& NewItem);
+    ItemInfoPtr PreviousItem(int Index) const;
+    void SetPreviousItem(int Index, const clsZNTItemInfo& NewItem);
+
+    // Output lists, one family per kind. Add appends and gives the new count
+    // (the output's number); Remove takes an entry out without stopping it;
+    // the getter gives the entry or nullptr; the setter replaces in place (or
+    // appends past the end). The File and DAB setters first stop the output
+    // they replace when its Status is not 0.
+    qint32 AddWebOutput(OutputPtr NewOutput) { return AddOutput(OutputTypeWeb, NewOutput); }
+    void RemoveWebOutput(qint16 WebOutputNumber) { RemoveOutput(OutputTypeWeb, WebOutputNumber); }
+    OutputPtr WebOutput(qint16 WebOutputNumber) const {
+        return Output(OutputTypeWeb, WebOutputNumber);
+    }
+    void SetWebOutput(qint16 WebOutputNumber, OutputPtr WebOutputInfo) {
+        ReplaceOutput(OutputTypeWeb, WebOutputNumber, WebOutputInfo);
+    }
+    qint32 AddEncoderOutput(OutputPtr NewOutput) { return AddOutput(OutputTypeEncoder, NewOutput); }
+    void RemoveEncoderOutput(qint16 EncoderOutputNumber) {
+        RemoveOutput(OutputTypeEncoder, EncoderOutputNumber);
+    }
+    OutputPtr EncoderOutput(qint16 EncoderOutputNumber) const {
+        return Output(OutputTypeEncoder, EncoderOutputNumber);
+    }
+    void SetEncoderOutput(qint16 EncoderOutputNumber, OutputPtr EncoderOutputInfo) {
+        ReplaceOutput(OutputTypeEncoder, EncoderOutputNumber, EncoderOutputInfo);
+    }
+    qint32 AddHTTPOutput(OutputPtr NewOutput) { return AddOutput(OutputTypeHTTP, NewOutput); }
+    void RemoveHTTPOutput(qint16 HTTPOutputNumber) {
+        RemoveOutput(OutputTypeHTTP, HTTPOutputNumber);
+    }
+    OutputPtr HTTPOutput(qint16 HTTPOutputNumber) const {
+        return Output(OutputTypeHTTP, HTTPOutputNumber);
+    }
+    void SetHTTPOutput(qint16 HTTPOutputNumber, OutputPtr HTTPOutputInfo) {
+        ReplaceOutput(OutputTypeHTTP, HTTPOutputNumber, HTTPOutputInfo);
+    }
+    qint32 AddSerialOutput(OutputPtr NewOutput) { return AddOutput(OutputTypeSerial, NewOutput); }
+    void RemoveSerialOutput(qint16 SerialOutputNumber) {
+        RemoveOutput(OutputTypeSerial, SerialOutputNumber);
+    }
+    OutputPtr SerialOutput(qint16 SerialOutputNumber) const {
+        return Output(OutputTypeSerial, SerialOutputNumber);
+    }
+    void SetSerialOutput(qint16 SerialOutputNumber, OutputPtr SerialOutputInfo) {
+        ReplaceOutput(OutputTypeSerial, SerialOutputNumber, SerialOutputInfo);
+    }
+    qint32 AddFileOutput(OutputPtr NewOutput) { return AddOutput(OutputTypeFile, NewOutput); }
+    void RemoveFileOutput(qint16 FileOutputNumber) {
+        RemoveOutput(OutputTypeFile, FileOutputNumber);
+    }
+    OutputPtr FileOutput(qint16 FileOutputNumber) const {
+        return Output(OutputTypeFile, FileOutputNumber);
+    }
+    void SetFileOutput(qint16 FileOutputNumber, OutputPtr FileOutputInfo) {
+        ReplaceOutput(OutputTypeFile, FileOutputNumber, FileOutputInfo);
+    }
+    qint32 AddDABOutput(OutputPtr NewOutput) { return AddOutput(OutputTypeDAB, NewOutput); }
+    void RemoveDABOutput(qint16 DABOutputNumber) { RemoveOutput(OutputTypeDAB, DABOutputNumber); }
+    OutputPtr DABOutput(qint16 DABOutputNumber) const {
+        return Output(OutputTypeDAB, DABOutputNumber);
+    }
+    void SetDABOutput(qint16 DABOutputNumber, OutputPtr DABOutputInfo) {
+        ReplaceOutput(OutputTypeDAB, DABOutputNumber, DABOutputInfo);
+    }
+
+    // Output `outputNumber` (from 1) of any kind; nullptr when there is none.
+    OutputPtr Output(qint32 outputType, qint32 outputNumber) const;
+
+    // Seconds between periodic runs of a kind (1 to 15; 0: none).
+    qint32 OutputUpdateInterval(qint32 outputType) const;
+    void SetOutputUpdateInterval(qint32 outputType, qint32 vNewValue);
+    // Outputs in a kind's list; 0 for codes without a list.
+    qint32 OutputCount(qint32 outputType) const;
+    qint32 TotalNumberOutputs() const;
+
+    // A service-level template element by name (any letter case); an unknown
+    // name gives "Unknown tag " and the name as written. ResolveCodesIntoHuman
+    // has no effect here.
+    QString GetSpecialElementByName(const QString& elementname,
+                                    bool ResolveCodesIntoHuman = false) const;
+
+signals:
+    void ServiceOpened();
+    void ServiceClosed();
+    void OutputUpdateStarting(qint32 outputType, qint16 outputNumber);
+    void OutputUpdateUpdating(qint32 outputType, qint16 outputNumber);
+    void OutputUpdateUpdated(qint32 outputType, qint16 outputNumber);
+    void OutputUpdateFinished(qint32 outputType, qint16 outputNumber);
+    void UpdateStarted();
+    void UpdateFinished();
+
+private:
+    using OutputList = std::vector<OutputPtr>;
+    using MiddleStep = std::function<void(ZNTOutput&)>;
+
+    // Runs asked for while another run of this service was going on.
+    struct PendingRuns {
+        std::optional<bool> push; // UpdateOutputs; the value: full update
+        std::vector<qint32> kinds; // UpdateOutputType
+        bool preCue = false;
+        std::optional<bool> travel; // true: activated, false: cleared
+        bool Any() const { return push || !kinds.empty() || preCue || travel; }
+    };
+
+    void ClearService();
+    void ReadServiceSettings();
+    void LoadOutputs(qint32 outputType);
+    void WriteServiceSettings() const;
+    void StoreOutputs(qint32 outputType) const;
+
+    qint32 AddOutput(qint32 outputType, const OutputPtr& output);
+    void RemoveOutput(qint32 outputType, qint32 outputNumber);
+    void ReplaceOutput(qint32 outputType, qint32 outputNumber, const OutputPtr& output);
+    OutputList* List(qint32 outputType);
+    const OutputList* List(qint32 outputType) const;
+    qint32 PositionOf(qint32 outputType, const ZNTOutput* output) const;
+
+    // The engine. Each Do/Run member gives false when the service was
+    // destroyed by a handler during it (the caller must then stop at once).
+    void RunExclusive(const std::function<bool()>& run);
+    bool RunPending(const PendingRuns& pending);
+    bool DoUpdateOutputs(bool forceFullUpdate);
+    bool IsDue(qint32 outputType, bool forceFullUpdate) const;
+    bool RunKind(qint32 outputType);
+    bool DoPreCue();
+    bool DoTravelFlag(bool activated);
+    bool RunPasses(qint32 outputType, const QString& logPrefix, const MiddleStep& middle);
+    void CallOutput(const QString& what, const std::function<void()>& call);
+
+    const OutputFactory& m_factory;
+    qint16 m_serviceNumber = 0;
+
+    ItemInfoPtr m_currentItem;
+    ItemInfoPtr m_comingSoonItem;
+    std::array<ItemInfoPtr, NUMBER_OF_ITEM_SLOTS> m_nextItems;
+    std::array<ItemInfoPtr, NUMBER_OF_ITEM_SLOTS> m_previousItems;
+
+    // Indexed by kind code 1 to 15 (entry 0 unused).
+    std::array<OutputList, NumberOfOutputTypes + 1> m_outputs;
+    std::array<qint32, NumberOfOutputTypes + 1> m_updateIntervals{};
+    // End of each kind's last run on the monotonic clock; none before the first.
+    std::array<std::optional<qint64>, NumberOfOutputTypes + 1> m_lastOutputUpdateMs;
+
+    bool m_engineBusy = false;
+    PendingRuns m_pending;
+};

@@ -1,0 +1,284 @@
+#include "TextHelpers.h"
+
+#include "LeadingNumber.h"
+
+#include "platform/Cp1252.h"
+
+#include <QStringList>
+
+namespace {
+
+const QChar Blank = QLatin1Char(' ');
+const QChar CloseBraceCarrier = QChar(1);
+const QChar OpenBraceCarrier = QChar(4);
+
+QString trimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == Blank)
+        ++first;
+    while (last > first && text.at(last - 1) == Blank)
+        --last;
+    return text.mid(first, last - first);
+}
+
+// InStr-style search: 1-based start and result, 0 when absent.
+int findFrom(const QString& text, int start, const QString& what, Qt::CaseSensitivity cs) {
+    if (start > text.size())
+        return 0;
+    const qsizetype at = text.indexOf(what, start - 1, cs);
+    return at < 0 ? 0 : int(at + 1);
+}
+
+bool isUpperHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F');
+}
+
+bool isDigit(char16_t u) {
+    return u >= u'0' && u <= u'9';
+}
+
+bool isLetter(char16_t u) {
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+bool inClass(QChar c, int mode) {
+    const char16_t u = c.unicode();
+    switch (mode) {
+    case 1:
+        return isDigit(u);
+    case 2:
+        return isDigit(u) || isLetter(u);
+    case 3:
+        return isLetter(u);
+    case 4:
+        return u == u' ' || isDigit(u) || isLetter(u);
+    case 5:
+        return u == u' ' || isDigit(u);
+    default:
+        return true;
+    }
+}
+
+struct Replacement {
+    QString from;
+    QString to;
+};
+
+QString replaceAll(QString text, std::initializer_list<Replacement> replacements) {
+    for (const Replacement& r : replacements)
+        text.replace(r.from, r.to, Qt::CaseSensitive);
+    return text;
+}
+
+QString ch(char16_t code) {
+    return QString(QChar(code));
+}
+
+} // namespace
+
+QString GetNextField(const QString& text, int& start, const QString& delimiter, int& foundAt,
+                     bool trimResult, bool skipBlanks) {
+    if (start < 1)
+        start = 1;
+    int begin = start;
+    if (skipBlanks) {
+        while (begin <= text.size() && text.at(begin - 1) == Blank)
+            ++begin;
+        if (begin > text.size())
+            return QString();
+    }
+    if (delimiter.isEmpty())
+        foundAt = begin <= text.size() ? begin : 0;
+    else
+        foundAt = findFrom(text, begin, delimiter, Qt::CaseSensitive);
+
+    const QString field =
+        foundAt > 0 ? text.mid(begin - 1, foundAt - begin) : text.mid(begin - 1);
+    return trimResult ? trimBlanks(field) : field;
+}
+
+QString GetKeyValue(const QString& text, const QString& key, const QString& separator,
+                    bool decode, const QString& delimiter) {
+    QString pairs = text;
+    QString wholeKey = key;
+    if (!delimiter.isEmpty()) {
+        if (!pairs.startsWith(delimiter, Qt::CaseInsensitive))
+            pairs.prepend(delimiter);
+        if (!wholeKey.startsWith(delimiter, Qt::CaseInsensitive))
+            wholeKey.prepend(delimiter);
+    }
+
+    int start = findFrom(pairs, 1, wholeKey + separator, Qt::CaseInsensitive);
+    if (start == 0)
+        return QString();
+
+    int separatorAt = 0;
+    GetNextField(pairs, start, separator, separatorAt, true, true);
+    if (separatorAt == 0) // the separator differs in letter case only
+        return QString();
+
+    int valueStart = separatorAt + int(separator.size());
+    int foundAt = 0;
+    QString value;
+    if (valueStart <= pairs.size() && pairs.at(valueStart - 1) == QLatin1Char('"')) {
+        ++valueStart;
+        value = GetNextField(pairs, valueStart, QStringLiteral("\""), foundAt, true, true);
+    } else if (pairs.mid(valueStart - 1).startsWith(delimiter)) {
+        // An empty value: the delimiter follows the separator directly, and the
+        // next pair must not be taken for this key's value.
+        value = QString();
+    } else {
+        value = GetNextField(pairs, valueStart, delimiter, foundAt, true, true);
+    }
+    return decode ? DecodeSpecialCodes(value) : value;
+}
+
+QString EncodeControlCodes(const QString& text) {
+    return replaceAll(text, {{ch(13), QStringLiteral("{0D}")},
+                             {ch(10), QStringLiteral("{0A}")},
+                             {ch(34), QStringLiteral("{22}")},
+                             {ch(9), QStringLiteral("{09}")}});
+}
+
+QString DecodeControlCodes(const QString& text) {
+    return replaceAll(text, {{QStringLiteral("{0D}"), ch(13)},
+                             {QStringLiteral("{0A}"), ch(10)},
+                             {QStringLiteral("{22}"), ch(34)},
+                             {QStringLiteral("{09}"), ch(9)}});
+}
+
+QString EncodeSpecialCodes(const QString& text) {
+    return replaceAll(text, {{QStringLiteral("}"), CloseBraceCarrier},
+                             {QStringLiteral("{"), OpenBraceCarrier},
+                             {CloseBraceCarrier, QStringLiteral("{7D}")},
+                             {OpenBraceCarrier, QStringLiteral("{7B}")},
+                             {QStringLiteral(","), QStringLiteral("{2C}")},
+                             {ch(13), QStringLiteral("{0D}")},
+                             {ch(10), QStringLiteral("{0A}")},
+                             {ch(34), QStringLiteral("{22}")},
+                             {ch(9), QStringLiteral("{09}")},
+                             {QStringLiteral("|"), QStringLiteral("{7C}")},
+                             {QStringLiteral("&"), QStringLiteral("{26}")}});
+}
+
+QString DecodeSpecialCodes(const QString& text) {
+    return replaceAll(text, {{QStringLiteral("{0D}"), ch(13)},
+                             {QStringLiteral("{0A}"), ch(10)},
+                             {QStringLiteral("{22}"), ch(34)},
+                             {QStringLiteral("{09}"), ch(9)},
+                             {QStringLiteral("{7C}"), QStringLiteral("|")},
+                             {QStringLiteral("{26}"), QStringLiteral("&")},
+                             {QStringLiteral("{2C}"), QStringLiteral(",")},
+                             {QStringLiteral("{7D}"), CloseBraceCarrier},
+                             {QStringLiteral("{7B}"), OpenBraceCarrier},
+                             {CloseBraceCarrier, QStringLiteral("}")},
+                             {OpenBraceCarrier, QStringLiteral("{")}});
+}
+
+QString DecodeHexCodes(const QString& text) {
+    QString result = text;
+    qsizetype from = 0;
+    // Every pass either removes characters or moves past a decoded one, so
+    // the loop ends on any input.
+    while (true) {
+        const qsizetype at = result.indexOf(QLatin1Char('{'), from);
+        if (at < 0)
+            break;
+        const QString group = result.mid(at, 4);
+        if (group.size() == 4 && isUpperHexDigit(group.at(1)) && group.at(3) == QLatin1Char('}')) {
+            const double code = LeadingNumber(QStringLiteral("&H") + group.mid(1, 2));
+            result.replace(at, 4, Cp1252::toUnicode(uchar(code)));
+            from = at + 1;
+        } else {
+            result.remove(at, 4);
+            from = at;
+        }
+    }
+    return result;
+}
+
+bool ValidateCharacters(const QString& text, int mode) {
+    for (QChar c : text) {
+        if (!inClass(c, mode))
+            return false;
+    }
+    return true;
+}
+
+qint16 FilterKeyPress(qint16 keyCode, int mode) {
+    switch (keyCode) {
+    case 46: // "."
+    case 8:  // backspace
+    case 9:  // tab
+    case 27: // escape
+    case 13: // enter
+        return keyCode;
+    default:
+        break;
+    }
+    // Codes of the single-byte code page are classified as that character;
+    // anything else is no ASCII character and passes only where all do.
+    const QChar typed = keyCode >= 0 && keyCode <= 255 ? Cp1252::toUnicode(uchar(keyCode))
+                                                       : QChar(char16_t(keyCode));
+    return ValidateCharacters(QString(typed), mode) ? keyCode : qint16(0);
+}
+
+QString HexDigits(qint32 value, int digits) {
+    QString hex = QString::number(quint32(value), 16).toUpper();
+    if (hex.size() < digits)
+        hex = hex.rightJustified(digits, QLatin1Char('0'));
+    return hex;
+}
+
+QString PadRight(const QString& text, qint16 length, const QString& padChar) {
+    if (length <= 0)
+        return QString();
+    QString padded = text;
+    if (!padChar.isEmpty() && padded.size() < length)
+        padded = padded.leftJustified(length, padChar.at(0));
+    return padded.left(length);
+}
+
+QString PadLeft(QString& text, qint16 length, const QString& padChar) {
+    if (length <= 0) {
+        text = QString();
+        return text;
+    }
+    if (!padChar.isEmpty() && text.size() < length)
+        text = text.rightJustified(length, padChar.at(0));
+    text = text.left(length);
+    return text;
+}
+
+qint32 MinLong(qint32 a, qint32 b) {
+    return a < b ? a : b;
+}
+
+qint32 MaxLong(qint32 a, qint32 b) {
+    return a > b ? a : b;
+}
+
+qint32 ClampLong(qint32 value, qint32 lowest, qint32 highest) {
+    return MinLong(MaxLong(value, lowest), highest);
+}
+
+QByteArray StringToByteArray(const QString& text) {
+    return Cp1252::encode(text);
+}
+
+bool IsTrueValue(qint32 value) {
+    return value == -1;
+}
+
+QString ToProperCase(const QString& text) {
+    if (text.isEmpty())
+        return QString();
+    QStringList words = text.split(Blank);
+    for (QString& word : words) {
+        for (qsizetype i = 0; i < word.size(); ++i)
+            word[i] = i == 0 ? word.at(i).toUpper() : word.at(i).toLower();
+    }
+    return words.join(Blank);
+}

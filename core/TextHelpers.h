@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Text routines shared by the whole program. Positions are 1-based, as the
+// settings and controller-message code counts them; 0 means "not found".
+
+// Reads the field that begins at start (or, with skipBlanks, at the first
+// non-blank from start on) up to the next delimiter (case counting) or the
+// end of the text. foundAt receives the delimiter's position, 0 when there is
+// none; when skipBlanks finds nothing but blanks, the result is empty and
+// foundAt keeps its value. A start below 1 is set to 1; the caller advances
+// start past the delimiter itself. An empty delimiter gives an empty field.
+QString GetNextField(const QString& text, int& start, const QString& delimiter, int& foundAt,
+                     bool trimResult, bool skipBlanks);
+
+// The value of key in a text of key/separator/value pairs separated by
+// delimiter (key and separator matched ignoring letter case, as a whole key
+// that follows a delimiter or the start of the text). A value in double
+// quotes may hold the delimiter. An empty value is empty: with the blank as
+// delimiter, "Notes= Artist1Name=Bob" gives Notes the empty text. With decode
+// the value passes through DecodeSpecialCodes. An absent key gives "".
+QString GetKeyValue(const QString& text, const QString& key, const QString& separator,
+                    bool decode, const QString& delimiter);
+
+// Escape codes "{hh}". The basic set: CR, LF, double quote, tab. The full set
+// adds ",", "|", "&", "{" and "}". Characters 1 and 4 carry the braces while
+// a text is converted, so they come out as braces.
+QString EncodeControlCodes(const QString& text);
+QString DecodeControlCodes(const QString& text);
+QString EncodeSpecialCodes(const QString& text);
+QString DecodeSpecialCodes(const QString& text);
+
+// Decodes every "{" group: "{", an upper-case hex digit, any character, "}"
+// becomes the character of that code (the second character ends the number
+// when it is no hex digit); any other "{" is removed with the three
+// characters after it. A "{" produced by decoding ("{7B}") stays.
+QString DecodeHexCodes(const QString& text);
+
+// True when every character is in the class of mode (true for ""):
+// 1 digits, 2 digits and letters, 3 letters, 4 blank/digits/letters,
+// 5 blank/digits, anything else accepts everything. ASCII letters only.
+bool ValidateCharacters(const QString& text, int mode);
+// The key code when it may be typed in an input box of mode, else 0.
+// ".", backspace, tab, escape and enter always pass.
+qint16 FilterKeyPress(qint16 keyCode, int mode);
+
+// Upper-case hexadecimal (negative values as eight-digit two's complement),
+// with leading zeros up to digits; a longer text is not cut.
+QString HexDigits(qint32 value, int digits);
+// Pads with padChar's first character to length, then cuts to length. An
+// empty padChar pads nothing; a negative length gives "".
+QString PadRight(const QString& text, qint16 length, const QString& padChar);
+// As PadRight, padding in front; the result is also stored back into text.
+QString PadLeft(QString& text, qint16 length, const QString& padChar);
+
+qint32 MinLong(qint32 a, qint32 b);
+qint32 MaxLong(qint32 a, qint32 b);
+// MinLong(MaxLong(value, lowest), highest): highest wins when lowest > highest.
+qint32 ClampLong(qint32 value, qint32 lowest, qint32 highest);
+
+// One windows-1252 byte per character ('?' for a character outside the code page).
+QByteArray StringToByteArray(const QString& text);
+// True exactly for -1 (every bit set).
+bool IsTrueValue(qint32 value);
+// Each blank-separated word with its first character upper-cased and the
+// rest lower-cased; runs of blanks are kept.
+QString ToProperCase(const QString& text);

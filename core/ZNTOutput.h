@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class clsZNTService;
+
+// The member set that every output kind offers. The service and the service
+// window hold outputs of any kind through this interface and never need to
+// know the kind's class.
+//
+// An output is held by std::shared_ptr (OutputPtr): the service's kind list
+// owns it, and an update run keeps its own reference while it calls it, so an
+// output that an event handler removes in the middle of a run stays alive
+// until the run lets go of it (and is not called again).
+//
+// Members that take the service get the service that drives the output; none
+// of their results is used by the service.
+class ZNTOutput {
+public:
+    virtual ~ZNTOutput() = default;
+
+    // Starts the output with the transport control that the service window
+    // lends it: a serial-port control, a socket control, a DAB client control,
+    // or the window's RichTextBox for file and web outputs. The control stays
+    // the window's; an output that keeps it holds it by QPointer and casts it
+    // with qobject_cast to the class it expects. False when the output could
+    // not start.
+    virtual bool StartOutput(QObject* NewControlObject) = 0;
+    // Stops the output and lets go of its control.
+    virtual bool StopOutput() = 0;
+
+    // The three steps of every update run of the output's kind, in this order
+    // for all outputs of the kind (all prepared before the first is updated).
+    // PrepareOutput also opens the pre-cue and travel-flag runs.
+    virtual bool PrepareOutput(clsZNTService& ParentService) = 0;
+    virtual bool UpdateOutput(clsZNTService& ParentService) = 0;
+    virtual bool FinishOutput(clsZNTService& ParentService) = 0;
+
+    // The output's status code (OutputStatus). Not const: some kinds derive
+    // the code from their control and keep what they read.
+    virtual qint32 Status() = 0;
+    virtual void SetStatus(qint32 vNewValue) = 0;
+
+    // For the service window's outputs grid: the kind's short word, the
+    // status word (StatusColor receives its colour) and a one-line description.
+    virtual QString GetShortTypeDescription() = 0;
+    virtual QString GetStatusString(qint32& StatusColor) = 0;
+    virtual QString GetInformationString() = 0;
+
+    // Writes or reads every setting of this output under the service's key,
+    // in the kind's subkey, with the output number in the value names. Report
+    // nothing; reads fall back to each setting's default.
+    virtual void StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) = 0;
+    virtual void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) = 0;
+
+    // Serial outputs: sends a text out of the port (the pre-cue sends "SAE"
+    // with CR LF), and sends the travel-flag activate or deactivate text.
+    // Other kinds do nothing.
+    virtual bool SendString(clsZNTService& ParentService, const QString& strString) {
+        Q_UNUSED(ParentService);
+        Q_UNUSED(strString);
+        return false;
+    }
+    virtual void SetTravelFlagActivated(clsZNTService& ParentService) { Q_UNUSED(ParentService); }
+    virtual void SetTravelFlagCleared(clsZNTService& ParentService) { Q_UNUSED(ParentService); }
+
+    // Encoder outputs: passes a command to the encoder (the pre-cue sends
+    // "CMD" and "SAE" with CR LF). Other kinds do nothing.
+    virtual void SendScriptCommand(const QString& ScriptType, const QString& scriptCommand) {
+        Q_UNUSED(ScriptType);
+        Q_UNUSED(scriptCommand);
+    }
+};
+
+using OutputPtr = std::shared_ptr<ZNTOutput>;

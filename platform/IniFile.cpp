@@ -1,0 +1,146 @@
+#include "platform/IniFile.h"
+
+#include "platform/IniDocument.h"
+#include "platform/TolvaneHome.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+// The file's lines; an empty document for a missing file, nullopt when an
+// existing file cannot be read.
+std::optional<IniDocument> load(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return IniDocument();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return IniDocument::parse(file.readAll());
+}
+
+bool save(const QString& path, const IniDocument& document) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = document.toBytes();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool holdsLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// Windows profile rule for numbers: optional sign, then decimal digits.
+std::optional<int> leadingInt(const QString& text) {
+    const QString trimmed = text.trimmed();
+    qsizetype at = 0;
+    const bool negative = at < trimmed.size() && trimmed.at(at) == QLatin1Char('-');
+    if (at < trimmed.size() && (trimmed.at(at) == QLatin1Char('-') || trimmed.at(at) == QLatin1Char('+')))
+        ++at;
+    const qsizetype firstDigit = at;
+    qint64 number = 0;
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    for (; at < trimmed.size() && trimmed.at(at) >= QLatin1Char('0') &&
+           trimmed.at(at) <= QLatin1Char('9');
+         ++at)
+        number = qMin(limit, number * 10 + (trimmed.at(at).unicode() - '0'));
+    if (at == firstDigit)
+        return std::nullopt;
+    if (negative)
+        return int(-number);
+    return int(qMin(number, qint64(std::numeric_limits<int>::max())));
+}
+
+QString cutToBuffer(const QString& text, int bufferSize) {
+    return bufferSize <= 1 ? QString() : text.left(bufferSize - 1);
+}
+
+QString withoutTrailingBlanks(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& path) : m_path(resolvePath(path)) {}
+
+QString IniFile::resolvePath(const QString& name) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return name;
+    return TolvaneHome::windowsDir() + QLatin1Char('/') + name;
+}
+
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& defaultValue, int bufferSize) const {
+    const auto document = load(m_path);
+    if (document) {
+        const int header = document->findSection(section.trimmed());
+        const int line = header < 0 ? -1 : document->findKey(header, key.trimmed());
+        if (line >= 0)
+            return cutToBuffer(document->valueAt(line), bufferSize);
+    }
+    return cutToBuffer(withoutTrailingBlanks(defaultValue), bufferSize);
+}
+
+int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const {
+    const QString text = readString(section, key, QString());
+    return leadingInt(text).value_or(defaultValue);
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    const QString sectionName = section.trimmed();
+    const QString keyName = key.trimmed();
+    if (holdsLineBreak(sectionName) || holdsLineBreak(keyName) || holdsLineBreak(value) ||
+        sectionName.contains(QLatin1Char(']')) || keyName.contains(QLatin1Char('=')))
+        return false;
+    auto document = load(m_path);
+    if (!document)
+        return false;
+    if (!document->setValue(sectionName, keyName, value))
+        return true;
+    return save(m_path, *document);
+}
+
+bool IniFile::deleteKey(const QString& section, const QString& key) {
+    auto document = load(m_path);
+    if (!document)
+        return false;
+    const int header = document->findSection(section.trimmed());
+    const int line = header < 0 ? -1 : document->findKey(header, key.trimmed());
+    if (line < 0)
+        return true;
+    document->removeLines(line, line + 1);
+    return save(m_path, *document);
+}
+
+bool IniFile::deleteSection(const QString& section) {
+    auto document = load(m_path);
+    if (!document)
+        return false;
+    const int header = document->findSection(section.trimmed());
+    if (header < 0)
+        return true;
+    document->removeLines(header, document->sectionEnd(header));
+    return save(m_path, *document);
+}
+
+QStringList IniFile::sectionNames() const {
+    const auto document = load(m_path);
+    return document ? document->sectionNames() : QStringList();
+}
+
+QStringList IniFile::keyNames(const QString& section) const {
+    const auto document = load(m_path);
+    const int header = document ? document->findSection(section.trimmed()) : -1;
+    return header < 0 ? QStringList() : document->keyNames(header);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// An INI file read and written by the rules of the Windows profile functions:
+// section and key names compare without regard to letter case; values are
+// trimmed of blanks and lose enclosing double quotes; lines starting with ";"
+// are comments. The file is read again on every call (other programs may
+// change it), in windows-1252. A missing file reads as the defaults. Writes
+// keep every unrelated line, comment and line end (CR LF or LF; a new file
+// gets CR LF) and replace the file atomically.
+class IniFile {
+public:
+    // A bare file name (no "/" or "\") lies in the Windows folder stand-in.
+    explicit IniFile(const QString& path);
+
+    QString path() const { return m_path; }
+    // The file a name stands for: bare names resolve into
+    // TolvaneHome::windowsDir(); any other path is kept as given.
+    static QString resolvePath(const QString& name);
+
+    // The key's value cut to bufferSize - 1 characters; the default (without
+    // trailing blanks, cut the same way) when the section or key is missing.
+    QString readString(const QString& section, const QString& key, const QString& defaultValue,
+                       int bufferSize = 255) const;
+    // The value's leading decimal number (blanks, an optional sign, digits;
+    // held within the int range); the default when the key is missing or the
+    // value starts with no number.
+    int readInt(const QString& section, const QString& key, int defaultValue) const;
+
+    // Sets a key, adding the section and key when missing. False when the file
+    // cannot be read or written, or when a name or the value would not stay on
+    // one line (a line break; "=" in a key, "]" in a section name).
+    bool writeString(const QString& section, const QString& key, const QString& value);
+    // A missing file, section or key is no error.
+    bool deleteKey(const QString& section, const QString& key);
+    // Removes the section's header and every line up to the next section.
+    bool deleteSection(const QString& section);
+
+    // Names in file order, each once (the first spelling).
+    QStringList sectionNames() const;
+    QStringList keyNames(const QString& section) const;
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,53 @@
+#include "platform/Prompter.h"
+
+#include <cstdio>
+
+namespace {
+
+Prompter* g_current = nullptr;
+
+SilentPrompter& silentPrompter() {
+    static SilentPrompter prompter;
+    return prompter;
+}
+
+void writeToStandardError(const QString& caption, const QString& text) {
+    const QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+Prompter& Prompter::current() { return g_current ? *g_current : silentPrompter(); }
+
+void Prompter::setCurrent(Prompter* prompter) { g_current = prompter; }
+
+PromptAnswer SilentPrompter::firstButton(PromptButtons buttons) {
+    switch (buttons) {
+    case PromptButtons::Ok:
+    case PromptButtons::OkCancel:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::Yes;
+    case PromptButtons::RetryCancel:
+        return PromptAnswer::Retry;
+    case PromptButtons::AbortRetryIgnore:
+        return PromptAnswer::Abort;
+    }
+    return PromptAnswer::Ok;
+}
+
+PromptAnswer SilentPrompter::message(const QString& text, PromptIcon /*icon*/,
+                                     PromptButtons buttons, const QString& caption) {
+    writeToStandardError(caption, text);
+    return firstButton(buttons);
+}
+
+std::optional<QString> SilentPrompter::input(const QString& prompt, const QString& caption,
+                                             const QString& /*defaultText*/) {
+    writeToStandardError(caption, prompt);
+    return std::nullopt;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Message boxes and input boxes, kept behind an interface so that engine code
+// never includes widgets. The GUI programs install a Qt implementation; tests
+// install a fake that queues answers and records what was shown.
+enum class PromptIcon { None, Information, Exclamation, Critical, Question };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // Shows a message box and returns the button pressed.
+    virtual PromptAnswer message(const QString& text, PromptIcon icon,
+                                 PromptButtons buttons = PromptButtons::Ok,
+                                 const QString& caption = QString()) = 0;
+    // Asks for one line of text; nullopt when the user cancelled.
+    virtual std::optional<QString> input(const QString& prompt, const QString& caption,
+                                         const QString& defaultText) = 0;
+
+    // The program-wide prompter. Without a GUI it is a silent one that writes
+    // each message to standard error and answers with the first button.
+    static Prompter& current();
+    // Replaces the program-wide prompter; nullptr restores the silent one.
+    // The caller keeps ownership.
+    static void setCurrent(Prompter* prompter);
+};
+
+// The prompter of programs without a GUI: writes each message (and each input
+// prompt) to standard error and answers with the first button of the set
+// (Ok, Yes, Retry or Abort); input is always cancelled.
+class SilentPrompter final : public Prompter {
+public:
+    PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
+                         const QString& caption) override;
+    std::optional<QString> input(const QString& prompt, const QString& caption,
+                                 const QString& defaultText) override;
+
+    // The first button of a set, the answer a silent box gives.
+    static PromptAnswer firstButton(PromptButtons buttons);
+};
+
+// Installs a prompter for the lifetime of the guard (tests).
+class ScopedPrompter {
+public:
+    explicit ScopedPrompter(Prompter& prompter) { Prompter::setCurrent(&prompter); }
+    ~ScopedPrompter() { Prompter::setCurrent(nullptr); }
+    ScopedPrompter(const ScopedPrompter&) = delete;
+    ScopedPrompter& operator=(const ScopedPrompter&) = delete;
+};

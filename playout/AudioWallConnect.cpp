@@ -1,0 +1,171 @@
+// Connecting the audio wall: finding each part's folder, then opening its
+// list file, creating it when missing and filling it up when short.
+#include "playout/CartStore.h"
+
+#include "core/AppInfo.h"
+#include "core/FileHelpers.h"
+#include "core/LeadingNumber.h"
+#include "core/ProgramLog.h"
+#include "platform/Prompter.h"
+#include "playout/CartListFiles.h"
+#include "playout/PlayoutPath.h"
+#include "playout/PlayoutText.h"
+
+namespace {
+
+int LastPart() {
+    return GetCartPart(NoCarts);
+}
+
+void SetStateForFolder(const QString& directory, qint32 state) {
+    for (int p = 1; p <= LastPart() && p <= CartPartCount; ++p) {
+        if (CartPart[p].Directory == directory)
+            CartPart[p].State = state;
+    }
+}
+
+// Steps 3 and 4: names of the list files; true when any folder is unset.
+int CountUnsetParts(int first, int last) {
+    int missing = 0;
+    for (int p = first; p <= last; ++p) {
+        CartPartEntry& entry = CartPart[p];
+        if (TrimBlanks(entry.Directory).isEmpty()) {
+            ++missing;
+        } else {
+            if (entry.ListFileName.isEmpty())
+                entry.ListFileName = QStringLiteral("Carts%1.lst").arg(p);
+            entry.ListFilePath = entry.Directory + QLatin1Char('\\') + entry.ListFileName;
+        }
+        entry.State = 0;
+    }
+    return missing;
+}
+
+void FindPartFolder(int p, bool silent) {
+    const CartPartEntry& entry = CartPart[p];
+    if (DirectoryExists(PlayoutLocalPath(entry.Directory))) {
+        SetStateForFolder(entry.Directory, 1);
+        return;
+    }
+    if (!silent) {
+        ReportError(QStringLiteral("connecting part(s) of the Audio Wall because the directory: "
+                                   "\n\n\"") +
+                        TrimBlanks(entry.Directory) + QStringLiteral("\"\n\n could not be found"),
+                    0, false);
+    }
+    SetStateForFolder(entry.Directory, 2);
+}
+
+enum class CreateChoice { Go, Skip, Cancel };
+
+// Whether to open (and so create) a missing list file.
+CreateChoice AskToCreate(int p, const QString& localList, bool silent) {
+    CartPartEntry& entry = CartPart[p];
+    if (FileExists(localList))
+        return CreateChoice::Go;
+    if (silent)
+        return entry.CreateDeclined ? CreateChoice::Skip : CreateChoice::Go;
+    const PromptAnswer answer = Prompter::current().message(
+        QStringLiteral("Part %1 of the AudioWall has not been found.\nDo you wish to create it in "
+                       ":\n")
+                .arg(p) +
+            entry.ListFilePath,
+        PromptIcon::Question, PromptButtons::YesNoCancel, AppInfo::Title);
+    if (answer == PromptAnswer::Cancel)
+        return CreateChoice::Cancel;
+    entry.CreateDeclined = answer != PromptAnswer::Yes;
+    return entry.CreateDeclined ? CreateChoice::Skip : CreateChoice::Go;
+}
+
+void MarkFailed(int p, const QString& what, qint32 error, bool silent) {
+    CartPartEntry& entry = CartPart[p];
+    CartListFiles::close(entry.FileNumber);
+    entry.IsOpen = false;
+    entry.State = 2;
+    WriteLog(QStringLiteral("AudioWall list file ") + entry.ListFilePath + QStringLiteral(": ") +
+                 what + QStringLiteral(" failed, error ") + QString::number(error),
+             -1);
+    if (!silent) {
+        ReportError(what + QStringLiteral(" part %1 of the Audio Wall list file:\n\n\"").arg(p) +
+                        entry.ListFilePath + QLatin1Char('"'),
+                    error, false);
+    }
+}
+
+// Writes blank records up to the expected count; 0 or an error number.
+qint32 FillUp(int p) {
+    const CartPartEntry& entry = CartPart[p];
+    const qint64 expected =
+        p == LastPart() ? NoCarts - qint64(p - 1) * CartsPerPart : qint64(CartsPerPart);
+    const double records = double(CartListFiles::length(entry.FileNumber)) / CartListRecord::Size;
+    if (records >= expected)
+        return 0;
+    const QByteArray blank = BlankListRecord.toBytes();
+    for (qint64 r = RoundToLong(records + 1); r <= expected; ++r) {
+        if (const qint32 error = CartListFiles::writeRecord(entry.FileNumber, r, blank))
+            return error;
+    }
+    return -1; // written: reopen
+}
+
+// Steps 5.3 and 5.4 for one part.
+void OpenListFile(int p, const QString& localList, bool silent) {
+    CartPartEntry& entry = CartPart[p];
+    entry.IsOpen = false;
+    if (const qint32 error = CartListFiles::open(localList, entry.FileNumber)) {
+        MarkFailed(p, QStringLiteral("opening"), error, silent);
+        return;
+    }
+    entry.State = 1;
+    entry.IsOpen = true;
+    const qint32 filled = FillUp(p);
+    if (filled > 0) {
+        MarkFailed(p, QStringLiteral("filling up"), filled, silent);
+    } else if (filled < 0) {
+        if (const qint32 error = CartListFiles::open(localList, entry.FileNumber))
+            MarkFailed(p, QStringLiteral("opening"), error, silent);
+    }
+}
+
+} // namespace
+
+bool ConnectAudioWall(int part, bool silent) {
+    InitialiseCartGlobals();
+    const int first = part != 0 ? part : 1;
+    const int last = part != 0 ? part : LastPart();
+    if (first < 1 || last > CartPartCount)
+        return true;
+
+    const int missing = CountUnsetParts(first, last);
+    if (missing > 0) {
+        if (!silent) {
+            Prompter::current().message(
+                QString::number(missing) +
+                    QStringLiteral(" locations of the AudioWall have not been set : Please check "
+                                   "your configuration."),
+                PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+        }
+        return true;
+    }
+
+    for (int p = first; p <= last; ++p) {
+        if (CartPart[p].State == 0)
+            FindPartFolder(p, silent);
+        if (CartPart[p].State != 1)
+            continue;
+        const QString localList = PlayoutLocalPath(CartPart[p].ListFilePath);
+        const CreateChoice choice = AskToCreate(p, localList, silent);
+        if (choice == CreateChoice::Cancel)
+            return true;
+        if (choice == CreateChoice::Go)
+            OpenListFile(p, localList, silent);
+    }
+
+    if (part > 0)
+        return CartPart[part].State != 1;
+    for (int p = 1; p <= LastPart() && p <= CartPartCount; ++p) {
+        if (CartPart[p].State == 1)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,134 @@
+#include "playout/CartListFiles.h"
+
+#include "core/FileHelpers.h"
+#include "playout/CartRecord.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::map<qint32, std::unique_ptr<QFile>>& Files() {
+    static std::map<qint32, std::unique_ptr<QFile>> files;
+    return files;
+}
+
+qint32 NextFreeNumber() {
+    qint32 n = 1;
+    while (Files().count(n))
+        ++n;
+    return n;
+}
+
+// The error number of a failed file call.
+qint32 ErrorOf(const QFile& file, qint32 fallback) {
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        return ErrPermissionDenied;
+    case QFileDevice::WriteError:
+    case QFileDevice::ResizeError:
+        return ErrDiskFull;
+    case QFileDevice::ReadError:
+        return ErrDeviceIO;
+    default:
+        return fallback;
+    }
+}
+
+qint32 OpenFile(QFile& file) {
+    errno = 0;
+    if (file.open(QIODevice::ReadWrite))
+        return 0;
+    const qint32 fromErrno = ErrorNumberFromErrno(errno);
+    return fromErrno != 0 ? fromErrno : ErrorOf(file, ErrPathFileAccess);
+}
+
+qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {
+    if (record < 1)
+        return ErrBadFileName;
+    const qint64 offset = (record - 1) * CartListRecord::Size;
+    if (offset + CartListRecord::Size > file.size())
+        return CartListFiles::ErrInputPastEnd;
+    if (!file.seek(offset))
+        return ErrorOf(file, ErrDeviceIO);
+    bytes = file.read(CartListRecord::Size);
+    if (bytes.size() != CartListRecord::Size)
+        return ErrorOf(file, ErrDeviceIO);
+    return 0;
+}
+
+qint32 WriteAt(QFile& file, qint64 record, const QByteArray& bytes) {
+    if (record < 1 || bytes.size() != CartListRecord::Size)
+        return ErrBadFileName;
+    if (!file.seek((record - 1) * CartListRecord::Size))
+        return ErrorOf(file, ErrDeviceIO);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return ErrorOf(file, ErrDiskFull);
+    return 0;
+}
+
+QFile* Find(qint32 fileNumber) {
+    const auto it = Files().find(fileNumber);
+    return it == Files().end() ? nullptr : it->second.get();
+}
+
+} // namespace
+
+namespace CartListFiles {
+
+qint32 open(const QString& localPath, qint32& fileNumber) {
+    if (fileNumber <= 0)
+        fileNumber = NextFreeNumber();
+    close(fileNumber);
+    auto file = std::make_unique<QFile>(localPath);
+    const qint32 error = OpenFile(*file);
+    if (error != 0)
+        return error;
+    Files()[fileNumber] = std::move(file);
+    return 0;
+}
+
+void close(qint32 fileNumber) {
+    Files().erase(fileNumber);
+}
+
+void closeAll() {
+    Files().clear();
+}
+
+bool isOpen(qint32 fileNumber) {
+    return Find(fileNumber) != nullptr;
+}
+
+qint64 length(qint32 fileNumber) {
+    QFile* file = Find(fileNumber);
+    return file ? file->size() : -1;
+}
+
+qint32 readRecord(qint32 fileNumber, qint64 record, QByteArray& bytes) {
+    QFile* file = Find(fileNumber);
+    return file ? ReadAt(*file, record, bytes) : ErrBadFileName;
+}
+
+qint32 writeRecord(qint32 fileNumber, qint64 record, const QByteArray& bytes) {
+    QFile* file = Find(fileNumber);
+    return file ? WriteAt(*file, record, bytes) : ErrBadFileName;
+}
+
+qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes) {
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return ErrorOf(file, ErrFileNotFound);
+    return ReadAt(file, record, bytes);
+}
+
+qint32 writeRecordOf(const QString& localPath, qint64 record, const QByteArray& bytes) {
+    QFile file(localPath);
+    const qint32 error = OpenFile(file);
+    return error != 0 ? error : WriteAt(file, record, bytes);
+}
+
+} // namespace CartListFiles

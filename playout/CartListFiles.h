@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Random-access files of 300-byte cart list records, known by number like
+// the playout system's own list files. Every call gives 0 on success or an
+// error number.
+namespace CartListFiles {
+
+// Error number of a read beyond the last record.
+constexpr qint32 ErrInputPastEnd = 62;
+
+// Opens (creating when missing) the file for reading and writing under
+// fileNumber; a fileNumber of 0 receives a new number.
+qint32 open(const QString& localPath, qint32& fileNumber);
+void close(qint32 fileNumber);
+void closeAll();
+bool isOpen(qint32 fileNumber);
+// Length in bytes of an open file; -1 when not open.
+qint64 length(qint32 fileNumber);
+// Records count from 1.
+qint32 readRecord(qint32 fileNumber, qint64 record, QByteArray& bytes);
+qint32 writeRecord(qint32 fileNumber, qint64 record, const QByteArray& bytes);
+
+// One-off access to a file's record (individual and transport list files).
+qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes);
+qint32 writeRecordOf(const QString& localPath, qint64 record, const QByteArray& bytes);
+
+} // namespace CartListFiles

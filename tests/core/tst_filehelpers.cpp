@@ -1,0 +1,354 @@
+#include "FakePrompter.h"
+#include "core/AppInfo.h"
+#include "core/FileHelpers.h"
+#include "core/ProgramLog.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// File, path and system helpers on a temporary folder.
+class FileHelpersTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = m_home.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        qputenv("TOLVANE_HOME", m_home.filePath("root").toLocal8Bit());
+    }
+
+    void lengthAndExistence() {
+        const QString empty = write("empty.txt", QByteArray());
+        const QString full = write("full.txt", "12345");
+        QCOMPARE(GetFileLength(m_home.filePath("missing.txt")), -1.0);
+        QCOMPARE(GetFileLength(empty), 0.0);
+        QCOMPARE(GetFileLength(full), 5.0);
+        QCOMPARE(GetFileLength(m_home.path()), -1.0);
+        QVERIFY(FileExists(full));
+        QVERIFY(!FileExists(m_home.path()));
+        QVERIFY(!FileExists(QString()));
+        QVERIFY(FolderExists(m_home.path()));
+        QVERIFY(!FolderExists(full));
+    }
+
+    void directoryExists_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("empty path") << QString() << false;
+        QTest::newRow("folder") << "." << true;
+        QTest::newRow("file is no folder") << "full.txt" << false;
+        QTest::newRow("missing") << "nowhere" << false;
+    }
+    void directoryExists() {
+        QFETCH(QString, name);
+        QFETCH(bool, expected);
+        write("full.txt", "12345");
+        const QString path = name.isNull() ? QString() : m_home.filePath(name);
+        LogLevel = 5;
+        LogIndentDepth = 0;
+        QFile::remove(LogFilePath());
+        QCOMPARE(DirectoryExists(path), expected);
+        LogLevel = 0;
+        QCOMPARE(LogIndentDepth, 0);
+        QFile log(LogFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        // The opening and closing lines (and, for a path, the listing line)
+        // followed by the empty rest after the last line feed.
+        QCOMPARE(lines.size(), path.isEmpty() ? 3 : 4);
+        QVERIFY(lines.first().endsWith("Start DirectoryExists\r"));
+        QVERIFY(lines[lines.size() - 2].endsWith(expected ? "End DirectoryExists (True)\r"
+                                                          : "End DirectoryExists (False)\r"));
+    }
+
+    void pathParts_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("namePart");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("mixed separators") << "C:\\dir/sub\\name.txt"
+                                          << "name.txt"
+                                          << "name"
+                                          << "txt";
+        QTest::newRow("trailing separator") << "C:\\dir\\"
+                                            << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("bare name") << "name.txt"
+                                   << "name.txt"
+                                   << "name"
+                                   << "txt";
+        QTest::newRow("dotted folder, no extension") << "C:\\dir.x\\README"
+                                                     << "README"
+                                                     << "README"
+                                                     << "README";
+        QTest::newRow("several dots") << "C:\\a\\b.c.d"
+                                      << "b.c.d"
+                                      << "b.c"
+                                      << "d";
+        QTest::newRow("ends with dot") << "/a/b."
+                                       << "b."
+                                       << "b"
+                                       << "";
+        QTest::newRow("starts with its only dot") << "/a/.profile"
+                                                  << ".profile"
+                                                  << ""
+                                                  << "profile";
+    }
+    void pathParts() {
+        QFETCH(QString, path);
+        QFETCH(QString, namePart);
+        QFETCH(QString, title);
+        QFETCH(QString, extension);
+        QCOMPARE(GetFileNamePart(path), namePart);
+        QCOMPARE(GetFileTitle(path), title);
+        QCOMPARE(GetFileExtension(path), extension);
+    }
+
+    void removeFileExtension_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a.b.c") << "a.b.c"
+                               << "a.b";
+        QTest::newRow("dot in folder only") << "C:\\dir.x\\file"
+                                            << "C:\\dir.x\\file";
+        QTest::newRow("no dot") << "file"
+                                << "file";
+        QTest::newRow("leading dot") << ".x"
+                                     << "";
+    }
+    void removeFileExtension() {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(RemoveFileExtension(name), expected);
+    }
+
+    void folderPart_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("addSlash");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("with slash") << "C:\\dir\\name.txt" << true << "C:\\dir\\";
+        QTest::newRow("without slash") << "C:\\dir\\name.txt" << false << "C:\\dir";
+        QTest::newRow("forward separators") << "a/b/c.txt" << true << "a/b\\";
+        QTest::newRow("empty") << "" << true << "";
+        QTest::newRow("no separator") << "name" << false << "";
+    }
+    void folderPart() {
+        QFETCH(QString, path);
+        QFETCH(bool, addSlash);
+        QFETCH(QString, expected);
+        QCOMPARE(GetFolderPart(path, addSlash), expected);
+    }
+
+    void quotePathIfNeeded_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("blank inside") << "  /my dir/x  "
+                                      << "\"/my dir/x\""
+                                      << "/my dir/x";
+        QTest::newRow("already quoted") << "\"/my dir/x\""
+                                        << "\"/my dir/x\""
+                                        << "\"/my dir/x\"";
+        QTest::newRow("no blank") << " /dir/x "
+                                  << "/dir/x"
+                                  << "/dir/x";
+    }
+    void quotePathIfNeeded() {
+        QFETCH(QString, path);
+        QFETCH(QString, result);
+        QFETCH(QString, trimmed);
+        QCOMPARE(QuotePathIfNeeded(path), result);
+        QCOMPARE(path, trimmed);
+    }
+
+    void readLineLF() {
+        QByteArray bytes("ab\r\ncd");
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QCOMPARE(ReadLineLF(&buffer), QStringLiteral("ab"));
+        QCOMPARE(ReadLineLF(&buffer), QStringLiteral("cd"));
+        QCOMPARE(ReadLineLF(&buffer), QString());
+        QCOMPARE(ReadLineLF(nullptr), QString());
+    }
+
+    void readWholeFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << QByteArray("caf\xe9 \x80") << QString::fromUtf8("café €");
+        QTest::newRow("only blanks") << QByteArray("   ") << QString();
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void readWholeFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(ReadWholeFile(write("whole.txt", bytes)), expected);
+        QCOMPARE(ReadWholeFile(m_home.filePath("missing.txt")), QString());
+        QCOMPARE(ReadWholeFile(QString()), QString());
+    }
+
+    void copyFileContents() {
+        QByteArray big(100000, 'x');
+        big[31999] = 'a';
+        big[99999] = 'z';
+        const QString source = write("source.bin", big);
+        const QString destination = write("dest.bin", QByteArray(200000, 'o'));
+        QCOMPARE(CopyFileContents(source, destination), 0);
+        QFile copy(destination);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), big);
+
+        // An empty or missing source does nothing.
+        const QString untouched = write("untouched.bin", "keep");
+        QCOMPARE(CopyFileContents(write("empty.bin", QByteArray()), untouched), 0);
+        QCOMPARE(CopyFileContents(m_home.filePath("missing.bin"), untouched), 0);
+        QCOMPARE(GetFileLength(untouched), 4.0);
+
+        // A destination that cannot be opened is an error.
+        QVERIFY(CopyFileContents(source, m_home.filePath("no/such/dir/x.bin")) != 0);
+    }
+
+    void copyFileContentsReportsShortWrite() {
+        if (!QFile::exists("/dev/full"))
+            QSKIP("no /dev/full here");
+        const QString source = write("source.bin", QByteArray(70000, 'x'));
+        QCOMPARE(CopyFileContents(source, "/dev/full"), qint32(ErrDiskFull));
+    }
+
+    void createDirectoryPath() {
+        const QString deep = m_home.filePath("a/b/c");
+        QDir().mkpath(m_home.filePath("a"));
+        const QString before = QDir::currentPath();
+        QVERIFY(CreateDirectoryPath(deep, true));
+        QVERIFY(QFileInfo(deep).isDir());
+        QVERIFY(CreateDirectoryPath(deep, true)); // already there
+        QCOMPARE(QDir::currentPath(), before);
+    }
+
+    void createDirectoryPathFailure() {
+        FakePrompter prompter;
+        Prompter::setCurrent(&prompter);
+        const QString blocked = write("blocker", "file") + "/sub";
+        QVERIFY(!CreateDirectoryPath(blocked, true));
+        QCOMPARE(int(prompter.messages.size()), 0);
+        QVERIFY(!CreateDirectoryPath(blocked, false));
+        QCOMPARE(int(prompter.messages.size()), 1);
+        QVERIFY(prompter.messages.first().text.startsWith(
+            "There was a problem While Attempting to Create Directories on Destination Drive."));
+        Prompter::setCurrent(nullptr);
+    }
+
+    void makeTempFileName_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("ZIP") << "ZIP";
+        QTest::newRow("TMP") << "TMP";
+        QTest::newRow("MDB") << "MDB";
+    }
+    void makeTempFileName() {
+        QFETCH(QString, extension);
+        AppInfo::Title = QStringLiteral("Tolvane ZNT");
+        const QString name = MakeTempFileName(QString(), extension);
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(QFileInfo(name).absolutePath(),
+                 QFileInfo(m_home.filePath("root/tmp")).absoluteFilePath());
+        QVERIFY(GetFileNamePart(name).startsWith("TOL"));
+        QVERIFY(name.endsWith("." + extension));
+        QVERIFY(!QFile::exists(name));
+        QCOMPARE(QFile::permissions(m_home.filePath("root/tmp")) & 0x0077,
+                 QFileDevice::Permissions());
+        QVERIFY(MakeTempFileName(QString(), extension) != name);
+    }
+
+    void fileTimes() {
+        QCOMPARE(GetFileTimes(m_home.filePath("missing")), FileTimes());
+        QCOMPARE(GetFileTimes(write("empty.bin", QByteArray())), FileTimes());
+        const FileTimes times = GetFileTimes(write("t.bin", "x"));
+        QVERIFY(times.LastWrite > 0);
+        // 100-ns steps since 1601: this century lies above 1.26e17.
+        QVERIFY(times.LastWrite > 126000000000000000LL);
+    }
+
+    void shellFileOperation() {
+        const QString source = write("shell/src.txt", "abc");
+        const QString target = m_home.filePath("shell/copy.txt");
+        QCOMPARE(ShellFileOperation(source, target, "Copying", false, false), 0);
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(GetFileLength(target), 3.0);
+        const QString moved = m_home.filePath("shell/moved.txt");
+        QCOMPARE(ShellFileOperation(source, moved, "Moving", true, false), 0);
+        QVERIFY(!QFile::exists(source));
+        QVERIFY(ShellFileOperation(source, moved, "Moving", true, false) != 0);
+    }
+
+    void pointInRectangle_data() {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("y");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("corner") << 10.0f << 10.0f << true;
+        QTest::newRow("beyond edge") << 10.5f << 10.0f << false;
+        QTest::newRow("centre") << 5.0f << 5.0f << true;
+        QTest::newRow("other corner") << 0.0f << 0.0f << true;
+        QTest::newRow("below") << 5.0f << -0.1f << false;
+    }
+    void pointInRectangle() {
+        QFETCH(float, x);
+        QFETCH(float, y);
+        QFETCH(bool, inside);
+        QCOMPARE(PointInRectangle(x, y, 5, 5, 5), inside);
+    }
+
+    void waitSecondsCancelled() {
+        const bool cancel = true;
+        QElapsedTimer timer;
+        timer.start();
+        WaitSeconds(30, cancel);
+        QVERIFY(timer.elapsed() < 10000);
+    }
+
+    void scramblePassword_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters") << "Secret";
+        QTest::newRow("symbols") << "p@ss w0rd!{}";
+        QTest::newRow("high bytes") << QString::fromUtf8("é€ÿ");
+        QTest::newRow("empty") << "";
+    }
+    void scramblePassword() {
+        QFETCH(QString, text);
+        const QString scrambled = ScramblePassword(text, true);
+        if (!text.isEmpty())
+            QVERIFY(scrambled != text);
+        QCOMPARE(ScramblePassword(scrambled, true), text);
+        QCOMPARE(ScramblePassword(ScramblePassword(text, false), true), text.toUpper());
+    }
+
+    void reportError() {
+        FakePrompter prompter;
+        Prompter::setCurrent(&prompter);
+        QCOMPARE(ReportError("  opening  ", 0, true),
+                 QStringLiteral("There was a problem opening"));
+        QCOMPARE(ReportError("opening", ErrFileNotFound, false),
+                 QStringLiteral("There was a problem opening and the error's description was "
+                                "reported as : \n\n\"File not found\" (53)"));
+        QCOMPARE(int(prompter.messages.size()), 1);
+        QCOMPARE(prompter.messages.first().icon, PromptIcon::Exclamation);
+        Prompter::setCurrent(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(FileHelpersTest)
+#include "tst_filehelpers.moc"

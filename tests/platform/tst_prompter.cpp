@@ -1,0 +1,138 @@
+#include "FakePrompter.h"
+#include "platform/Prompter.h"
+
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Captures what is written to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QString text() {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+class TestPrompter : public QObject {
+    Q_OBJECT
+private slots:
+    void silentAnswersFirstButton_data();
+    void silentAnswersFirstButton();
+    void silentWritesMessageToStandardError();
+    void silentInputIsCancelled();
+    void setCurrentReplacesAndNullRestores();
+    void fakeAnswersFromQueueAndRecords();
+    void fakeWithEmptyQueuesActsSilently();
+};
+
+void TestPrompter::silentAnswersFirstButton_data() {
+    QTest::addColumn<PromptButtons>("buttons");
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::newRow("Ok") << PromptButtons::Ok << PromptAnswer::Ok;
+    QTest::newRow("OkCancel") << PromptButtons::OkCancel << PromptAnswer::Ok;
+    QTest::newRow("YesNo") << PromptButtons::YesNo << PromptAnswer::Yes;
+    QTest::newRow("YesNoCancel") << PromptButtons::YesNoCancel << PromptAnswer::Yes;
+    QTest::newRow("RetryCancel") << PromptButtons::RetryCancel << PromptAnswer::Retry;
+    QTest::newRow("AbortRetryIgnore") << PromptButtons::AbortRetryIgnore << PromptAnswer::Abort;
+}
+
+void TestPrompter::silentAnswersFirstButton() {
+    QFETCH(PromptButtons, buttons);
+    QFETCH(PromptAnswer, answer);
+    StderrCapture capture;
+    QCOMPARE(Prompter::current().message(QStringLiteral("text"), PromptIcon::Question, buttons),
+             answer);
+}
+
+void TestPrompter::silentWritesMessageToStandardError() {
+    SilentPrompter silent;
+    StderrCapture capture;
+    silent.message(QStringLiteral("Disk full"), PromptIcon::Critical, PromptButtons::Ok,
+                   QStringLiteral("Tolvane ZNT"));
+    silent.message(QStringLiteral("No caption"), PromptIcon::None, PromptButtons::Ok, QString());
+    QCOMPARE(capture.text(), QStringLiteral("Tolvane ZNT: Disk full\nNo caption\n"));
+}
+
+void TestPrompter::silentInputIsCancelled() {
+    SilentPrompter silent;
+    StderrCapture capture;
+    QCOMPARE(silent.input(QStringLiteral("Name?"), QStringLiteral("Ask"), QStringLiteral("x")),
+             std::nullopt);
+    QCOMPARE(capture.text(), QStringLiteral("Ask: Name?\n"));
+}
+
+void TestPrompter::setCurrentReplacesAndNullRestores() {
+    FakePrompter fake;
+    {
+        ScopedPrompter scoped(fake);
+        QCOMPARE(&Prompter::current(), static_cast<Prompter*>(&fake));
+    }
+    QVERIFY(dynamic_cast<SilentPrompter*>(&Prompter::current()));
+}
+
+void TestPrompter::fakeAnswersFromQueueAndRecords() {
+    FakePrompter fake;
+    ScopedPrompter scoped(fake);
+    fake.queueAnswer(PromptAnswer::No);
+    fake.queueAnswer(PromptAnswer::Cancel);
+    fake.queueInput(QStringLiteral("typed"));
+    fake.queueInput(std::nullopt);
+
+    Prompter& prompter = Prompter::current();
+    QCOMPARE(prompter.message(QStringLiteral("first"), PromptIcon::Question, PromptButtons::YesNo,
+                              QStringLiteral("cap")),
+             PromptAnswer::No);
+    QCOMPARE(prompter.message(QStringLiteral("second"), PromptIcon::Exclamation,
+                              PromptButtons::OkCancel),
+             PromptAnswer::Cancel);
+    QCOMPARE(prompter.input(QStringLiteral("p1"), QStringLiteral("c1"), QStringLiteral("d1")),
+             std::optional<QString>(QStringLiteral("typed")));
+    QCOMPARE(prompter.input(QStringLiteral("p2"), QStringLiteral("c2"), QStringLiteral("d2")),
+             std::nullopt);
+
+    QCOMPARE(fake.texts(), QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(fake.messages.at(0).icon, PromptIcon::Question);
+    QCOMPARE(fake.messages.at(0).buttons, PromptButtons::YesNo);
+    QCOMPARE(fake.messages.at(0).caption, QStringLiteral("cap"));
+    QCOMPARE(fake.lastMessage().icon, PromptIcon::Exclamation);
+    QCOMPARE(fake.asked.size(), 2);
+    QCOMPARE(fake.asked.at(1).defaultText, QStringLiteral("d2"));
+}
+
+void TestPrompter::fakeWithEmptyQueuesActsSilently() {
+    FakePrompter fake;
+    QCOMPARE(fake.message(QStringLiteral("t"), PromptIcon::None, PromptButtons::RetryCancel, {}),
+             PromptAnswer::Retry);
+    QCOMPARE(fake.input(QStringLiteral("p"), {}, {}), std::nullopt);
+    QCOMPARE(fake.messages.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestPrompter)
+#include "tst_prompter.moc"

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Prompter.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <optional>
+
+// A prompter for tests: answers come from queues the test fills, and every
+// message box and input box shown is recorded. With an empty queue a message
+// box answers with the first button and an input box is cancelled, as the
+// silent prompter does. Install it with ScopedPrompter.
+class FakePrompter : public Prompter {
+public:
+    struct Message {
+        QString text;
+        PromptIcon icon = PromptIcon::None;
+        PromptButtons buttons = PromptButtons::Ok;
+        QString caption;
+    };
+    struct Input {
+        QString prompt;
+        QString caption;
+        QString defaultText;
+    };
+
+    void queueAnswer(PromptAnswer answer) { answers.enqueue(answer); }
+    // nullopt stands for the user cancelling the input box.
+    void queueInput(std::optional<QString> text) { inputs.enqueue(std::move(text)); }
+
+    PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
+                         const QString& caption) override {
+        messages.append({text, icon, buttons, caption});
+        return answers.isEmpty() ? SilentPrompter::firstButton(buttons) : answers.dequeue();
+    }
+
+    std::optional<QString> input(const QString& prompt, const QString& caption,
+                                 const QString& defaultText) override {
+        asked.append({prompt, caption, defaultText});
+        return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
+    }
+
+    // The texts of the message boxes shown, in order.
+    QStringList texts() const {
+        QStringList result;
+        for (const Message& shown : messages)
+            result.append(shown.text);
+        return result;
+    }
+    const Message& lastMessage() const { return messages.constLast(); }
+    void clear() {
+        messages.clear();
+        asked.clear();
+        answers.clear();
+        inputs.clear();
+    }
+
+    QQueue<PromptAnswer> answers;
+    QQueue<std::optional<QString>> inputs;
+    QList<Message> messages;
+    QList<Input> asked;
+};
