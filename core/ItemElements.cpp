@@ -75,8 +75,7 @@ QString startDateTimeText(const clsZNTItemInfo& item) {
 }
 
 QString startDateTimeXml(const clsZNTItemInfo& item) {
-    return FormatIsoTimeStamp(
-        MakeTimeStamp(RoundToLong(item.ItemStartDate), item.ItemStartTime));
+    return FormatIsoTimeStamp(MakeTimeStamp(RoundToLong(item.ItemStartDate), item.ItemStartTime));
 }
 
 } // namespace

@@ -94,13 +94,12 @@ QString GetNextField(const QString& text, int& start, const QString& delimiter, 
     else
         foundAt = findFrom(text, begin, delimiter, Qt::CaseSensitive);
 
-    const QString field =
-        foundAt > 0 ? text.mid(begin - 1, foundAt - begin) : text.mid(begin - 1);
+    const QString field = foundAt > 0 ? text.mid(begin - 1, foundAt - begin) : text.mid(begin - 1);
     return trimResult ? trimBlanks(field) : field;
 }
 
-QString GetKeyValue(const QString& text, const QString& key, const QString& separator,
-                    bool decode, const QString& delimiter) {
+QString GetKeyValue(const QString& text, const QString& key, const QString& separator, bool decode,
+                    const QString& delimiter) {
     QString pairs = text;
     QString wholeKey = key;
     if (!delimiter.isEmpty()) {

@@ -22,8 +22,8 @@ QString GetNextField(const QString& text, int& start, const QString& delimiter, 
 // quotes may hold the delimiter. An empty value is empty: with the blank as
 // delimiter, "Notes= Artist1Name=Bob" gives Notes the empty text. With decode
 // the value passes through DecodeSpecialCodes. An absent key gives "".
-QString GetKeyValue(const QString& text, const QString& key, const QString& separator,
-                    bool decode, const QString& delimiter);
+QString GetKeyValue(const QString& text, const QString& key, const QString& separator, bool decode,
+                    const QString& delimiter);
 
 // Escape codes "{hh}". The basic set: CR, LF, double quote, tab. The full set
 // adds ",", "|", "&", "{" and "}". Characters 1 and 4 carry the braces while

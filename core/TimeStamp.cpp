@@ -91,13 +91,12 @@ double SecondsSince(TimeStamp stamp) {
 }
 
 double TimeStampDiff(TimeStamp a, TimeStamp b) {
-    return (double(a.Day) - double(b.Day)) * SecondsPerDay + double(a.Seconds) -
-           double(b.Seconds);
+    return (double(a.Day) - double(b.Day)) * SecondsPerDay + double(a.Seconds) - double(b.Seconds);
 }
 
 QString FormatIsoTimeStamp(TimeStamp stamp) {
-    return DateFromDayNumber(stamp.Day).toString(QStringLiteral("yyyy-MM-dd")) +
-           QLatin1Char('T') + FormatTimeText(stamp.Seconds, 2);
+    return DateFromDayNumber(stamp.Day).toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+           FormatTimeText(stamp.Seconds, 2);
 }
 
 qint32 DayNumber(const QDate& date) {

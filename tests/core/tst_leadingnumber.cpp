@@ -57,10 +57,8 @@ private slots:
         QTest::newRow("beyond 16 bits") << 40000.0 << 40000 << qint16(32767);
         QTest::newRow("beyond 32 bits")
             << 1e12 << std::numeric_limits<qint32>::max() << qint16(32767);
-        QTest::newRow("far below") << -1e12 << std::numeric_limits<qint32>::min()
-                                   << qint16(-32768);
-        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0
-                                      << qint16(0);
+        QTest::newRow("far below") << -1e12 << std::numeric_limits<qint32>::min() << qint16(-32768);
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0 << qint16(0);
     }
     void roundsToWholeNumbers() {
         QFETCH(double, value);

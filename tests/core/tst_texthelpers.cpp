@@ -27,8 +27,7 @@ private slots:
         QTest::newRow("kept blanks") << " a ,b" << 1 << "," << false << false << " a " << 1 << 4;
         QTest::newRow("trimmed") << " a ,b" << 1 << "," << true << false << "a" << 1 << 4;
         QTest::newRow("skip blanks") << "   x y" << 1 << " " << false << true << "x" << 1 << 5;
-        QTest::newRow("tab is no blank")
-            << "\tx y" << 1 << " " << false << true << "\tx" << 1 << 3;
+        QTest::newRow("tab is no blank") << "\tx y" << 1 << " " << false << true << "\tx" << 1 << 3;
         QTest::newRow("only blanks left: foundAt untouched")
             << "a   " << 2 << " " << false << true << "" << 2 << 99;
         QTest::newRow("start beyond end, skipping")
@@ -74,43 +73,79 @@ private slots:
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("value");
         const QString message = "ItemName=" + Q + "Hello World" + Q + " Artist1Name=Bob";
-        QTest::newRow("quoted value") << message << "ItemName" << "=" << false << " "
+        QTest::newRow("quoted value") << message << "ItemName"
+                                      << "=" << false << " "
                                       << "Hello World";
-        QTest::newRow("key case ignored")
-            << message << "artist1name" << "=" << false << " " << "Bob";
-        QTest::newRow("no partial key") << message << "Name" << "=" << false << " " << "";
-        QTest::newRow("absent key") << message << "AlbumName" << "=" << false << " " << "";
-        QTest::newRow("blanks inside quotes trimmed")
-            << "A=" + Q + "  x  " + Q << "A" << "=" << false << " " << "x";
-        QTest::newRow("missing closing quote takes the rest")
-            << "A=" + Q + "x y" << "A" << "=" << false << " " << "x y";
-        QTest::newRow("key inside a quoted value is found")
-            << "Notes=" + Q + "a B=c" + Q << "B" << "=" << false << " " << "c" + Q;
-        QTest::newRow("escape codes kept") << "A=x{2C}y" << "A" << "=" << false << " "
+        QTest::newRow("key case ignored") << message << "artist1name"
+                                          << "=" << false << " "
+                                          << "Bob";
+        QTest::newRow("no partial key") << message << "Name"
+                                        << "=" << false << " "
+                                        << "";
+        QTest::newRow("absent key") << message << "AlbumName"
+                                    << "=" << false << " "
+                                    << "";
+        QTest::newRow("blanks inside quotes trimmed") << "A=" + Q + "  x  " + Q << "A"
+                                                      << "=" << false << " "
+                                                      << "x";
+        QTest::newRow("missing closing quote takes the rest") << "A=" + Q + "x y"
+                                                              << "A"
+                                                              << "=" << false << " "
+                                                              << "x y";
+        QTest::newRow("key inside a quoted value is found") << "Notes=" + Q + "a B=c" + Q << "B"
+                                                            << "=" << false << " "
+                                                            << "c" + Q;
+        QTest::newRow("escape codes kept") << "A=x{2C}y"
+                                           << "A"
+                                           << "=" << false << " "
                                            << "x{2C}y";
-        QTest::newRow("escape codes decoded") << "A=x{2C}y{7B}" << "A" << "=" << true << " "
+        QTest::newRow("escape codes decoded") << "A=x{2C}y{7B}"
+                                              << "A"
+                                              << "=" << true << " "
                                               << "x,y{";
-        QTest::newRow("empty value followed by a pair")
-            << "Notes= Artist1Name=Bob" << "Notes" << "=" << false << " " << "";
-        QTest::newRow("pair after an empty value")
-            << "Notes= Artist1Name=Bob" << "Artist1Name" << "=" << false << " " << "Bob";
-        QTest::newRow("empty value at the end") << "A=1 Notes=" << "Notes" << "=" << false << " "
+        QTest::newRow("empty value followed by a pair") << "Notes= Artist1Name=Bob"
+                                                        << "Notes"
+                                                        << "=" << false << " "
+                                                        << "";
+        QTest::newRow("pair after an empty value") << "Notes= Artist1Name=Bob"
+                                                   << "Artist1Name"
+                                                   << "=" << false << " "
+                                                   << "Bob";
+        QTest::newRow("empty value at the end") << "A=1 Notes="
+                                                << "Notes"
+                                                << "=" << false << " "
                                                 << "";
-        QTest::newRow("empty quoted value") << "A=" + Q + Q + " B=2" << "A" << "=" << false << " "
+        QTest::newRow("empty quoted value") << "A=" + Q + Q + " B=2"
+                                            << "A"
+                                            << "=" << false << " "
                                             << "";
-        QTest::newRow("text starting with the delimiter")
-            << " A=1 B=2" << "B" << "=" << false << " " << "2";
-        QTest::newRow("comma delimiter") << "A=1,B=two words,C=3" << "B" << "=" << false << ","
+        QTest::newRow("text starting with the delimiter") << " A=1 B=2"
+                                                          << "B"
+                                                          << "=" << false << " "
+                                                          << "2";
+        QTest::newRow("comma delimiter") << "A=1,B=two words,C=3"
+                                         << "B"
+                                         << "=" << false << ","
                                          << "two words";
-        QTest::newRow("comma delimiter, empty value")
-            << "A=,B=2" << "A" << "=" << false << "," << "";
-        QTest::newRow("comma delimiter, blank then pair")
-            << "A= ,B=2" << "A" << "=" << false << "," << "";
-        QTest::newRow("no delimiter finds the key anywhere")
-            << "xxKEY=" + Q + "v" + Q << "key" << "=" << false << "" << "v";
-        QTest::newRow("no delimiter: unquoted value is empty")
-            << "xxKEY=value" << "KEY" << "=" << false << "" << "";
-        QTest::newRow("longer separator") << "A:=5 B:=6" << "B" << ":=" << false << " " << "6";
+        QTest::newRow("comma delimiter, empty value") << "A=,B=2"
+                                                      << "A"
+                                                      << "=" << false << ","
+                                                      << "";
+        QTest::newRow("comma delimiter, blank then pair") << "A= ,B=2"
+                                                          << "A"
+                                                          << "=" << false << ","
+                                                          << "";
+        QTest::newRow("no delimiter finds the key anywhere") << "xxKEY=" + Q + "v" + Q << "key"
+                                                             << "=" << false << ""
+                                                             << "v";
+        QTest::newRow("no delimiter: unquoted value is empty") << "xxKEY=value"
+                                                               << "KEY"
+                                                               << "=" << false << ""
+                                                               << "";
+        QTest::newRow("longer separator") << "A:=5 B:=6"
+                                          << "B"
+                                          << ":=" << false << " "
+                                          << "6";
     }
     void keyValue() {
         QFETCH(QString, text);
@@ -126,13 +161,21 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("basic");
         QTest::addColumn<QString>("full");
-        QTest::newRow("nothing to encode") << "abc" << "abc" << "abc";
-        QTest::newRow("control characters")
-            << "a\r\nb\"c\td" << "a{0D}{0A}b{22}c{09}d" << "a{0D}{0A}b{22}c{09}d";
-        QTest::newRow("full-set characters") << "a,b|c&d" << "a,b|c&d" << "a{2C}b{7C}c{26}d";
-        QTest::newRow("braces") << "{x}" << "{x}" << "{7B}x{7D}";
-        QTest::newRow("literal code survives the full set")
-            << "{0D}" << "{0D}" << "{7B}0D{7D}";
+        QTest::newRow("nothing to encode") << "abc"
+                                           << "abc"
+                                           << "abc";
+        QTest::newRow("control characters") << "a\r\nb\"c\td"
+                                            << "a{0D}{0A}b{22}c{09}d"
+                                            << "a{0D}{0A}b{22}c{09}d";
+        QTest::newRow("full-set characters") << "a,b|c&d"
+                                             << "a,b|c&d"
+                                             << "a{2C}b{7C}c{26}d";
+        QTest::newRow("braces") << "{x}"
+                                << "{x}"
+                                << "{7B}x{7D}";
+        QTest::newRow("literal code survives the full set") << "{0D}"
+                                                            << "{0D}"
+                                                            << "{7B}0D{7D}";
     }
     void escapeCodes() {
         QFETCH(QString, plain);
@@ -161,20 +204,29 @@ private slots:
     void hexCodes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("letter") << "x{41}y" << "xAy";
-        QTest::newRow("unfinished group at the end") << "ab{41" << "ab";
-        QTest::newRow("not hex removed") << "a{zz}b" << "ab";
-        QTest::newRow("lower-case first digit removed") << "{a4}" << "";
-        QTest::newRow("lower-case second digit read") << "{4a}" << "J";
+        QTest::newRow("letter") << "x{41}y"
+                                << "xAy";
+        QTest::newRow("unfinished group at the end") << "ab{41"
+                                                     << "ab";
+        QTest::newRow("not hex removed") << "a{zz}b"
+                                         << "ab";
+        QTest::newRow("lower-case first digit removed") << "{a4}"
+                                                        << "";
+        QTest::newRow("lower-case second digit read") << "{4a}"
+                                                      << "J";
         QTest::newRow("high code") << "{A4}" << QString(QChar(0xA4));
         QTest::newRow("code page character") << "{80}" << QString(QChar(0x20AC));
-        QTest::newRow("non-digit second character ends the number")
-            << "{4G}" << QString(QChar(4));
-        QTest::newRow("no closing brace drops four") << "{41x}z" << "}z";
-        QTest::newRow("lone brace") << "{" << "";
-        QTest::newRow("several groups") << "{48}{49}!" << "HI!";
-        QTest::newRow("decoded brace stays") << "{7B}41}" << "{41}";
-        QTest::newRow("nested braces") << "{{{{41}}}}" << "41}}}}";
+        QTest::newRow("non-digit second character ends the number") << "{4G}" << QString(QChar(4));
+        QTest::newRow("no closing brace drops four") << "{41x}z"
+                                                     << "}z";
+        QTest::newRow("lone brace") << "{"
+                                    << "";
+        QTest::newRow("several groups") << "{48}{49}!"
+                                        << "HI!";
+        QTest::newRow("decoded brace stays") << "{7B}41}"
+                                             << "{41}";
+        QTest::newRow("nested braces") << "{{{{41}}}}"
+                                       << "41}}}}";
         QTest::newRow("only braces") << QString(50, QLatin1Char('{')) << "";
     }
     void hexCodes() {
@@ -258,14 +310,27 @@ private slots:
         QTest::addColumn<QString>("padChar");
         QTest::addColumn<QString>("right");
         QTest::addColumn<QString>("left");
-        QTest::newRow("padded") << "AB" << 4 << "." << "AB.." << "..AB";
-        QTest::newRow("cut keeps the left part")
-            << "123456789" << 8 << "0" << "12345678" << "12345678";
-        QTest::newRow("first pad character only") << "A" << 3 << "xy" << "Axx" << "xxA";
-        QTest::newRow("exact length") << "ABC" << 3 << "." << "ABC" << "ABC";
-        QTest::newRow("empty pad character") << "AB" << 4 << "" << "AB" << "AB";
-        QTest::newRow("zero length") << "AB" << 0 << "." << "" << "";
-        QTest::newRow("negative length") << "AB" << -2 << "." << "" << "";
+        QTest::newRow("padded") << "AB" << 4 << "."
+                                << "AB.."
+                                << "..AB";
+        QTest::newRow("cut keeps the left part") << "123456789" << 8 << "0"
+                                                 << "12345678"
+                                                 << "12345678";
+        QTest::newRow("first pad character only") << "A" << 3 << "xy"
+                                                  << "Axx"
+                                                  << "xxA";
+        QTest::newRow("exact length") << "ABC" << 3 << "."
+                                      << "ABC"
+                                      << "ABC";
+        QTest::newRow("empty pad character") << "AB" << 4 << ""
+                                             << "AB"
+                                             << "AB";
+        QTest::newRow("zero length") << "AB" << 0 << "."
+                                     << ""
+                                     << "";
+        QTest::newRow("negative length") << "AB" << -2 << "."
+                                         << ""
+                                         << "";
     }
     void padding() {
         QFETCH(QString, text);
@@ -313,12 +378,17 @@ private slots:
     void properCase_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("proper");
-        QTest::newRow("two blanks kept") << "hello  wORLD" << "Hello  World";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("leading blank") << " abc" << " Abc";
-        QTest::newRow("tab is inside a word") << "a\tB c" << "A\tb C";
+        QTest::newRow("two blanks kept") << "hello  wORLD"
+                                         << "Hello  World";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("leading blank") << " abc"
+                                       << " Abc";
+        QTest::newRow("tab is inside a word") << "a\tB c"
+                                              << "A\tb C";
         QTest::newRow("accented") << QString::fromUtf8("éLAN") << QString::fromUtf8("Élan");
-        QTest::newRow("sharp s keeps its length") << QString::fromUtf8("ßa") << QString::fromUtf8("ßa");
+        QTest::newRow("sharp s keeps its length")
+            << QString::fromUtf8("ßa") << QString::fromUtf8("ßa");
     }
     void properCase() {
         QFETCH(QString, text);

@@ -32,8 +32,8 @@ private slots:
         QTest::newRow("negative") << -1.0 << 2 << "--:--:--";
         QTest::newRow("beyond a day") << 90000.0 << 3 << "--:--";
         QTest::newRow("beyond a day with hundredths") << 90000.0 << 1 << "--:--:--.--";
-        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 2
-                                       << "--:--:--";
+        QTest::newRow("not a number")
+            << std::numeric_limits<double>::quiet_NaN() << 2 << "--:--:--";
         QTest::newRow("dashes kept at 200") << -5.0 << 202 << "--:--:--";
         // Blank field styles.
         QTest::newRow("103") << 65.0 << 103 << " 1:05";
