@@ -23,10 +23,18 @@ const QElapsedTimer& monotonicReference() {
 
 } // namespace
 
-Clock& Clock::current() { return g_current ? *g_current : systemClock(); }
+Clock& Clock::current() {
+    return g_current ? *g_current : systemClock();
+}
 
-void Clock::setCurrent(Clock* clock) { g_current = clock; }
+void Clock::setCurrent(Clock* clock) {
+    g_current = clock;
+}
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
-qint64 SystemClock::monotonicMs() const { return monotonicReference().elapsed(); }
+qint64 SystemClock::monotonicMs() const {
+    return monotonicReference().elapsed();
+}

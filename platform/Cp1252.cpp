@@ -12,7 +12,9 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
 };
 
-bool inHighRange(char16_t unit) { return unit >= 0x80 && unit <= 0x9F; }
+bool inHighRange(char16_t unit) {
+    return unit >= 0x80 && unit <= 0x9F;
+}
 
 } // namespace
 

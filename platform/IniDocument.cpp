@@ -4,7 +4,9 @@
 
 namespace {
 
-bool isComment(const QString& trimmed) { return trimmed.startsWith(QLatin1Char(';')); }
+bool isComment(const QString& trimmed) {
+    return trimmed.startsWith(QLatin1Char(';'));
+}
 
 bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -29,8 +31,8 @@ IniDocument IniDocument::parse(const QByteArray& bytes) {
         }
         const bool crlf = feed > from && text.at(feed - 1) == QLatin1Char('\r');
         const qsizetype textEnd = crlf ? feed - 1 : feed;
-        document.m_lines.push_back({text.mid(from, textEnd - from),
-                                    crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")});
+        document.m_lines.push_back(
+            {text.mid(from, textEnd - from), crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")});
         from = feed + 1;
     }
     return document;

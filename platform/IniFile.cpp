@@ -43,7 +43,8 @@ std::optional<int> leadingInt(const QString& text) {
     const QString trimmed = text.trimmed();
     qsizetype at = 0;
     const bool negative = at < trimmed.size() && trimmed.at(at) == QLatin1Char('-');
-    if (at < trimmed.size() && (trimmed.at(at) == QLatin1Char('-') || trimmed.at(at) == QLatin1Char('+')))
+    if (at < trimmed.size() &&
+        (trimmed.at(at) == QLatin1Char('-') || trimmed.at(at) == QLatin1Char('+')))
         ++at;
     const qsizetype firstDigit = at;
     qint64 number = 0;
@@ -80,8 +81,8 @@ QString IniFile::resolvePath(const QString& name) {
     return TolvaneHome::windowsDir() + QLatin1Char('/') + name;
 }
 
-QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue, int bufferSize) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue,
+                            int bufferSize) const {
     const auto document = load(m_path);
     if (document) {
         const int header = document->findSection(section.trimmed());

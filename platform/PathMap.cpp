@@ -40,9 +40,8 @@ QString joinLocal(const QString& folder, const QString& rest) {
 // The entry of `folder` named `name` when letter case is ignored.
 QString findEntry(const QString& folder, const QString& name) {
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDir::Name);
+    const QStringList entries = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;
@@ -54,9 +53,13 @@ QString findEntry(const QString& folder, const QString& name) {
 
 PathMap::PathMap(SettingsStore* store) : m_store(store) {}
 
-SettingsStore& PathMap::store() const { return m_store ? *m_store : SettingsStore::instance(); }
+SettingsStore& PathMap::store() const {
+    return m_store ? *m_store : SettingsStore::instance();
+}
 
-QString PathMap::settingsKey() { return QStringLiteral("Software\\Tolvane\\PathMap"); }
+QString PathMap::settingsKey() {
+    return QStringLiteral("Software\\Tolvane\\PathMap");
+}
 
 QString PathMap::normalizePrefix(const QString& windowsPrefix) {
     QString prefix = backslashed(windowsPrefix.trimmed());

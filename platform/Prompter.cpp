@@ -20,9 +20,13 @@ void writeToStandardError(const QString& caption, const QString& text) {
 
 } // namespace
 
-Prompter& Prompter::current() { return g_current ? *g_current : silentPrompter(); }
+Prompter& Prompter::current() {
+    return g_current ? *g_current : silentPrompter();
+}
 
-void Prompter::setCurrent(Prompter* prompter) { g_current = prompter; }
+void Prompter::setCurrent(Prompter* prompter) {
+    g_current = prompter;
+}
 
 PromptAnswer SilentPrompter::firstButton(PromptButtons buttons) {
     switch (buttons) {

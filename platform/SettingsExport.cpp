@@ -90,8 +90,8 @@ private:
         // The root itself gets a section only when it holds values.
         if (key.isEmpty() && names.isEmpty())
             return;
-        const QString section = key.isEmpty() ? rootName(m_root)
-                                              : rootName(m_root) + QLatin1Char('\\') + key;
+        const QString section =
+            key.isEmpty() ? rootName(m_root) : rootName(m_root) + QLatin1Char('\\') + key;
         m_text += QLatin1Char('[') + section + QLatin1Char(']') + kEol;
         for (const QString& name : names) {
             if (isRedacted(name, m_redacted))

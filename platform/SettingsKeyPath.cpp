@@ -9,7 +9,9 @@ QString normalize(const QString& key) {
     return parts.join(QLatin1Char('\\'));
 }
 
-QString fold(const QString& text) { return text.toLower(); }
+QString fold(const QString& text) {
+    return text.toLower();
+}
 
 QStringList levels(const QString& normalizedKey) {
     QStringList result;
@@ -31,7 +33,9 @@ QString lastLevel(const QString& normalizedKey) {
     return normalizedKey.mid(normalizedKey.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
-bool isValidRoot(qint32 root) { return !rootName(root).isEmpty(); }
+bool isValidRoot(qint32 root) {
+    return !rootName(root).isEmpty();
+}
 
 QString rootName(qint32 root) {
     switch (root) {

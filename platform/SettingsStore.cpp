@@ -113,11 +113,17 @@ SettingsStore& SettingsStore::instance() {
     return *store;
 }
 
-void SettingsStore::setInstance(SettingsStore* store) { g_instance = store; }
+void SettingsStore::setInstance(SettingsStore* store) {
+    g_instance = store;
+}
 
-bool SettingsStore::isOpen() const { return database().isOpen(); }
+bool SettingsStore::isOpen() const {
+    return database().isOpen();
+}
 
-QString SettingsStore::path() const { return m_path; }
+QString SettingsStore::path() const {
+    return m_path;
+}
 
 QSqlDatabase SettingsStore::database() const {
     return QSqlDatabase::database(m_connectionName, false);

@@ -20,7 +20,7 @@ enum class SettingsValueType : int {
     String = 1,       // text in windows-1252, stored without a terminating NUL
     ExpandString = 2, // as String, a different type
     Binary = 3,
-    DWord = 4,        // four bytes, little-endian
+    DWord = 4, // four bytes, little-endian
 };
 
 struct SettingsValue {

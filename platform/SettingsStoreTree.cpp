@@ -17,11 +17,19 @@ namespace {
 
 using namespace SettingsKeyPath;
 
+// A null text would be bound as SQL NULL; the empty name (a key's default
+// value) and the empty path (the root) are texts like any other.
+QVariant bindable(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
+}
+
 bool run(QSqlQuery& query, const char* sql, const QVariantList& values) {
     query.setForwardOnly(true);
     if (query.prepare(QString::fromLatin1(sql))) {
         for (const QVariant& value : values)
-            query.addBindValue(value);
+            query.addBindValue(bindable(value));
         if (query.exec())
             return true;
     }
@@ -111,15 +119,15 @@ QStringList SettingsStore::subKeyNames(qint32 root, const QString& key) const {
     const KeyAddress address(key);
     const QString from = address.folded.isEmpty() ? QString() : address.subtreeFrom();
     QSqlQuery query(database());
-    const bool ok =
-        address.folded.isEmpty()
-            ? run(query, "SELECT path_lower, name FROM settings_keys WHERE root = ?"
-                         " ORDER BY path_lower",
-                  {root})
-            : run(query,
-                  "SELECT path_lower, name FROM settings_keys WHERE root = ?"
-                  " AND path_lower >= ? AND path_lower < ? ORDER BY path_lower",
-                  {root, from, address.subtreeTo()});
+    const bool ok = address.folded.isEmpty()
+                        ? run(query,
+                              "SELECT path_lower, name FROM settings_keys WHERE root = ?"
+                              " ORDER BY path_lower",
+                              {root})
+                        : run(query,
+                              "SELECT path_lower, name FROM settings_keys WHERE root = ?"
+                              " AND path_lower >= ? AND path_lower < ? ORDER BY path_lower",
+                              {root, from, address.subtreeTo()});
     while (ok && query.next()) {
         // Direct subkeys only: nothing further below.
         if (!query.value(0).toString().mid(from.size()).contains(QLatin1Char('\\')))

@@ -14,9 +14,13 @@ QString dataHome() {
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
-QString below(const QString& name) { return TolvaneHome::root() + QLatin1Char('/') + name; }
+QString below(const QString& name) {
+    return TolvaneHome::root() + QLatin1Char('/') + name;
+}
 
-bool makeFolder(const QString& path) { return QDir().mkpath(path) && QFileInfo(path).isDir(); }
+bool makeFolder(const QString& path) {
+    return QDir().mkpath(path) && QFileInfo(path).isDir();
+}
 
 } // namespace
 
@@ -29,10 +33,18 @@ QString root() {
     return QDir::cleanPath(dataHome() + QStringLiteral("/tolvane"));
 }
 
-QString settingsPath() { return below(QStringLiteral("settings.db")); }
-QString logDir() { return below(QStringLiteral("log")); }
-QString windowsDir() { return below(QStringLiteral("windows")); }
-QString tempDir() { return below(QStringLiteral("tmp")); }
+QString settingsPath() {
+    return below(QStringLiteral("settings.db"));
+}
+QString logDir() {
+    return below(QStringLiteral("log"));
+}
+QString windowsDir() {
+    return below(QStringLiteral("windows"));
+}
+QString tempDir() {
+    return below(QStringLiteral("tmp"));
+}
 
 bool ensure() {
     bool ok = makeFolder(root());
@@ -41,8 +53,7 @@ bool ensure() {
     const QString temp = tempDir();
     // The private folder is made private even when it was already there.
     ok = makeFolder(temp) &&
-         QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
-         ok;
+         QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) && ok;
     return ok;
 }
 

@@ -84,7 +84,8 @@ void TestCp1252::unmappableCharacters() {
 
 void TestCp1252::encodeText() {
     QCOMPARE(Cp1252::encode(QStringLiteral("Caf\u00E9 \u20AC5 \u201Cok\u201D")),
-             QByteArray("Caf\xE9 \x80" "5 \x93ok\x94"));
+             QByteArray("Caf\xE9 \x80"
+                        "5 \x93ok\x94"));
     QCOMPARE(Cp1252::decode(QByteArray("\x80\x9F")), QStringLiteral("\u20AC\u0178"));
     QCOMPARE(Cp1252::encode(QString()), QByteArray());
 }

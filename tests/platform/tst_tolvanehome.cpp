@@ -55,10 +55,10 @@ void TestTolvaneHome::rootFromEnvironment_data() {
     QTest::addColumn<QByteArray>("xdgDataHome");
     QTest::addColumn<QString>("expected");
     const QString home = QDir::homePath();
-    QTest::newRow("TOLVANE_HOME wins") << QByteArray("/srv/tolvane/") << QByteArray("/xdg")
-                                       << QStringLiteral("/srv/tolvane");
-    QTest::newRow("XDG_DATA_HOME") << QByteArray() << QByteArray("/xdg")
-                                   << QStringLiteral("/xdg/tolvane");
+    QTest::newRow("TOLVANE_HOME wins")
+        << QByteArray("/srv/tolvane/") << QByteArray("/xdg") << QStringLiteral("/srv/tolvane");
+    QTest::newRow("XDG_DATA_HOME")
+        << QByteArray() << QByteArray("/xdg") << QStringLiteral("/xdg/tolvane");
     QTest::newRow("relative XDG_DATA_HOME ignored")
         << QByteArray() << QByteArray("rel") << home + QStringLiteral("/.local/share/tolvane");
     QTest::newRow("neither") << QByteArray() << QByteArray()
@@ -96,10 +96,10 @@ void TestTolvaneHome::ensureMakesExistingTempPrivate() {
     QTemporaryDir dir;
     ScopedEnv env("TOLVANE_HOME", QFile::encodeName(dir.path()));
     QVERIFY(QDir().mkpath(TolvaneHome::tempDir()));
-    QVERIFY(QFile::setPermissions(TolvaneHome::tempDir(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(TolvaneHome::tempDir(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ExeOwner | QFile::ReadGroup |
+                                                              QFile::ExeGroup | QFile::ReadOther |
+                                                              QFile::ExeOther));
     QVERIFY(TolvaneHome::ensure());
     QCOMPARE(modeOf(TolvaneHome::tempDir()), 0700);
 }
