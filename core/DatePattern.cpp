@@ -4,7 +4,7 @@ namespace {
 
 // A 12-hour clock marker at the head of `rest`, matched without regard to case.
 struct Marker {
-    qsizetype length = 0; // 0: none
+    qsizetype length = 0;  // 0: none
     bool longForm = false; // AM/PM rather than A/P
 };
 
@@ -241,8 +241,7 @@ private:
 
 } // namespace
 
-QString FormatDatePattern(const QDateTime& moment, const QString& pattern,
-                          const QLocale& locale) {
+QString FormatDatePattern(const QDateTime& moment, const QString& pattern, const QLocale& locale) {
     if (pattern.isEmpty())
         return GeneralDateText(moment, locale);
     return PatternWriter(moment, pattern, locale).Write();

@@ -357,8 +357,7 @@ void ReadOSVersion() {
     OSVersion.MajorVersion = kernel.majorVersion();
     OSVersion.MinorVersion = kernel.minorVersion();
     OSVersion.BuildNumber = kernel.microVersion();
-    // Platform 2: the family whose registry deletes whole key trees.
-    OSVersion.PlatformId = 2;
+    OSVersion.PlatformId = OSPlatformLinux;
     OSVersion.ServicePack = QSysInfo::prettyProductName().left(127);
 }
 

@@ -78,7 +78,15 @@ QString ErrorDescription(qint32 errorNumber);
 // The error number for the C library's errno value.
 qint32 ErrorNumberFromErrno(int err);
 
-// The operating-system version record.
+// Platform identifiers of the version record: 1 and 2 are the two Windows
+// families that stored settings and files may name; this system runs on Linux.
+enum OSPlatformId : qint32 {
+    OSPlatformWindows9x = 1,
+    OSPlatformWindowsNT = 2,
+    OSPlatformLinux = 3,
+};
+
+// The operating-system version record; on Linux the numbers are the kernel's.
 struct OSVersionInfo {
     qint32 StructureSize = 148;
     qint32 MajorVersion = 0;

@@ -24,9 +24,9 @@ constexpr ColumnColours kColumns[] = {
 };
 
 const char* const kWords[13] = {
-    "Off",  "Connecting",        "Connected",        "Logging On",  "OK",
-    "Error", "Source File Prob.", "Dest. File Prob.", "FTP Problem", "Starting",
-    "Paused", "Stopping",        "Stopped",
+    "Off",    "Connecting",        "Connected",        "Logging On",  "OK",
+    "Error",  "Source File Prob.", "Dest. File Prob.", "FTP Problem", "Starting",
+    "Paused", "Stopping",          "Stopped",
 };
 
 const ColumnColours& Column(StatusColumn column) {

@@ -42,7 +42,7 @@ public:
     QString LoggingPath; // folder of the serial and DAB outputs' send logs
     QString TravelFlagActivateString;
     qint16 TravelFlagDeactivateTimeout = 0; // seconds
-    double TravelFlagActivated = 0;          // when the flag was raised; 0: lowered
+    double TravelFlagActivated = 0;         // when the flag was raised; 0: lowered
     bool TravelFlagDeactivatePending = false;
     qint16 CartItemNameLine = 0;
     qint16 CartArtist1Line = 0;
@@ -203,7 +203,7 @@ private:
 
     // Runs asked for while another run of this service was going on.
     struct PendingRuns {
-        std::optional<bool> push; // UpdateOutputs; the value: full update
+        std::optional<bool> push;  // UpdateOutputs; the value: full update
         std::vector<qint32> kinds; // UpdateOutputType
         bool preCue = false;
         std::optional<bool> travel; // true: activated, false: cleared

@@ -18,7 +18,9 @@ class clsZNTService;
 // until the run lets go of it (and is not called again).
 //
 // Members that take the service get the service that drives the output; none
-// of their results is used by the service.
+// of their results is used by the service. An output that waits while
+// processing events must not touch the service after the wait unless it
+// still exists (hold it by QPointer across the wait).
 class ZNTOutput {
 public:
     virtual ~ZNTOutput() = default;

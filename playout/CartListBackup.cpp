@@ -22,8 +22,9 @@ bool BackupPart(int p, bool force) {
     if (!FileExists(listFile))
         return true;
     const QString backups = PlayoutLocalPath(directory + QStringLiteral("\\Backups"));
-    const QString dated = PlayoutLocalPath(directory + QStringLiteral("\\Backups\\") +
-                                           Clock::current().now().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString dated =
+        PlayoutLocalPath(directory + QStringLiteral("\\Backups\\") +
+                         Clock::current().now().toString(QStringLiteral("yyyy-MM-dd")));
     if (!EnsureFolder(backups) || !EnsureFolder(dated)) {
         WriteLog(QStringLiteral("BackupCartLists: cannot create ") + dated, -1);
         return false;

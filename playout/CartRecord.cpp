@@ -46,8 +46,8 @@ CartListRecord CartListRecord::fromBytes(const QByteArray& bytes) {
         v = in.dbl();
     for (qint16& v : r.CartInts)
         v = in.int16();
-    for (float* v : {&r.IntroStart, &r.IntroEnd, &r.Outro, &r.Length, &r.Start, &r.End,
-                     &r.Duration, &r.Marker3, &r.Marker4})
+    for (float* v : {&r.IntroStart, &r.IntroEnd, &r.Outro, &r.Length, &r.Start, &r.End, &r.Duration,
+                     &r.Marker3, &r.Marker4})
         *v = in.single();
     r.HasMarkers3And4 = in.int16();
     return r;

@@ -1,0 +1,275 @@
+#include "core/Service.h"
+
+#include "core/ProgramLog.h"
+#include "core/TimeStamp.h"
+#include "platform/Clock.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+// The update engine: update runs over the outputs of a kind, the pre-cue and
+// the travel flag. Every run goes through RunExclusive, so that a run asked
+// for while another is going on (an output's wait lets timers and messages
+// in) is remembered and run once the first one has ended.
+
+namespace {
+
+const QString kSendAudioEvent = QStringLiteral("SAE\r\n");
+
+// Clears the busy mark when the outermost run ends, unless the service died.
+class BusyMark {
+public:
+    BusyMark(QPointer<clsZNTService> service, bool& busy) : m_service(service), m_busy(busy) {
+        m_busy = true;
+    }
+    ~BusyMark() {
+        if (m_service)
+            m_busy = false;
+    }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    QPointer<clsZNTService> m_service;
+    bool& m_busy;
+};
+
+} // namespace
+
+void clsZNTService::UpdateOutputs(bool ForceFullUpdate) {
+    if (m_engineBusy) {
+        WriteLog(QStringLiteral("Update asked for during a run: held until it ends"), 5);
+        m_pending.push = m_pending.push.value_or(false) || ForceFullUpdate;
+        return;
+    }
+    RunExclusive([this, ForceFullUpdate] { return DoUpdateOutputs(ForceFullUpdate); });
+}
+
+void clsZNTService::UpdateOutputType(qint32 outputType) {
+    if (outputType < 1 || outputType > NumberOfOutputTypes)
+        return;
+    if (m_engineBusy) {
+        WriteLog(QStringLiteral("Update asked for during a run: held until it ends"), 5);
+        if (std::find(m_pending.kinds.begin(), m_pending.kinds.end(), outputType) ==
+            m_pending.kinds.end())
+            m_pending.kinds.push_back(outputType);
+        return;
+    }
+    RunExclusive([this, outputType] { return RunKind(outputType); });
+}
+
+void clsZNTService::CurrentItemNearEnd() {
+    if (m_engineBusy) {
+        WriteLog(QStringLiteral("PreCue asked for during a run: held until it ends"), 5);
+        m_pending.preCue = true;
+        return;
+    }
+    RunExclusive([this] { return DoPreCue(); });
+}
+
+void clsZNTService::SetTravelFlagActivated() {
+    TravelFlagActivated = DateTimeValue(Clock::current().now());
+    TravelFlagDeactivatePending = false;
+    if (m_engineBusy) {
+        m_pending.travel = true;
+        return;
+    }
+    RunExclusive([this] { return DoTravelFlag(true); });
+}
+
+void clsZNTService::SetTravelFlagCleared() {
+    TravelFlagActivated = 0;
+    TravelFlagDeactivatePending = false;
+    if (m_engineBusy) {
+        m_pending.travel = false;
+        return;
+    }
+    RunExclusive([this] { return DoTravelFlag(false); });
+}
+
+void clsZNTService::RunExclusive(const std::function<bool()>& run) {
+    const QPointer<clsZNTService> self(this);
+    const BusyMark busy(self, m_engineBusy);
+    if (!run())
+        return;
+    // What was asked for meanwhile, once each; what those runs are asked for
+    // in turn follows in the next round.
+    while (self && m_pending.Any()) {
+        const PendingRuns pending = std::exchange(m_pending, PendingRuns{});
+        if (!RunPending(pending))
+            return;
+    }
+}
+
+bool clsZNTService::RunPending(const PendingRuns& pending) {
+    if (pending.push && !DoUpdateOutputs(*pending.push))
+        return false;
+    for (const qint32 kind : pending.kinds) {
+        if (!RunKind(kind))
+            return false;
+    }
+    if (pending.preCue && !DoPreCue())
+        return false;
+    if (pending.travel && !DoTravelFlag(*pending.travel))
+        return false;
+    return true;
+}
+
+bool clsZNTService::DoUpdateOutputs(bool forceFullUpdate) {
+    if (forceFullUpdate) {
+        WriteLog(QStringLiteral("Doing FULL Update"), -1);
+        const qint32 next = qint32(LastUpdateOnServerIndex) + 1;
+        LastUpdateOnServerIndex = next > NumberUpdatesOnServer ? 1 : qint16(next);
+    }
+    for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
+        if (IsDue(kind, forceFullUpdate) && !RunKind(kind))
+            return false;
+    }
+    return true;
+}
+
+bool clsZNTService::IsDue(qint32 outputType, bool forceFullUpdate) const {
+    if (OutputCount(outputType) <= 0)
+        return false;
+    if (forceFullUpdate)
+        return true;
+    const qint32 interval = OutputUpdateInterval(outputType);
+    if (interval <= 0)
+        return false;
+    const std::optional<qint64>& last = m_lastOutputUpdateMs[outputType];
+    if (!last)
+        return true;
+    const double seconds = double(Clock::current().monotonicMs() - *last) / 1000.0;
+    return seconds > double(interval);
+}
+
+bool clsZNTService::RunKind(qint32 outputType) {
+    if (outputType < 1 || outputType > NumberOfOutputTypes)
+        return true;
+    const QPointer<clsZNTService> self(this);
+    const ItemInfoPtr current = CurrentItem();
+    WriteLogEx(QStringLiteral("Started ZNTService.UpdateOutputType(") +
+                   QString::number(outputType) + QStringLiteral("): '") + current->ItemName +
+                   QStringLiteral("' by '") + current->Artists + QLatin1Char('\''),
+               5, LogIndentDeeper);
+    Updating = true;
+    emit UpdateStarted();
+    if (!self)
+        return false;
+    if (IsOutputKind(outputType)) {
+        const bool alive = RunPasses(outputType, QStringLiteral("Update - "),
+                                     [this](ZNTOutput& output) { output.UpdateOutput(*this); });
+        if (!alive)
+            return false;
+    }
+    m_lastOutputUpdateMs[outputType] = Clock::current().monotonicMs();
+    Updating = false;
+    emit UpdateFinished();
+    if (!self)
+        return false;
+    WriteLogEx(QStringLiteral("Finished ZNTService.UpdateOutputType"), 5, LogIndentBack);
+    return true;
+}
+
+bool clsZNTService::DoPreCue() {
+    const bool alive =
+        RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "), [](ZNTOutput& output) {
+            output.SendScriptCommand(QStringLiteral("CMD"), kSendAudioEvent);
+        });
+    if (!alive)
+        return false;
+    return RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "),
+                     [this](ZNTOutput& output) { output.SendString(*this, kSendAudioEvent); });
+}
+
+bool clsZNTService::DoTravelFlag(bool activated) {
+    return RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
+                     [this, activated](ZNTOutput& output) {
+                         if (activated)
+                             output.SetTravelFlagActivated(*this);
+                         else
+                             output.SetTravelFlagCleared(*this);
+                     });
+}
+
+// The three passes over the outputs of one kind: every output prepared, then
+// every output given the middle step, then every output finished. Each pass
+// works on the list as it stands when the pass begins; an output that leaves
+// the list during the pass (a handler removed it) is not called again, and the
+// events carry each output's number at the moment they are raised.
+bool clsZNTService::RunPasses(qint32 outputType, const QString& logPrefix,
+                              const MiddleStep& middle) {
+    const QPointer<clsZNTService> self(this);
+    const QString word = OutputTypeLogWord(outputType);
+    const auto logLine = [&](const char* step, qint32 number) {
+        WriteLog(logPrefix + QLatin1String(step) + word + QLatin1Char(' ') +
+                     QString::number(number),
+                 -1);
+    };
+    const auto label = [&](qint32 number) {
+        return word + QLatin1Char(' ') + QString::number(number);
+    };
+
+    for (const OutputPtr& output : OutputList(*List(outputType))) {
+        qint32 number = PositionOf(outputType, output.get());
+        if (number == 0)
+            continue;
+        logLine("Preparing ", number);
+        emit OutputUpdateStarting(outputType, qint16(number));
+        if (!self)
+            return false;
+        if ((number = PositionOf(outputType, output.get())) != 0)
+            CallOutput(label(number), [&] { output->PrepareOutput(*this); });
+        if (!self)
+            return false;
+    }
+    for (const OutputPtr& output : OutputList(*List(outputType))) {
+        qint32 number = PositionOf(outputType, output.get());
+        if (number == 0)
+            continue;
+        logLine("Updating ", number);
+        emit OutputUpdateUpdating(outputType, qint16(number));
+        if (!self)
+            return false;
+        if ((number = PositionOf(outputType, output.get())) == 0)
+            continue;
+        CallOutput(label(number), [&] { middle(*output); });
+        if (!self)
+            return false;
+        if ((number = PositionOf(outputType, output.get())) != 0)
+            emit OutputUpdateUpdated(outputType, qint16(number));
+        if (!self)
+            return false;
+    }
+    for (const OutputPtr& output : OutputList(*List(outputType))) {
+        qint32 number = PositionOf(outputType, output.get());
+        if (number == 0)
+            continue;
+        logLine("Finishing ", number);
+        CallOutput(label(number), [&] { output->FinishOutput(*this); });
+        if (!self)
+            return false;
+        if ((number = PositionOf(outputType, output.get())) != 0)
+            emit OutputUpdateFinished(outputType, qint16(number));
+        if (!self)
+            return false;
+    }
+    return true;
+}
+
+// An output that throws is logged and left behind; the run goes on with the
+// next one, so every run still ends with Updating False and UpdateFinished.
+void clsZNTService::CallOutput(const QString& what, const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        WriteLog(QStringLiteral("Output failed: ") + what + QStringLiteral(": ") +
+                     QString::fromLocal8Bit(error.what()),
+                 -1);
+    } catch (...) {
+        WriteLog(QStringLiteral("Output failed: ") + what, -1);
+    }
+}

@@ -1,0 +1,446 @@
+#include "ServiceTestSupport.h"
+#include "core/TimeStamp.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// The update engine: run order and events, the due rule, the rotating
+// counter, the pre-cue and the travel flag, and runs that meet trouble.
+class ServiceEngineTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServiceTestEnvironment> env;
+    std::unique_ptr<clsZNTService> service;
+
+    FakeOutputPtr Add(const QString& name, qint32 kind) {
+        FakeOutputPtr output = env->MakeOutput(name, kind);
+        switch (kind) {
+        case OutputTypeDAB:
+            service->AddDABOutput(output);
+            break;
+        case OutputTypeEncoder:
+            service->AddEncoderOutput(output);
+            break;
+        case OutputTypeFile:
+            service->AddFileOutput(output);
+            break;
+        case OutputTypeSerial:
+            service->AddSerialOutput(output);
+            break;
+        case OutputTypeHTTP:
+            service->AddHTTPOutput(output);
+            break;
+        default:
+            service->AddWebOutput(output);
+            break;
+        }
+        return output;
+    }
+    // The journal lines that are output events or run events.
+    QStringList Events() const {
+        QStringList events;
+        for (const QString& line : env->journal) {
+            if (line.startsWith("run ") || line.startsWith("starting") ||
+                line.startsWith("updat") || line.startsWith("finished"))
+                events << line;
+        }
+        return events;
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<ServiceTestEnvironment>();
+        service = std::make_unique<clsZNTService>(env->factory);
+        env->RecordEvents(*service);
+        service->NumberUpdatesOnServer = 25;
+    }
+    void cleanup() {
+        service.reset();
+        env.reset();
+    }
+
+    void runOverTwoOutputsOfOneKind() {
+        FakeOutputPtr first = Add("F1", OutputTypeFile);
+        Add("F2", OutputTypeFile);
+        QStringList updatingSeen;
+        first->OnCall = [&](FakeOutput&, const QString& member) {
+            updatingSeen << member + (service->Updating ? " while updating" : " idle");
+        };
+        clsZNTItemInfo item;
+        item.ItemName = "Song";
+        item.Artists = "Band";
+        service->SetCurrentItem(item);
+
+        service->UpdateOutputType(OutputTypeFile);
+
+        QCOMPARE(env->journal,
+                 QStringList({"run started", "starting 3 1", "F1 prepare", "starting 3 2",
+                              "F2 prepare", "updating 3 1", "F1 update", "updated 3 1",
+                              "updating 3 2", "F2 update", "updated 3 2", "F1 finish",
+                              "finished 3 1", "F2 finish", "finished 3 2", "run finished"}));
+        QCOMPARE(updatingSeen, QStringList({"prepare while updating", "update while updating",
+                                            "finish while updating"}));
+        QVERIFY(!service->Updating);
+        QCOMPARE(env->LogLines(),
+                 QStringList({"Started ZNTService.UpdateOutputType(3): 'Song' by 'Band'",
+                              "Update - Preparing File 1", "Update - Preparing File 2",
+                              "Update - Updating File 1", "Update - Updating File 2",
+                              "Update - Finishing File 1", "Update - Finishing File 2",
+                              "Finished ZNTService.UpdateOutputType"}));
+    }
+
+    void dueRule_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("ranBefore");
+        QTest::addColumn<int>("sinceMs");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("exactly the interval: not due") << 10 << true << 10000 << false << false;
+        QTest::newRow("more than the interval: due") << 10 << true << 10500 << false << true;
+        QTest::newRow("just after a run") << 10 << true << 0 << false << false;
+        QTest::newRow("never ran: due at once") << 10 << false << 0 << false << true;
+        QTest::newRow("interval 0: never periodic") << 0 << true << 999000 << false << false;
+        QTest::newRow("interval 0 never ran") << 0 << false << 0 << false << false;
+        QTest::newRow("interval 0: full update runs") << 0 << true << 0 << true << true;
+        QTest::newRow("full update ignores the interval") << 10 << true << 0 << true << true;
+    }
+    void dueRule() {
+        QFETCH(int, interval);
+        QFETCH(bool, ranBefore);
+        QFETCH(int, sinceMs);
+        QFETCH(bool, full);
+        QFETCH(bool, runs);
+        Add("F", OutputTypeFile);
+        service->SetOutputUpdateInterval(OutputTypeFile, interval);
+        if (ranBefore)
+            service->UpdateOutputType(OutputTypeFile);
+        env->clock.advanceMs(sinceMs);
+        env->journal.clear();
+        service->UpdateOutputs(full);
+        QCOMPARE(env->journal.contains("F update"), runs);
+    }
+
+    void kindWithoutOutputsIsNeverDue() {
+        service->SetOutputUpdateInterval(OutputTypeFile, 1);
+        env->clock.advanceMs(5000);
+        service->UpdateOutputs(false);
+        service->UpdateOutputs(true);
+        QVERIFY(env->journal.isEmpty());
+    }
+
+    void fullUpdateAdvancesTheCounter_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("next");
+        QTest::newRow("25 after 24") << 25 << 24 << 25;
+        QTest::newRow("wraps after 25") << 25 << 25 << 1;
+        QTest::newRow("from the stored default") << 25 << 0 << 1;
+        QTest::newRow("length 0 stays 1") << 0 << 1 << 1;
+        QTest::newRow("negative length") << -3 << 0 << 1;
+        QTest::newRow("largest length") << 32767 << 32767 << 1;
+    }
+    void fullUpdateAdvancesTheCounter() {
+        QFETCH(int, length);
+        QFETCH(int, last);
+        QFETCH(int, next);
+        service->NumberUpdatesOnServer = qint16(length);
+        service->LastUpdateOnServerIndex = qint16(last);
+        service->UpdateOutputs(true);
+        QCOMPARE(int(service->LastUpdateOnServerIndex), next);
+        // Without outputs: the log line and the counter, no event.
+        QVERIFY(env->journal.isEmpty());
+        QVERIFY(env->LogLines().contains("Doing FULL Update"));
+        service->UpdateOutputs(false);
+        QCOMPARE(int(service->LastUpdateOnServerIndex), next);
+    }
+
+    void fullUpdateRunsEachKindInCodeOrder() {
+        Add("W", OutputTypeWeb);
+        Add("H", OutputTypeHTTP);
+        Add("S", OutputTypeSerial);
+        Add("F", OutputTypeFile);
+        Add("E", OutputTypeEncoder);
+        Add("D", OutputTypeDAB);
+        service->UpdateOutputs(true);
+        QStringList order;
+        for (const QString& line : env->journal) {
+            if (line.startsWith("run") || line.endsWith(" update"))
+                order << line;
+        }
+        QCOMPARE(order,
+                 QStringList({"run started", "D update", "run finished", "run started", "E update",
+                              "run finished", "run started", "F update", "run finished",
+                              "run started", "S update", "run finished", "run started", "H update",
+                              "run finished", "run started", "W update", "run finished"}));
+    }
+
+    void runOfCodeWithoutList_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("RDS") << 4 << true;
+        QTest::newRow("unused 7") << 7 << true;
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("16") << 16 << false;
+    }
+    void runOfCodeWithoutList() {
+        QFETCH(int, code);
+        QFETCH(bool, runs);
+        Add("F", OutputTypeFile);
+        bool updatingDuringRun = false;
+        connect(service.get(), &clsZNTService::UpdateStarted,
+                [&] { updatingDuringRun = service->Updating; });
+        service->UpdateOutputType(code);
+        QCOMPARE(env->journal, runs ? QStringList({"run started", "run finished"}) : QStringList());
+        QCOMPARE(updatingDuringRun, runs);
+        QVERIFY(!service->Updating);
+        const QStringList expectedLog =
+            runs ? QStringList({QStringLiteral("Started ZNTService.UpdateOutputType(%1): '' by ''")
+                                    .arg(code),
+                                "Finished ZNTService.UpdateOutputType"})
+                 : QStringList();
+        QCOMPARE(env->LogLines(), expectedLog);
+    }
+
+    void preCueSendsToEncodersThenSerials() {
+        Add("S", OutputTypeSerial);
+        Add("E", OutputTypeEncoder);
+        Add("F", OutputTypeFile);
+        service->CurrentItemNearEnd();
+        QCOMPARE(env->journal,
+                 QStringList({"starting 2 1", "E prepare", "updating 2 1", "E script CMD SAE\\r\\n",
+                              "updated 2 1", "E finish", "finished 2 1", "starting 5 1",
+                              "S prepare", "updating 5 1", "S send SAE\\r\\n", "updated 5 1",
+                              "S finish", "finished 5 1"}));
+        QCOMPARE(env->LogLines(),
+                 QStringList({"PreCue - Preparing Encoder 1", "PreCue - Updating Encoder 1",
+                              "PreCue - Finishing Encoder 1", "PreCue - Preparing Serial 1",
+                              "PreCue - Updating Serial 1", "PreCue - Finishing Serial 1"}));
+    }
+
+    void preCueWithoutEncoderOrSerialDoesNothing() {
+        Add("F", OutputTypeFile);
+        Add("W", OutputTypeWeb);
+        service->CurrentItemNearEnd();
+        QVERIFY(env->journal.isEmpty());
+        QVERIFY(env->LogLines().isEmpty());
+    }
+
+    void travelFlagCycle() {
+        Add("S1", OutputTypeSerial);
+        Add("S2", OutputTypeSerial);
+        Add("F", OutputTypeFile);
+
+        service->SetTravelFlagActivated();
+        const double raised = DateTimeValue(env->clock.now());
+        QCOMPARE(service->TravelFlagActivated, raised);
+        QVERIFY(!service->TravelFlagDeactivatePending);
+        QCOMPARE(
+            env->journal,
+            QStringList({"starting 5 1", "S1 prepare", "starting 5 2", "S2 prepare", "updating 5 1",
+                         "S1 travel on", "updated 5 1", "updating 5 2", "S2 travel on",
+                         "updated 5 2", "S1 finish", "finished 5 1", "S2 finish", "finished 5 2"}));
+        QVERIFY(env->LogLines().contains("Update - Updating Serial 2"));
+
+        // The window marks a clear as pending; a new travel item re-stamps
+        // the flag and ends the pending state.
+        service->TravelFlagDeactivatePending = true;
+        env->clock.advanceMs(30000);
+        service->SetTravelFlagActivated();
+        QVERIFY(service->TravelFlagActivated > raised);
+        QVERIFY(!service->TravelFlagDeactivatePending);
+
+        service->TravelFlagDeactivatePending = true;
+        env->journal.clear();
+        service->SetTravelFlagCleared();
+        QCOMPARE(service->TravelFlagActivated, 0.0);
+        QVERIFY(!service->TravelFlagDeactivatePending);
+        QCOMPARE(env->journal.filter(" travel "), QStringList({"S1 travel off", "S2 travel off"}));
+        QVERIFY(!env->journal.contains("F prepare"));
+        QVERIFY(!env->journal.contains("run started"));
+    }
+
+    // A handler acting in the middle of a run over outputs A and B.
+    void outputsChangedDuringRun_data() {
+        QTest::addColumn<QString>("trigger"); // "<output> <member>"
+        QTest::addColumn<int>("action");      // 0 remove A, 1 remove B, 2 close the service
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("A removes itself while updating")
+            << "A update" << 0
+            << QStringList({"run started", "starting 3 1", "A prepare", "starting 3 2", "B prepare",
+                            "updating 3 1", "A update", "updating 3 1", "B update", "updated 3 1",
+                            "B finish", "finished 3 1", "run finished"});
+        QTest::newRow("B removed while A prepares")
+            << "A prepare" << 1
+            << QStringList({"run started", "starting 3 1", "A prepare", "updating 3 1", "A update",
+                            "updated 3 1", "A finish", "finished 3 1", "run finished"});
+        QTest::newRow("B removed while A finishes")
+            << "A finish" << 1
+            << QStringList({"run started", "starting 3 1", "A prepare", "starting 3 2", "B prepare",
+                            "updating 3 1", "A update", "updated 3 1", "updating 3 2", "B update",
+                            "updated 3 2", "A finish", "finished 3 1", "run finished"});
+        QTest::newRow("B removed when its update is announced")
+            << "updating 3 2" << 1
+            << QStringList({"run started", "starting 3 1", "A prepare", "starting 3 2", "B prepare",
+                            "updating 3 1", "A update", "updated 3 1", "updating 3 2", "A finish",
+                            "finished 3 1", "run finished"});
+        QTest::newRow("A removed when its start is announced")
+            << "starting 3 1" << 0
+            << QStringList({"run started", "starting 3 1", "starting 3 1", "B prepare",
+                            "updating 3 1", "B update", "updated 3 1", "B finish", "finished 3 1",
+                            "run finished"});
+        QTest::newRow("service closed while A updates")
+            << "A update" << 2
+            << QStringList({"run started", "starting 3 1", "A prepare", "starting 3 2", "B prepare",
+                            "updating 3 1", "A update", "A stop", "B stop", "closed",
+                            "run finished"});
+    }
+    void outputsChangedDuringRun() {
+        QFETCH(QString, trigger);
+        QFETCH(int, action);
+        QFETCH(QStringList, expected);
+        service->SetServiceNumber(1);
+        env->journal.clear();
+        // The service holds the only references, so a removed output lives
+        // only as long as the run keeps it.
+        std::weak_ptr<FakeOutput> a = Add("A", OutputTypeFile);
+        std::weak_ptr<FakeOutput> b = Add("B", OutputTypeFile);
+        bool acted = false;
+        const auto act = [&](const QString& what) {
+            if (what != trigger || acted)
+                return;
+            acted = true;
+            if (action == 0)
+                service->RemoveFileOutput(1);
+            else if (action == 1)
+                service->RemoveFileOutput(2);
+            else
+                service->SetServiceNumber(0);
+        };
+        a.lock()->OnCall = [&](FakeOutput& self, const QString& member) {
+            act(self.Name + " " + member);
+        };
+        connect(service.get(), &clsZNTService::OutputUpdateStarting,
+                [&](qint32 k, qint16 n) { act(QStringLiteral("starting %1 %2").arg(k).arg(n)); });
+        connect(service.get(), &clsZNTService::OutputUpdateUpdating,
+                [&](qint32 k, qint16 n) { act(QStringLiteral("updating %1 %2").arg(k).arg(n)); });
+        // The hooks use this function's locals: the service goes first.
+        const auto closeFirst = qScopeGuard([&] { service.reset(); });
+        service->UpdateOutputType(OutputTypeFile);
+        QCOMPARE(env->journal, expected);
+        QVERIFY(!service->Updating);
+        QCOMPARE(a.expired(), action != 1);
+        QCOMPARE(b.expired(), action != 0);
+    }
+
+    void failingOutputDoesNotStopTheRun_data() {
+        QTest::addColumn<QString>("member");
+        QTest::newRow("prepare") << "prepare";
+        QTest::newRow("update") << "update";
+        QTest::newRow("finish") << "finish";
+    }
+    void failingOutputDoesNotStopTheRun() {
+        QFETCH(QString, member);
+        FakeOutputPtr a = Add("A", OutputTypeWeb);
+        Add("B", OutputTypeWeb);
+        a->FailIn = member;
+        service->UpdateOutputs(true);
+        QVERIFY(env->journal.contains("B " + member));
+        QVERIFY(env->journal.contains("B finish"));
+        QCOMPARE(env->journal.last(), QString("run finished"));
+        QVERIFY(!service->Updating);
+        QVERIFY(env->LogLines().contains("Output failed: Web 1: fake output failure"));
+        // The next run goes ahead as usual.
+        a->FailIn.clear();
+        env->journal.clear();
+        service->UpdateOutputs(true);
+        QCOMPARE(env->journal.count("run started"), 1);
+        QCOMPARE(env->journal.last(), QString("run finished"));
+    }
+
+    // A request made by a handler while an output waits in the middle of a
+    // run is held and run once after it.
+    void requestDuringRunIsHeld_data() {
+        QTest::addColumn<int>("request"); // 0 push, 1 full push, 2 kind run, 3 pre-cue, 4 travel
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("counter");
+        QTest::newRow("push: nothing due yet") << 0 << QStringList() << 1;
+        QTest::newRow("full push") << 1
+                                   << QStringList({"run started", "F update", "run finished",
+                                                   "run started", "run finished"})
+                                   << 2;
+        QTest::newRow("kind run") << 2 << QStringList({"run started", "F update", "run finished"})
+                                  << 1;
+        QTest::newRow("pre-cue") << 3 << QStringList({"S send SAE\\r\\n"}) << 1;
+        QTest::newRow("travel flag") << 4 << QStringList({"S travel on"}) << 1;
+    }
+    void requestDuringRunIsHeld() {
+        QFETCH(int, request);
+        QFETCH(QStringList, after);
+        QFETCH(int, counter);
+        FakeOutputPtr file = Add("F", OutputTypeFile);
+        Add("S", OutputTypeSerial);
+        service->SetOutputUpdateInterval(OutputTypeFile, 10);
+        int asked = 0;
+        file->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member != "update" || asked++ > 0)
+                return;
+            // Asked twice: still run once.
+            for (int i = 0; i < 2; ++i) {
+                switch (request) {
+                case 0:
+                    service->UpdateOutputs(false);
+                    break;
+                case 1:
+                    service->UpdateOutputs(true);
+                    break;
+                case 2:
+                    service->UpdateOutputType(OutputTypeFile);
+                    break;
+                case 3:
+                    service->CurrentItemNearEnd();
+                    break;
+                default:
+                    service->SetTravelFlagActivated();
+                    break;
+                }
+            }
+        };
+        service->UpdateOutputs(true);
+
+        // The first push ran whole (a File run, then a Serial run) before
+        // anything else: its second "run finished" comes before the rest.
+        qsizetype firstEnd = env->journal.indexOf("run finished");
+        firstEnd = env->journal.indexOf("run finished", firstEnd + 1);
+        QVERIFY(firstEnd > 0);
+        QCOMPARE(env->journal.mid(0, firstEnd + 1).count("run started"), 2);
+        QCOMPARE(env->journal.mid(0, firstEnd + 1).count("F update"), 1);
+        QStringList rest;
+        for (const QString& line : env->journal.mid(firstEnd + 1)) {
+            if (line.startsWith("run") || line == "F update" || line.contains("SAE") ||
+                line.contains("travel"))
+                rest << line;
+        }
+        QCOMPARE(rest, after);
+        QCOMPARE(int(service->LastUpdateOnServerIndex), counter);
+        QVERIFY(!service->Updating);
+    }
+
+    void serviceDestroyedDuringRun() {
+        FakeOutputPtr a = Add("A", OutputTypeDAB);
+        Add("B", OutputTypeDAB);
+        a->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member == "update")
+                service.reset();
+        };
+        QPointer<clsZNTService> watched = service.get();
+        watched->UpdateOutputs(true);
+        QVERIFY(!watched);
+        QVERIFY(!env->journal.contains("B update"));
+        QVERIFY(!env->journal.contains("run finished"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServiceEngineTest)
+#include "tst_serviceengine.moc"

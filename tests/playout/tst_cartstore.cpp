@@ -1,0 +1,271 @@
+// Reading carts and connecting the audio wall on the playout fixture.
+#include "PlayoutFixture.h"
+#include "platform/Clock.h"
+#include "playout/CartListFiles.h"
+
+#include <QFileInfo>
+
+class TestCartStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void getCartInfo_data();
+    void getCartInfo();
+    void connectAllOpensListsSilentlyWhenPresent();
+    void unsetFolderIsCountedAndNothingOpens();
+    void missingFolderIsReportedOncePerSharedFolder();
+    void missingListAsksBeforeCreating_data();
+    void missingListAsksBeforeCreating();
+    void declinedListIsNotCreatedBySilentConnect();
+    void listThatCannotBeOpenedFailsThePart();
+    void shortListIsFilledUp_data();
+    void shortListIsFilledUp();
+    void lastPartHoldsTheRemainder();
+    void backupCopiesListsIntoDatedFolder();
+};
+
+namespace {
+
+QByteArray RecordAt(const QString& file, qint64 record) {
+    QByteArray bytes;
+    CartListFiles::readRecordOf(file, record, bytes);
+    return bytes;
+}
+
+} // namespace
+
+void TestCartStore::getCartInfo_data() {
+    QTest::addColumn<int>("cart");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<float>("length");
+    QTest::addColumn<float>("start");
+    QTest::addColumn<float>("end");
+    QTest::addColumn<float>("duration");
+    QTest::newRow("good") << 1 << 0 << "Hello World" << 180.f << 0.5f << 170.5f << 170.f;
+    QTest::newRow("end not set plays all")
+        << 2 << 0 << "No End Set Artist Two" << 95.5f << 0.f << 95.5f << 95.5f;
+    QTest::newRow("blank record") << 4 << 0 << "" << -1.f << 0.f << 0.f << -1.f;
+    QTest::newRow("own list file wins")
+        << 5 << 0 << "From Its Own List Individual" << 12.f << 0.f << 12.f << 12.f;
+    QTest::newRow("windows-1252 title")
+        << 8 << 0 << "Caf\u00e9 Cr\u00e8me" << 30.f << 0.f << 30.f << 30.f;
+    QTest::newRow("filled-up record") << 900 << 0 << "" << -1.f << 0.f << 0.f << -1.f;
+    QTest::newRow("part 2, created") << 1001 << 0 << "" << -1.f << 0.f << 0.f << -1.f;
+    QTest::newRow("cart 0") << 0 << -1 << "" << -1.f << 0.f << 0.f << -1.f;
+    QTest::newRow("above NoCarts") << 1201 << -1 << "" << -1.f << 0.f << 0.f << -1.f;
+    QTest::newRow("negative") << -3 << -1 << "" << -1.f << 0.f << 0.f << -1.f;
+}
+
+void TestCartStore::getCartInfo() {
+    QFETCH(int, cart);
+    QFETCH(int, result);
+    QFETCH(QString, title);
+    QFETCH(float, length);
+    QFETCH(float, start);
+    QFETCH(float, end);
+    QFETCH(float, duration);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+
+    CartInfo info;
+    info.Title1 = QStringLiteral("stale");
+    QCOMPARE(GetCartInfo(info, cart), result);
+    QString trimmed;
+    QCOMPARE(GetCartTitle(info, true, trimmed), title);
+    QCOMPARE(info.Length, length);
+    QCOMPARE(info.Start, start);
+    QCOMPARE(info.End, end);
+    QCOMPARE(info.Duration, duration);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+}
+
+void TestCartStore::connectAllOpensListsSilentlyWhenPresent() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    QFile::copy(fixture.carts(QStringLiteral("CARTS1.LST")),
+                fixture.carts(QStringLiteral("carts2.lst")));
+
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+    for (int p : {1, 2}) {
+        QCOMPARE(CartPart[p].State, 1);
+        QVERIFY(CartPart[p].IsOpen);
+        QCOMPARE(CartPart[p].ListFilePath,
+                 QStringLiteral("D:\\Playout\\Carts\\Carts%1.lst").arg(p));
+    }
+    CartInfo info;
+    QCOMPARE(GetCartInfo(info, 1003), 0);
+    QCOMPARE(info.Title1.trimmed(), QStringLiteral("Cart Three Title"));
+    QCOMPARE(info.BackColor, 0x00C0FFEE);
+    QCOMPARE(info.ForeColor, -1);
+    QCOMPARE(info.HasMarkers3And4, qint16(-1));
+}
+
+void TestCartStore::unsetFolderIsCountedAndNothingOpens() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    CartPart[2].Directory = QStringLiteral("   ");
+
+    QCOMPARE(ConnectAudioWall(0, false), true);
+    QCOMPARE(fixture.prompter.texts(),
+             QStringList{QStringLiteral("1 locations of the AudioWall have not been set : Please "
+                                        "check your configuration.")});
+    QCOMPARE(fixture.prompter.lastMessage().icon, PromptIcon::Exclamation);
+    QVERIFY(!CartPart[1].IsOpen);
+
+    fixture.prompter.clear();
+    QCOMPARE(ConnectAudioWall(0, true), true);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+}
+
+void TestCartStore::missingFolderIsReportedOncePerSharedFolder() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    NoCarts = 3000;
+    CartPart[2].Directory = QStringLiteral("D:\\Nowhere");
+    CartPart[3].Directory = QStringLiteral("D:\\Nowhere");
+    QFile::copy(fixture.carts(QStringLiteral("CARTS1.LST")),
+                fixture.carts(QStringLiteral("Carts2.lst")));
+
+    QCOMPARE(ConnectAudioWall(0, false), false); // part 1 is connected
+    QCOMPARE(fixture.prompter.texts(),
+             QStringList{QStringLiteral("There was a problem connecting part(s) of the Audio Wall "
+                                        "because the directory: \n\n\"D:\\Nowhere\"\n\n could "
+                                        "not be found")});
+    QCOMPARE(CartPart[1].State, 1);
+    QCOMPARE(CartPart[2].State, 2);
+    QCOMPARE(CartPart[3].State, 2);
+    QCOMPARE(ConnectAudioWall(2, true), true);
+}
+
+void TestCartStore::missingListAsksBeforeCreating_data() {
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("yes") << PromptAnswer::Yes << false << true;
+    QTest::newRow("no") << PromptAnswer::No << false << false;
+    QTest::newRow("cancel") << PromptAnswer::Cancel << true << false;
+}
+
+void TestCartStore::missingListAsksBeforeCreating() {
+    QFETCH(PromptAnswer, answer);
+    QFETCH(bool, failed);
+    QFETCH(bool, created);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    fixture.prompter.queueAnswer(answer);
+
+    QCOMPARE(ConnectAudioWall(0, false), failed);
+    QCOMPARE(fixture.prompter.texts(),
+             QStringList{QStringLiteral("Part 2 of the AudioWall has not been found.\nDo you wish "
+                                        "to create it in :\nD:\\Playout\\Carts\\Carts2.lst")});
+    QCOMPARE(fixture.prompter.lastMessage().buttons, PromptButtons::YesNoCancel);
+    QCOMPARE(fixture.prompter.lastMessage().icon, PromptIcon::Question);
+    const QString list = fixture.carts(QStringLiteral("Carts2.lst"));
+    QCOMPARE(QFileInfo::exists(list), created);
+    if (created)
+        QCOMPARE(QFileInfo(list).size(), 200 * 300);
+}
+
+void TestCartStore::declinedListIsNotCreatedBySilentConnect() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    fixture.prompter.queueAnswer(PromptAnswer::No);
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QCOMPARE(CartPart[2].State, 1); // counted as connected, its list unopened
+
+    CartInfo info;
+    const qint32 first = GetCartInfo(info, 1001);
+    QVERIFY(first > 0);
+    QCOMPARE(CartPart[2].State, 2);
+    QCOMPARE(info, BlankCartInfo);
+
+    // The next lookup reconnects silently, and still does not create it.
+    QVERIFY(GetCartInfo(info, 1001) > 0);
+    QVERIFY(!QFileInfo::exists(fixture.carts(QStringLiteral("Carts2.lst"))));
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+
+    // Asked again, a Yes creates it.
+    fixture.prompter.queueAnswer(PromptAnswer::Yes);
+    QCOMPARE(ConnectAudioWall(2, false), false);
+    QCOMPARE(GetCartInfo(info, 1001), 0);
+}
+
+void TestCartStore::listThatCannotBeOpenedFailsThePart() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    QVERIFY(QDir().mkpath(fixture.carts(QStringLiteral("Carts2.lst"))));
+
+    QCOMPARE(ConnectAudioWall(2, true), true);
+    QCOMPARE(CartPart[2].State, 2);
+    QVERIFY(!CartPart[2].IsOpen);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+
+    fixture.prompter.queueAnswer(PromptAnswer::Yes);
+    QCOMPARE(ConnectAudioWall(2, false), true);
+    QCOMPARE(fixture.prompter.messages.size(), 2);
+    QVERIFY(fixture.prompter.lastMessage().text.startsWith(
+        QStringLiteral("There was a problem opening part 2 of the Audio Wall list file")));
+}
+
+void TestCartStore::shortListIsFilledUp_data() {
+    QTest::addColumn<int>("initialBytes");
+    QTest::addColumn<int>("firstBlank");
+    QTest::newRow("299 700 bytes") << 299700 << 1000;
+    QTest::newRow("half a record over one") << 450 << 2;
+    QTest::newRow("two and a half records") << 750 << 4;
+    QTest::newRow("empty") << 0 << 1;
+}
+
+void TestCartStore::shortListIsFilledUp() {
+    QFETCH(int, initialBytes);
+    QFETCH(int, firstBlank);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    const QString list = fixture.carts(QStringLiteral("CARTS1.LST"));
+    const QByteArray marker(CartListRecord::Size, 'M');
+    QByteArray initial;
+    while (initial.size() < initialBytes)
+        initial += marker;
+    PlayoutFixture::writeAll(list, initial.left(initialBytes));
+
+    QCOMPARE(ConnectAudioWall(1, true), false);
+    QCOMPARE(QFileInfo(list).size(), 1000 * 300);
+    const QByteArray blank = BlankListRecord.toBytes();
+    QCOMPARE(RecordAt(list, firstBlank), blank);
+    QCOMPARE(RecordAt(list, 1000), blank);
+    if (firstBlank > 1)
+        QVERIFY(RecordAt(list, firstBlank - 1) != blank);
+    CartInfo info;
+    QCOMPARE(GetCartInfo(info, 1000), 0); // the reopened file serves lookups
+}
+
+void TestCartStore::lastPartHoldsTheRemainder() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    NoCarts = 9999;
+    QCOMPARE(ConnectAudioWall(10, true), false);
+    QCOMPARE(QFileInfo(fixture.carts(QStringLiteral("Carts10.lst"))).size(), 999 * 300);
+    CartInfo info;
+    QCOMPARE(GetCartInfo(info, 9999), 0);
+    QCOMPARE(GetCartInfo(info, 10000), -1);
+}
+
+void TestCartStore::backupCopiesListsIntoDatedFolder() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+    ScopedClock clockGuard(clock);
+
+    QVERIFY(BackupCartLists(false));
+    const QString copy = fixture.carts(QStringLiteral("Backups/2024-03-05/CARTS1.LST"));
+    QCOMPARE(PlayoutFixture::readAll(copy),
+             PlayoutFixture::readAll(fixture.carts(QStringLiteral("CARTS1.LST"))));
+    // Part 2 has no list file: nothing to copy.
+    QCOMPARE(
+        QDir(fixture.carts(QStringLiteral("Backups/2024-03-05"))).entryList(QDir::Files).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCartStore)
+#include "tst_cartstore.moc"
