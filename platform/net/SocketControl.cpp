@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <climits>
+
 namespace {
 
 // How long a connection we closed may take to hand over its last bytes.
@@ -103,7 +105,9 @@ quint16 SocketControl::LocalPort() const {
     return m_localPort;
 }
 
-QString SocketControl::RemoteHost() const { return m_socket ? m_remoteHost : QString(); }
+QString SocketControl::RemoteHost() const {
+    return m_socket ? m_remoteHost : QString();
+}
 
 QString SocketControl::RemoteHostIP() const {
     if (!m_socket || m_socket->peerAddress().isNull())
@@ -111,11 +115,17 @@ QString SocketControl::RemoteHostIP() const {
     return addressText(m_socket->peerAddress());
 }
 
-quint16 SocketControl::RemotePort() const { return m_socket ? m_socket->peerPort() : 0; }
+quint16 SocketControl::RemotePort() const {
+    return m_socket ? m_socket->peerPort() : 0;
+}
 
-qint64 SocketControl::BytesReceived() const { return m_socket ? m_socket->bytesAvailable() : 0; }
+qint64 SocketControl::BytesReceived() const {
+    return m_socket ? m_socket->bytesAvailable() : 0;
+}
 
-qint64 SocketControl::BytesPending() const { return m_socket ? m_socket->bytesToWrite() : 0; }
+qint64 SocketControl::BytesPending() const {
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
 
 bool SocketControl::Listen() {
     if (m_state != StateClosed) {

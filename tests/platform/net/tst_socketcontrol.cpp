@@ -23,8 +23,8 @@ struct ConnectedPair {
         if (!listener.Listen())
             return false;
         client.Connect(QStringLiteral("127.0.0.1"), listener.LocalPort());
-        return QTest::qWaitFor(
-            [this] { return client.State() == 7 && accepted.State() == 7; }, kTimeoutMs);
+        return QTest::qWaitFor([this] { return client.State() == 7 && accepted.State() == 7; },
+                               kTimeoutMs);
     }
 };
 

@@ -1,0 +1,36 @@
+#include "LineBuffer.h"
+
+namespace steerlink {
+
+void LineBuffer::append(const QString& text, bool stripLineFeeds) {
+    m_text += text;
+    if (stripLineFeeds)
+        m_text.remove(QChar(10));
+}
+
+bool LineBuffer::takeLine(const QString& terminator, QString* line) {
+    if (m_text.isEmpty())
+        return false;
+    const qsizetype end = m_text.indexOf(terminator);
+    if (end < 0)
+        return false;
+    *line = m_text.left(end);
+    m_text.remove(0, end + 1);
+    return true;
+}
+
+bool LineBuffer::holdsOverlongLine(const QString& terminator) const {
+    qsizetype start = 0;
+    while (start < m_text.size()) {
+        const qsizetype end = terminator.isEmpty() ? -1 : m_text.indexOf(terminator, start);
+        const qsizetype lineEnd = end < 0 ? m_text.size() : end;
+        if (lineEnd - start > kMaxLineLength)
+            return true;
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace steerlink

@@ -1,0 +1,475 @@
+#include "steerlink/NetworkControlServer.h"
+
+#include "LineBuffer.h"
+#include "LineFields.h"
+#include "ServerReplies.h"
+#include "steerlink/Version.h"
+
+#include "platform/Cp1252.h"
+#include "platform/Prompter.h"
+#include "platform/net/SocketControl.h"
+
+#include <QPointer>
+
+#include <array>
+
+namespace steerlink {
+namespace {
+
+const QString kDefaultCaption = QStringLiteral("Network Server Status:");
+const QString kDefaultTerminator = QStringLiteral("\r");
+
+// Bytes read from a connection at a time.
+constexpr qint64 kReadChunk = 8 * 1024;
+// Replies a connection may leave unread before the server stops reading its
+// commands; reading resumes once the peer has taken some.
+constexpr qint64 kMaxReplyBacklog = 256 * 1024;
+
+bool isQuietConnectionError(int number) {
+    return number == SocketControl::ErrConnectionRefused ||
+           number == SocketControl::ErrConnectionAborted ||
+           number == SocketControl::ErrConnectionReset || number == SocketControl::ErrTimedOut;
+}
+
+} // namespace
+
+// Who holds control. A controller exists exactly when the address is set.
+struct Controller {
+    int slot = 0;
+    QString name;
+    QString address;
+    qint32 mode = qsrlWaitRelease;
+
+    bool exists() const { return !address.isEmpty(); }
+};
+
+struct NetworkControlServer::Private {
+    SocketControl listener;
+    // Connection slots 1 to 5; element 0 is unused (the listener).
+    std::array<SocketControl, kConnectionSlots + 1> connections;
+    std::array<LineBuffer, kConnectionSlots + 1> buffers;
+    std::array<bool, kConnectionSlots + 1> readingPaused{};
+
+    qint32 status = ncsOff;
+    QString terminator = kDefaultTerminator;
+    bool stripLineFeeds = true;
+    QString caption = kDefaultCaption;
+    int listenPort = 0;
+    Controller controller;
+    bool sendTracking = false;
+    int trackedSlot = 0;
+    bool showBootButton = true;
+    bool showListenButton = true;
+    QString labelText;
+    StatusColour labelColour = StatusColour::ButtonFace;
+
+    // Clears the controller and returns who it was.
+    Controller takeController() {
+        Controller previous = controller;
+        controller = Controller();
+        status &= ~ncsControlled;
+        return previous;
+    }
+};
+
+NetworkControlServer::NetworkControlServer(QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>()) {
+    connect(&d->listener, &SocketControl::ConnectionRequest, this,
+            &NetworkControlServer::onConnectionRequest);
+    for (int slot = 1; slot <= kConnectionSlots; ++slot) {
+        SocketControl* connection = &d->connections[slot];
+        connect(connection, &SocketControl::DataArrival, this, [this, slot] { pump(slot); });
+        connect(connection, &SocketControl::Closed, this,
+                [this, slot] { onConnectionClosed(slot); });
+        connect(connection, &SocketControl::Error, this, &NetworkControlServer::onConnectionError);
+        connect(
+            connection, &SocketControl::SendProgress, this,
+            [this, slot](qint64 sent, qint64 remaining) { onSendProgress(slot, sent, remaining); });
+        connect(connection, &SocketControl::SendComplete, this,
+                [this, slot] { onSendComplete(slot); });
+    }
+    refreshStatusDisplay();
+}
+
+NetworkControlServer::~NetworkControlServer() {
+    EndListen();
+    if (hasController())
+        sendToConnection(d->controller.slot, QStringLiteral("NET_CONTROL_END"));
+    TerminateConnections();
+}
+
+bool NetworkControlServer::StripLineFeeds() const {
+    return d->stripLineFeeds;
+}
+void NetworkControlServer::setStripLineFeeds(bool strip) {
+    d->stripLineFeeds = strip;
+}
+
+QString NetworkControlServer::Caption() const {
+    return d->caption;
+}
+void NetworkControlServer::setCaption(const QString& caption) {
+    d->caption = caption;
+    emit displayChanged();
+}
+
+QString NetworkControlServer::EndMessageCharacter() const {
+    return d->terminator;
+}
+void NetworkControlServer::setEndMessageCharacter(const QString& terminator) {
+    d->terminator = terminator;
+}
+
+int NetworkControlServer::ListenPort() const {
+    return d->listenPort;
+}
+void NetworkControlServer::setListenPort(int port) {
+    if (!(d->status & ncsListening))
+        d->listenPort = port;
+}
+
+QString NetworkControlServer::NetworkController() const {
+    return d->controller.name;
+}
+QString NetworkControlServer::NetworkControllerIP() const {
+    return d->controller.address;
+}
+enQNetworkRelMode NetworkControlServer::NetworkControllerMode() const {
+    return enQNetworkRelMode(d->controller.mode);
+}
+
+bool NetworkControlServer::ShowBootButton() const {
+    return d->showBootButton;
+}
+void NetworkControlServer::setShowBootButton(bool show) {
+    d->showBootButton = show;
+    emit displayChanged();
+}
+bool NetworkControlServer::ShowListenButton() const {
+    return d->showListenButton;
+}
+void NetworkControlServer::setShowListenButton(bool show) {
+    d->showListenButton = show;
+    emit displayChanged();
+}
+
+enNCSStatus NetworkControlServer::Status() const {
+    return enNCSStatus(d->status);
+}
+
+void NetworkControlServer::EndListen() {
+    if (d->listener.State() != SocketControl::StateClosed)
+        d->listener.Close();
+    d->status &= ~ncsListening;
+    refreshStatusDisplay();
+}
+
+bool NetworkControlServer::Listen(qint32 PortNumber) {
+    if (d->listener.State() != SocketControl::StateClosed)
+        d->listener.Close();
+    d->status &= ~ncsListening;
+    if (PortNumber < 0 || PortNumber > 65535) { // not a TCP port
+        refreshStatusDisplay();
+        return false;
+    }
+    d->listenPort = PortNumber;
+    d->listener.setLocalPort(quint16(PortNumber));
+    if (d->listener.Listen()) {
+        d->status |= ncsListening;
+    } else {
+        const QPointer<NetworkControlServer> self(this);
+        Prompter::current().message(
+            QStringLiteral("There was a problem starting the Network Control Server.\n"
+                           "The error was ") +
+                d->listener.ErrorDescription() + QLatin1Char('(') +
+                QString::number(d->listener.ErrorNumber()) + QLatin1Char(')'),
+            PromptIcon::None, PromptButtons::Ok);
+        if (!self)
+            return false;
+    }
+    refreshStatusDisplay();
+    return d->status & ncsListening;
+}
+
+void NetworkControlServer::SendActiveNetworkController(const QString& message) {
+    const Controller& controller = d->controller;
+    if (controller.slot <= 0)
+        return;
+    const SocketControl& connection = d->connections[controller.slot];
+    if (connection.State() != SocketControl::StateConnected ||
+        connection.RemoteHostIP() != controller.address)
+        return;
+    d->sendTracking = true;
+    d->trackedSlot = controller.slot;
+    sendToConnection(controller.slot, message);
+}
+
+void NetworkControlServer::TerminateConnections() {
+    d->sendTracking = false;
+    for (int slot = 1; slot <= kConnectionSlots; ++slot) {
+        d->buffers[slot].clear();
+        if (d->connections[slot].State() != SocketControl::StateClosed)
+            d->connections[slot].Close();
+    }
+    if (hasController()) {
+        const QPointer<NetworkControlServer> self(this);
+        const Controller previous = d->takeController();
+        emit NetworkControlEnded(previous.name, previous.address);
+        if (!self)
+            return;
+    }
+    refreshStatusDisplay();
+}
+
+void NetworkControlServer::ReadProperties(const QVariantMap& stored) {
+    setEndMessageCharacter(
+        stored.value(QStringLiteral("EndMessageCharacter"), kDefaultTerminator).toString());
+    setCaption(stored.value(QStringLiteral("Caption"), kDefaultCaption).toString());
+    setListenPort(stored.value(QStringLiteral("ListenPort"), 0).toInt());
+    setStripLineFeeds(stored.value(QStringLiteral("StripLineFeeds"), true).toBool());
+}
+
+QVariantMap NetworkControlServer::WriteProperties() const {
+    return {{QStringLiteral("EndMessageCharacter"), d->terminator},
+            {QStringLiteral("Caption"), d->caption},
+            {QStringLiteral("ListenPort"), d->listenPort},
+            {QStringLiteral("StripLineFeeds"), d->stripLineFeeds}};
+}
+
+QString NetworkControlServer::statusLabelText() const {
+    return d->labelText;
+}
+StatusColour NetworkControlServer::statusLabelColour() const {
+    return d->labelColour;
+}
+
+QString NetworkControlServer::listenButtonCaption() const {
+    return (d->status & ncsListening) ? QStringLiteral("Deafen") : QStringLiteral("Listen");
+}
+
+void NetworkControlServer::clickListenButton() {
+    if (d->status & ncsListening)
+        EndListen();
+    else
+        Listen(d->listenPort);
+}
+
+void NetworkControlServer::clickBootButton() {
+    TerminateConnections();
+}
+
+qint64 NetworkControlServer::bufferedBytes() const {
+    qint64 total = 0;
+    for (int slot = 1; slot <= kConnectionSlots; ++slot) {
+        total += d->buffers[slot].size() + d->connections[slot].BytesReceived() +
+                 d->connections[slot].BytesPending();
+    }
+    return total;
+}
+
+void NetworkControlServer::refreshStatusDisplay() {
+    if (!hasController()) {
+        const bool listening = d->listener.State() != SocketControl::StateClosed;
+        d->labelText = listening ? QStringLiteral("Listening") : QStringLiteral("Off");
+        d->labelColour = listening ? StatusColour::Yellow : StatusColour::ButtonFace;
+    } else {
+        d->labelText = QStringLiteral("Cont : ") + d->controller.address + QLatin1Char(' ') +
+                       d->controller.name;
+        d->labelColour = StatusColour::Green;
+    }
+    emit displayChanged();
+}
+
+// A connection request takes the first free slot; with all five busy it is
+// not accepted.
+void NetworkControlServer::onConnectionRequest(int requestID) {
+    for (int slot = 1; slot <= kConnectionSlots; ++slot) {
+        if (d->connections[slot].State() == SocketControl::StateClosed) {
+            d->buffers[slot].clear();
+            d->readingPaused[slot] = false;
+            d->connections[slot].Accept(requestID);
+            return;
+        }
+    }
+}
+
+// Handles the finished lines of a slot and reads more, until nothing is left
+// or the peer has too many unread replies.
+void NetworkControlServer::pump(int slot) {
+    const QPointer<NetworkControlServer> self(this);
+    SocketControl& connection = d->connections[slot];
+    while (self && connection.State() == SocketControl::StateConnected) {
+        if (connection.BytesPending() > kMaxReplyBacklog) {
+            d->readingPaused[slot] = true;
+            return;
+        }
+        d->readingPaused[slot] = false;
+        QString line;
+        if (d->buffers[slot].takeLine(d->terminator, &line)) {
+            handleLine(slot, line);
+            continue;
+        }
+        if (connection.BytesReceived() == 0 || !readChunk(slot))
+            return;
+    }
+}
+
+// Reads one chunk into the slot's buffer; false when the connection ended.
+bool NetworkControlServer::readChunk(int slot) {
+    const QPointer<NetworkControlServer> self(this);
+    SocketControl& connection = d->connections[slot];
+    const QString text = Cp1252::decode(connection.GetData(kReadChunk));
+    emit RawNetworkMessage(text);
+    if (!self || connection.State() != SocketControl::StateConnected)
+        return false;
+    LineBuffer& buffer = d->buffers[slot];
+    buffer.append(text, d->stripLineFeeds);
+    if (buffer.holdsOverlongLine(d->terminator)) {
+        onConnectionClosed(slot);
+        return false;
+    }
+    return true;
+}
+
+void NetworkControlServer::handleLine(int slot, const QString& line) {
+    const QString word = commandWord(line);
+    const QString command = word.toUpper();
+    if (command == QLatin1String("NET_CONTROL_LOGON")) {
+        logon(slot, line, word.size());
+    } else if (command == QLatin1String("NET_CONTROL_LOGOFF")) {
+        if (hasController() && d->controller.slot == slot)
+            logoff(slot);
+    } else if (command == QLatin1String("NET_CONTROL?")) {
+        const Controller& c = d->controller;
+        sendToConnection(slot, c.exists() ? QStringLiteral("NET_CONTROL ") +
+                                                (c.name.isEmpty() ? c.address : c.name) +
+                                                QLatin1Char(' ') + QString::number(c.mode)
+                                          : QStringLiteral("NET_CONTROL "));
+    } else if (command == QLatin1String("HELP")) {
+        QString text = buildHelpText(d->terminator);
+        const QPointer<NetworkControlServer> self(this);
+        emit GetHelpMessageText(text);
+        if (self)
+            sendToConnection(slot, text);
+    } else if (command == QLatin1String("STATUS?")) {
+        QString text = buildStatusText(d->controller.address, d->controller.name, d->terminator);
+        const QPointer<NetworkControlServer> self(this);
+        emit GetStatusMessageText(text);
+        if (self)
+            sendToConnection(slot, text);
+    } else if (command == QLatin1String("VERSION?")) {
+        sendToConnection(slot, QStringLiteral("VERSION ") + versionText());
+    } else if (command == QLatin1String("LIST")) {
+        for (const QString& reply : buildListReply(trimBlanks(parameters(line)).toUpper()))
+            sendToConnection(slot, reply);
+    } else if (hasController() && d->controller.slot == slot) {
+        emit MessageFromController(line);
+    }
+}
+
+// "NET_CONTROL_LOGON " name " " release "," request: grants, refuses or
+// hands control over by the controller's release mode and the request mode.
+void NetworkControlServer::logon(int slot, const QString& line, qsizetype wordLength) {
+    const QPointer<NetworkControlServer> self(this);
+    const QString blank = QStringLiteral(" ");
+    qsizetype position = 0;
+    const QString name = extractField(line, wordLength + 1, blank, &position, true).toUpper();
+    const qint32 release =
+        leadingNumber(extractField(line, position + 1, QStringLiteral(","), &position, true));
+    const qint32 request = leadingNumber(extractField(line, position + 1, blank, &position, true));
+    const QString address = d->connections[slot].RemoteHostIP();
+
+    if (hasController() && d->controller.slot != slot &&
+        (d->controller.mode == qsrlImmedRelease || request == qsrqForce)) {
+        sendToConnection(d->controller.slot, QStringLiteral("NET_CONTROL_END"));
+        const Controller previous = d->takeController();
+        refreshStatusDisplay();
+        emit NetworkControlEnded(previous.name, previous.address);
+        if (!self)
+            return;
+    }
+    if (hasController() && d->controller.slot != slot) {
+        sendToConnection(slot, QStringLiteral("NET_CONTROL_FAIL ") + d->controller.name +
+                                   QLatin1Char(' ') + QString::number(d->controller.mode));
+        emit NetworkControlDenied(name, address);
+        return;
+    }
+    d->controller = Controller{slot, name, address, release};
+    sendToConnection(slot, QStringLiteral("NET_CONTROL_START"));
+    d->status |= ncsControlled;
+    emit NetworkControlGranted(name, address);
+    if (self)
+        refreshStatusDisplay();
+}
+
+void NetworkControlServer::logoff(int slot) {
+    const QPointer<NetworkControlServer> self(this);
+    const Controller previous = d->takeController();
+    refreshStatusDisplay();
+    sendToConnection(slot, QStringLiteral("NET_CONTROL_END"));
+    emit NetworkControlEnded(previous.name, previous.address);
+    if (self)
+        sendToConnection(0, QStringLiteral("NET_CONTROL_AVAILABLE"));
+}
+
+// The text and a terminator to one connected slot, or with slot 0 to every
+// connected slot.
+void NetworkControlServer::sendToConnection(int slot, const QString& text) {
+    const QByteArray bytes = Cp1252::encode(text + d->terminator);
+    for (int i = slot == 0 ? 1 : slot; i <= (slot == 0 ? kConnectionSlots : slot); ++i) {
+        if (d->connections[i].State() == SocketControl::StateConnected)
+            d->connections[i].SendData(bytes);
+    }
+}
+
+// The peer closed slot `slot`, or it sent a line too long to keep: the
+// connection ends, its unfinished line is dropped, and a controller there
+// loses control, which everyone left is told.
+void NetworkControlServer::onConnectionClosed(int slot) {
+    d->buffers[slot].clear();
+    d->readingPaused[slot] = false;
+    if (d->connections[slot].State() != SocketControl::StateClosed)
+        d->connections[slot].Close();
+    if (!hasController() || d->controller.slot != slot)
+        return;
+    const QPointer<NetworkControlServer> self(this);
+    d->sendTracking = false;
+    const Controller previous = d->takeController();
+    refreshStatusDisplay();
+    emit NetworkControlEnded(previous.name, previous.address);
+    if (self)
+        sendToConnection(0, QStringLiteral("NET_CONTROL_AVAILABLE"));
+}
+
+// A failed connection is closed by the close that follows; the usual ways a
+// connection breaks are not shown.
+void NetworkControlServer::onConnectionError(int number, const QString& description) {
+    if (isQuietConnectionError(number))
+        return;
+    Prompter::current().message(
+        QStringLiteral("There was a problem with the connection from a Network System.\n"
+                       "The error was : ") +
+            description + QLatin1Char('\n'),
+        PromptIcon::Information, PromptButtons::Ok);
+}
+
+void NetworkControlServer::onSendProgress(int slot, qint64 bytesSent, qint64 bytesRemaining) {
+    if (d->sendTracking && slot == d->trackedSlot)
+        emit SendProgress(bytesSent, bytesRemaining);
+    if (d->readingPaused[slot] && bytesRemaining <= kMaxReplyBacklog)
+        QMetaObject::invokeMethod(
+            this, [this, slot] { pump(slot); }, Qt::QueuedConnection);
+}
+
+void NetworkControlServer::onSendComplete(int slot) {
+    if (!d->sendTracking || slot != d->trackedSlot)
+        return;
+    d->sendTracking = false;
+    emit SendComplete();
+}
+
+bool NetworkControlServer::hasController() const {
+    return d->controller.exists();
+}
+
+} // namespace steerlink

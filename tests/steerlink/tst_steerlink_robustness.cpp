@@ -1,0 +1,160 @@
+// What a peer may send the server: garbage, unfinished lines, a line far too
+// long, and a flood of commands from five clients that read their replies
+// slowly. The server answers correctly and holds a bounded amount of data.
+
+#include "SteerlinkTestKit.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace steerlink;
+using testkit::RawClient;
+
+namespace {
+
+const QByteArray kVersionReply = "VERSION 2.5.31\r";
+
+// Everything the server may hold for five connections: per connection a
+// backlog of replies, a line buffer and the socket's read buffer.
+constexpr qint64 kBufferedBytesBound = 2 * 1024 * 1024;
+
+// The largest amount the server held, looked at whenever it received data.
+struct BufferWatch {
+    qint64 largest = 0;
+    explicit BufferWatch(NetworkControlServer& server) {
+        QObject::connect(&server, &NetworkControlServer::RawNetworkMessage, &server,
+                         [this, &server] { largest = std::max(largest, server.bufferedBytes()); });
+    }
+};
+
+QByteArray replyTo(NetworkControlServer& server, const QByteArray& sent) {
+    RawClient probe;
+    if (!probe.connectTo(quint16(server.ListenPort())))
+        return "not connected";
+    probe.send(sent + "VERSION?\r");
+    probe.waitForBytes(kVersionReply.size());
+    WaitProcessingEvents(0.05);
+    return probe.received;
+}
+
+} // namespace
+
+class TestSteerlinkRobustness : public QObject {
+    Q_OBJECT
+
+private slots:
+    void garbageGetsNoReply_data();
+    void garbageGetsNoReply();
+    void unfinishedLineWaitsForItsTerminator();
+    void megabyteLineClosesThatConnectionOnly();
+    void fiveClientsFloodingAreAnsweredWithBoundedBuffers();
+};
+
+void TestSteerlinkRobustness::garbageGetsNoReply_data() {
+    QTest::addColumn<QByteArray>("garbage");
+    QByteArray everyByte;
+    for (int byte = 255; byte >= 0; --byte) {
+        if (byte != '\r')
+            everyByte += char(byte);
+    }
+    QTest::newRow("every byte") << everyByte + "\r";
+    QTest::newRow("zero bytes") << QByteArray(100, '\0') + "\r";
+    QTest::newRow("blanks only") << QByteArray("     \r");
+    QTest::newRow("logon with binary fields") << QByteArray("NET_CONTROL_\xff\r");
+    QTest::newRow("line feeds only") << QByteArray("\n\n\n\n");
+}
+
+void TestSteerlinkRobustness::garbageGetsNoReply() {
+    QFETCH(QByteArray, garbage);
+    NetworkControlServer server;
+    QVERIFY(testkit::listen(server) != 0);
+    QCOMPARE(replyTo(server, garbage), kVersionReply);
+    QCOMPARE(server.NetworkController(), QString());
+}
+
+void TestSteerlinkRobustness::unfinishedLineWaitsForItsTerminator() {
+    NetworkControlServer server;
+    const quint16 port = testkit::listen(server);
+    int chunks = 0;
+    connect(&server, &NetworkControlServer::RawNetworkMessage, this, [&chunks] { ++chunks; });
+    RawClient client;
+    QVERIFY(client.connectTo(port));
+    client.send("VERSION?");
+    QVERIFY(WaitUntil([&] { return chunks == 1; }, testkit::kWaitMs));
+    client.send("\r");
+    QVERIFY2(client.expect(kVersionReply), client.received.constData());
+}
+
+void TestSteerlinkRobustness::megabyteLineClosesThatConnectionOnly() {
+    NetworkControlServer server;
+    const quint16 port = testkit::listen(server);
+    BufferWatch watch(server);
+    QStringList ended;
+    connect(&server, &NetworkControlServer::NetworkControlEnded, this,
+            [&ended](const QString& name) { ended << name; });
+
+    RawClient flooder;
+    QVERIFY(flooder.connectTo(port));
+    flooder.send("NET_CONTROL_LOGON flood 0,0\r");
+    QVERIFY(flooder.expect("NET_CONTROL_START\r"));
+    RawClient other;
+    QVERIFY(other.connectTo(port));
+
+    flooder.send(QByteArray(1024 * 1024, 'A') + "\r");
+    QVERIFY(flooder.waitForPeerClose());
+    QVERIFY(other.expect("NET_CONTROL_AVAILABLE\r"));
+    QCOMPARE(ended, QStringList{"FLOOD"});
+    QVERIFY2(watch.largest < 256 * 1024, QByteArray::number(watch.largest));
+
+    other.send("VERSION?\r");
+    QVERIFY(other.expect(kVersionReply));
+}
+
+void TestSteerlinkRobustness::fiveClientsFloodingAreAnsweredWithBoundedBuffers() {
+    NetworkControlServer server;
+    const quint16 port = testkit::listen(server);
+    BufferWatch watch(server);
+
+    // Mostly help requests, whose replies are far larger than the requests.
+    const QByteArray cycle = "HELP\r\nVERSION?\rhelp\rsome words \x01\xff\rHelp\rLIST GAMES\r"
+                             "HELP\rNET_CONTROL?\rHELP\rHELP\r";
+    constexpr int kLinesPerCycle = 10;
+    constexpr int kLinesPerClient = 10000;
+    QByteArray cycleReply;
+    {
+        RawClient probe;
+        QVERIFY(probe.connectTo(port));
+        probe.send(cycle + "VERSION?\r");
+        QVERIFY(WaitUntil([&] { return probe.received.endsWith("\r" + kVersionReply); },
+                          testkit::kWaitMs));
+        cycleReply = probe.received.chopped(kVersionReply.size());
+    }
+    QVERIFY(WaitUntil([&] { return server.bufferedBytes() == 0; }, testkit::kWaitMs));
+
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < NetworkControlServer::kConnectionSlots; ++i) {
+        clients.push_back(std::make_unique<RawClient>());
+        RawClient& client = *clients.back();
+        client.socket.setReadBufferSize(64 * 1024);
+        QVERIFY(client.connectTo(port));
+        client.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16384);
+        client.setReading(false);
+        client.send(cycle.repeated(kLinesPerClient / kLinesPerCycle));
+    }
+    WaitProcessingEvents(1.0); // replies pile up while nobody reads
+
+    for (auto& client : clients)
+        client->setReading(true);
+    const QByteArray expected = cycleReply.repeated(kLinesPerClient / kLinesPerCycle);
+    for (auto& client : clients) {
+        QVERIFY(WaitUntil([&] { return client->received.size() >= expected.size(); }, 60000));
+        QVERIFY(client->received == expected);
+    }
+    QVERIFY2(watch.largest < kBufferedBytesBound, QByteArray::number(watch.largest));
+}
+
+QTEST_GUILESS_MAIN(TestSteerlinkRobustness)
+#include "tst_steerlink_robustness.moc"
