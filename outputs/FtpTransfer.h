@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class FtpSession;
+
+// The FTP transfer routines of the web output: one upload routine, and the
+// members the web output runs on its open FTP session (its "connection").
+// A null or closed session counts as no open connection. None of these writes
+// a log line or shows a message; callers log, quoting GetLastServerResponse.
+
+// The name the program gives itself towards the FTP client layer (proxies).
+inline constexpr char kFtpAgentName[] = "ZNT";
+// Bytes read from the local file and sent per block.
+inline constexpr qint64 kFtpBlockSize = 2048;
+
+// Result codes of FtpUploadFile.
+enum FtpUploadResultCode : qint32 {
+    FtpUploadDone = 0,
+    FtpUploadSessionFailed = 1,    // (no separate session step here; unused)
+    FtpUploadConnectionFailed = 2, // its own connection could not be opened
+    FtpUploadRemoteFailed = 3,     // the server refused the file, or a write failed
+    FtpUploadLocalFileFailed = 4,  // local file missing, unreadable, or shrank
+    FtpUploadCancelled = 5,        // the progress hook cancelled; remote file deleted
+};
+
+// Called after every block with the percentage sent (rounded, at most 100),
+// the caller's transfer tag and a cancel flag the hook may set.
+using TransferProgressHook =
+    std::function<void(double& percentage, qint32& transferTag, bool& cancel)>;
+
+// Streams a local file to a file on the server in blocks of kFtpBlockSize
+// bytes, calling `progress` after each block.
+//
+// With a `connection`, `remotePath` is the server-side name on it and the
+// user name and password are not used. Without one, the routine opens its own
+// connection (passive, port 21) to the server named before the first "/" of
+// `remotePath`, stores the file under the rest, and closes it again; an empty
+// user name or password logs in anonymously.
+//
+// A missing local file fails with code 4 before anything reaches the server.
+// An empty file is uploaded as an empty remote file. A file that yields no
+// more bytes before its measured length is reached (it shrank) fails with
+// code 4; what was sent stays on the server, as after a failed write.
+qint32 FtpUploadFile(const QString& localFile, const QString& remotePath, qint32 transferTag,
+                     const QString& userName, const QString& password, FtpSession* connection,
+                     const TransferProgressHook& progress = {});
+
+namespace FtpTransfer {
+
+// How often DeleteDestinationFile draws a temporary name that the server
+// already knows before it gives up.
+inline constexpr int kMaxTemporaryNameTries = 100;
+
+// Clears the destination, then uploads the file. False with no open
+// connection, an empty name, a destination that cannot be cleared, or any
+// failed transfer.
+bool UploadFile(FtpSession* connection, const QString& localPath, const QString& remoteName);
+
+// Deletes a remote file by renaming it to a free temporary name beside it and
+// deleting that name. True also when the file does not exist.
+bool DeleteDestinationFile(FtpSession* connection, const QString& remoteName);
+
+// True when the server knows a file of that name.
+bool DestinationFileExists(FtpSession* connection, const QString& Filename);
+
+// Clears the new name, then renames the old name to it.
+bool RenameDestinationFile(FtpSession* connection, const QString& oldName, const QString& newName);
+
+// The server's last reply; "" without a session or when the reply is longer
+// than the 1024 characters a reply may have here.
+QString GetLastServerResponse(const FtpSession* connection);
+
+// The temporary name DeleteDestinationFile uses for a draw u (0 <= u < 1):
+// the folder part of `remoteName`, "/ZNT", a number from 1 to 100000 written
+// with at least five digits, and ".TMP" ("ZNT" and so on without a folder).
+QString DeleteTemporaryName(const QString& remoteName, double u);
+
+} // namespace FtpTransfer

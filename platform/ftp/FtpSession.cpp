@@ -1,0 +1,274 @@
+#include "platform/ftp/FtpSession.h"
+
+#include "platform/Cp1252.h"
+
+#include <QIODevice>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+void InitialiseClientLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A name that may travel in a command line or a URL: no line break, no NUL.
+bool IsSendableName(const QByteArray& name) {
+    return !name.isEmpty() && !name.contains('\r') && !name.contains('\n') && !name.contains('\0');
+}
+
+// A host name or address: nothing that would change the meaning of the URL.
+bool IsSendableHost(const QString& host) {
+    if (host.isEmpty())
+        return false;
+    for (const QChar ch : host) {
+        if (ch.unicode() <= 0x20 || QStringLiteral("/\\@?#%").contains(ch))
+            return false;
+    }
+    return true;
+}
+
+// The path of an ftp URL for a server-side name. The client is told never to
+// change directory, so it sends the decoded path as it stands in STOR; a
+// leading "/" is encoded so that it stays part of the name (an absolute path).
+QByteArray EncodedPath(const QByteArray& name) {
+    QByteArray path;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char ch = name.at(i);
+        if (ch == '/' && i > 0)
+            path.append('/');
+        else
+            path.append(QByteArray(1, ch).toPercentEncoding());
+    }
+    return path;
+}
+
+} // namespace
+
+struct FtpSession::UploadState {
+    QIODevice& source;
+    qint64 length;
+    qint64 blockSize;
+    const BlockCallback& afterBlock;
+    qint64 sent = 0;
+    bool cancelled = false;
+    UploadResult failure = UploadResult::Done;
+};
+
+struct FtpSession::Callbacks {
+    static int debug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        auto* session = static_cast<FtpSession*>(self);
+        // Commands are kept by their verb only (a PASS line never gets further).
+        if (type == CURLINFO_HEADER_OUT)
+            session->m_replies.commandSent(QByteArray(data, qsizetype(size)));
+        else if (type == CURLINFO_HEADER_IN)
+            session->m_replies.replyReceived(QByteArray(data, qsizetype(size)));
+        return 0;
+    }
+
+    static size_t read(char* buffer, size_t size, size_t count, void* self) {
+        UploadState* state = static_cast<FtpSession*>(self)->m_upload;
+        if (state == nullptr || state->cancelled)
+            return CURL_READFUNC_ABORT;
+        if (state->sent >= state->length)
+            return 0;
+        const qint64 room = qint64(std::min<size_t>(size * count, 1 << 30));
+        const qint64 got = state->source.read(buffer, std::min(state->blockSize, room));
+        if (got < 0) {
+            state->failure = UploadResult::LocalReadFailed;
+            return CURL_READFUNC_ABORT;
+        }
+        if (got == 0) {
+            // The source shrank after its length was taken: stop, never spin.
+            state->failure = UploadResult::LocalDataEnded;
+            return CURL_READFUNC_ABORT;
+        }
+        state->sent += got;
+        if (state->afterBlock && !state->afterBlock(state->sent))
+            state->cancelled = true;
+        return size_t(got);
+    }
+};
+
+FtpSession::FtpSession() {
+    InitialiseClientLibrary();
+}
+
+FtpSession::~FtpSession() {
+    Close();
+}
+
+bool FtpSession::Open(const FtpSessionSettings& settings) {
+    Close();
+    m_settings = settings;
+    m_replies = FtpReplyTracker();
+    m_lastResponse.clear();
+    m_lastError.clear();
+    if (!IsSendableHost(settings.server)) {
+        m_lastError = m_lastResponse = QStringLiteral("Invalid FTP server name");
+        return false;
+    }
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        m_lastError = m_lastResponse = QStringLiteral("The FTP client could not start");
+        return false;
+    }
+    m_curl = curl;
+
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Callbacks::debug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Callbacks::read);
+    curl_easy_setopt(curl, CURLOPT_READDATA, this);
+
+    if (!settings.userName.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, Cp1252::encode(settings.userName).constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, Cp1252::encode(settings.password).constData());
+    }
+    // "" switches off any proxy the environment names.
+    const QByteArray proxy =
+        settings.proxy.isEmpty() ? QByteArray() : "http://" + Cp1252::encode(settings.proxy);
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, settings.proxy.isEmpty() ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, Cp1252::encode(settings.agentName).constData());
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, settings.passive ? nullptr : "-");
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+
+    const FtpTimeLimits& limits = settings.limits;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(limits.connectSeconds));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(limits.responseSeconds));
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(limits.responseSeconds) * 1000L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.stallSeconds));
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+
+    // Log in now, so that a wrong server or password shows at once.
+    setBaseUrl();
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    if (!perform()) {
+        curl_easy_cleanup(curl);
+        m_curl = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void FtpSession::Close() {
+    if (m_curl == nullptr)
+        return;
+    curl_easy_cleanup(static_cast<CURL*>(m_curl));
+    m_curl = nullptr;
+}
+
+bool FtpSession::perform() {
+    CURL* curl = static_cast<CURL*>(m_curl);
+    m_replies.startRequest();
+    m_errorBuffer[0] = '\0';
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK)
+        m_lastError.clear();
+    else if (m_errorBuffer[0] != '\0')
+        m_lastError = QString::fromLocal8Bit(m_errorBuffer);
+    else
+        m_lastError = QString::fromLatin1(curl_easy_strerror(code));
+    m_lastResponse = (code != CURLE_OK && !m_replies.replyReceivedSinceStart())
+                         ? m_lastError
+                         : m_replies.lastReply();
+    return code == CURLE_OK;
+}
+
+void FtpSession::setBaseUrl() {
+    setRemoteUrl(QByteArray());
+}
+
+void FtpSession::setRemoteUrl(const QByteArray& remoteName) {
+    QByteArray host = m_settings.server.toUtf8();
+    if (host.contains(':') && !host.startsWith('['))
+        host = '[' + host + ']';
+    const QByteArray url =
+        "ftp://" + host + ':' + QByteArray::number(m_settings.port) + '/' + EncodedPath(remoteName);
+    curl_easy_setopt(static_cast<CURL*>(m_curl), CURLOPT_URL, url.constData());
+}
+
+FtpSession::UploadResult FtpSession::Upload(const QString& remoteName, QIODevice& source,
+                                            qint64 length, const BlockCallback& afterBlock,
+                                            qint64 blockSize) {
+    const QByteArray name = Cp1252::encode(remoteName);
+    if (!IsOpen() || !IsSendableName(name) || blockSize < 1)
+        return UploadResult::NotOpen;
+    CURL* curl = static_cast<CURL*>(m_curl);
+    UploadState state{source, length, blockSize, afterBlock};
+    m_upload = &state;
+    setRemoteUrl(name);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    // No announced size: the server gets what the source yields.
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+    const bool sent = perform();
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    m_upload = nullptr;
+
+    if (state.cancelled)
+        return UploadResult::Cancelled;
+    if (state.failure != UploadResult::Done)
+        return state.failure;
+    return sent ? UploadResult::Done : UploadResult::TransferFailed;
+}
+
+bool FtpSession::sendCommands(const QList<QByteArray>& commands) {
+    if (!IsOpen())
+        return false;
+    QList<QByteArray> verbs;
+    curl_slist* list = nullptr;
+    for (const QByteArray& command : commands) {
+        verbs.append(command.left(command.indexOf(' ')));
+        // "*": a refused command does not end the request (nor the
+        // connection); its reply code is checked below instead.
+        curl_slist* longer = curl_slist_append(list, ("*" + command).constData());
+        if (longer == nullptr) {
+            curl_slist_free_all(list);
+            return false;
+        }
+        list = longer;
+    }
+    CURL* curl = static_cast<CURL*>(m_curl);
+    setBaseUrl();
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, list);
+    const bool performed = perform();
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(list);
+    return performed && m_replies.lastCommandsSucceeded(verbs);
+}
+
+bool FtpSession::Exists(const QString& remoteName) {
+    const QByteArray name = Cp1252::encode(remoteName);
+    if (!IsSendableName(name))
+        return false;
+    // Servers answer SIZE only for files, some only in binary mode.
+    return sendCommands({QByteArrayLiteral("TYPE I"), "SIZE " + name});
+}
+
+bool FtpSession::Rename(const QString& oldName, const QString& newName) {
+    const QByteArray from = Cp1252::encode(oldName);
+    const QByteArray to = Cp1252::encode(newName);
+    if (!IsSendableName(from) || !IsSendableName(to))
+        return false;
+    return sendCommands({"RNFR " + from, "RNTO " + to});
+}
+
+bool FtpSession::Delete(const QString& remoteName) {
+    const QByteArray name = Cp1252::encode(remoteName);
+    if (!IsSendableName(name))
+        return false;
+    return sendCommands({"DELE " + name});
+}

@@ -1,0 +1,324 @@
+#include "outputs/FtpTransfer.h"
+#include "platform/ftp/FtpSession.h"
+
+#include "FtpTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray Pattern(qsizetype size) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 13 + i / 241) & 0xFF);
+    return bytes;
+}
+
+// One progress call as the hook saw it.
+struct ProgressCall {
+    double percentage;
+    qint32 tag;
+};
+
+// A temporary installation root with a local folder and a real FTP server
+// serving the "root" folder, and a session open on it (the web output's
+// connection of one update run).
+struct Fixture {
+    QTemporaryDir dir;
+    FtpTestServer server{dir.filePath("root"), dir.filePath("server.log")};
+    FtpSession session;
+
+    bool open() {
+        FtpSessionSettings settings;
+        settings.server = QStringLiteral("127.0.0.1");
+        settings.port = server.port();
+        settings.userName = server.user();
+        settings.password = server.password();
+        settings.agentName = QString::fromLatin1(kFtpAgentName);
+        settings.limits.connectSeconds = 5;
+        settings.limits.responseSeconds = 5;
+        settings.limits.stallSeconds = 5;
+        return session.Open(settings);
+    }
+    QString local(const QString& name, const QByteArray& bytes) const {
+        const QString path = dir.filePath("local/" + name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+    QString remotePath(const QString& name) const { return server.root() + '/' + name; }
+    bool remoteExists(const QString& name) const { return QFile::exists(remotePath(name)); }
+    QByteArray remoteBytes(const QString& name) const {
+        QFile file(remotePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void putRemote(const QString& name, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(remotePath(name)).path());
+        QFile file(remotePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    QStringList remoteFiles(const QString& folder = QString()) const {
+        return QDir(remotePath(folder)).entryList(QDir::Files);
+    }
+    QStringList commandsLike(const QString& pattern) const {
+        return server.commands().filter(QRegularExpression(pattern));
+    }
+};
+
+} // namespace
+
+class TestFtpTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void uploadReportsProgressPerBlock_data();
+    void uploadReportsProgressPerBlock();
+    void missingLocalFileSendsNothing();
+    void refusedRemoteFileIsCode3();
+    void shrinkingLocalFileFailsInsteadOfSpinning();
+    void cancelDeletesTheRemoteFile();
+    void ownConnectionNeedsAServerName();
+    void uploadFileReplacesTheDestination();
+    void membersWithoutAConnectionFail();
+    void deleteOfAMissingFileSendsNoRenameOrDelete();
+    void deleteGoesThroughATemporaryName_data();
+    void deleteGoesThroughATemporaryName();
+    void renameClearsTheNewNameFirst();
+    void failedRenameKeepsTheServersReply();
+    void temporaryNames_data();
+    void temporaryNames();
+    void oneControlConnectionForARun();
+
+private:
+    std::unique_ptr<Fixture> m_fixture;
+};
+
+void TestFtpTransfer::init() {
+    m_fixture = std::make_unique<Fixture>();
+    QVERIFY(m_fixture->dir.isValid());
+    qputenv("TOLVANE_HOME", m_fixture->dir.path().toUtf8());
+    QVERIFY2(m_fixture->server.start(), "the FTP test server did not start");
+    QVERIFY2(m_fixture->open(), qPrintable(m_fixture->session.LastResponse()));
+}
+
+void TestFtpTransfer::cleanup() {
+    m_fixture.reset();
+}
+
+void TestFtpTransfer::uploadReportsProgressPerBlock_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<double>>("percentages");
+    QTest::newRow("empty file") << 0 << QList<double>{};
+    QTest::newRow("exactly one block") << 2048 << QList<double>{100};
+    // 2048 / 2049 rounds to 100.
+    QTest::newRow("one byte more") << 2049 << QList<double>{100, 100};
+    QTest::newRow("three blocks") << 5000 << QList<double>{41, 82, 100};
+    // 2048 / 4100 = 49.95 and 4096 / 4100 = 99.9.
+    QTest::newRow("rounding") << 4100 << QList<double>{50, 100, 100};
+    // 12.5, 37.5, 62.5 and 87.5 go to the even neighbour.
+    QTest::newRow("halves to even") << 16384 << QList<double>{12, 25, 38, 50, 62, 75, 88, 100};
+}
+
+void TestFtpTransfer::uploadReportsProgressPerBlock() {
+    QFETCH(int, size);
+    QFETCH(QList<double>, percentages);
+    const QByteArray data = Pattern(size);
+    const QString local = m_fixture->local("page.htm", data);
+    QList<ProgressCall> calls;
+    const qint32 result =
+        FtpUploadFile(local, QStringLiteral("page.htm"), 42, QString(), QString(),
+                      &m_fixture->session, [&](double& percentage, qint32& tag, bool&) {
+                          calls.append({percentage, tag});
+                      });
+    QCOMPARE(result, qint32(FtpUploadDone));
+    QVERIFY(m_fixture->remoteExists("page.htm"));
+    QCOMPARE(m_fixture->remoteBytes("page.htm"), data);
+    QList<double> seen;
+    for (const ProgressCall& call : calls) {
+        seen.append(call.percentage);
+        QCOMPARE(call.tag, 42);
+    }
+    QCOMPARE(seen, percentages);
+}
+
+void TestFtpTransfer::missingLocalFileSendsNothing() {
+    const QString missing = m_fixture->dir.filePath("local/none.htm");
+    QCOMPARE(FtpUploadFile(missing, QStringLiteral("none.htm"), 0, QString(), QString(),
+                           &m_fixture->session),
+             qint32(FtpUploadLocalFileFailed));
+    QVERIFY(!m_fixture->remoteExists("none.htm"));
+    QVERIFY(m_fixture->commandsLike("^STOR").isEmpty());
+}
+
+void TestFtpTransfer::refusedRemoteFileIsCode3() {
+    const QString local = m_fixture->local("a.htm", "abc");
+    QCOMPARE(FtpUploadFile(local, QStringLiteral("nofolder/a.htm"), 0, QString(), QString(),
+                           &m_fixture->session),
+             qint32(FtpUploadRemoteFailed));
+    QVERIFY(FtpTransfer::GetLastServerResponse(&m_fixture->session).startsWith("550"));
+}
+
+void TestFtpTransfer::shrinkingLocalFileFailsInsteadOfSpinning() {
+    const QByteArray data = Pattern(10000);
+    const QString local = m_fixture->local("big.htm", data);
+    int calls = 0;
+    // The file is cut to one block while the first block is on its way.
+    const qint32 result = FtpUploadFile(local, QStringLiteral("big.htm"), 0, QString(), QString(),
+                                        &m_fixture->session, [&](double&, qint32&, bool&) {
+                                            if (++calls == 1)
+                                                QFile::resize(local, 2048);
+                                        });
+    QCOMPARE(result, qint32(FtpUploadLocalFileFailed));
+    QCOMPARE(calls, 1);
+    QVERIFY(m_fixture->remoteBytes("big.htm").size() <= 2048);
+}
+
+void TestFtpTransfer::cancelDeletesTheRemoteFile() {
+    const QString local = m_fixture->local("c.htm", Pattern(10000));
+    int calls = 0;
+    const qint32 result = FtpUploadFile(local, QStringLiteral("c.htm"), 0, QString(), QString(),
+                                        &m_fixture->session, [&](double&, qint32&, bool& cancel) {
+                                            if (++calls == 2)
+                                                cancel = true;
+                                        });
+    QCOMPARE(result, qint32(FtpUploadCancelled));
+    QCOMPARE(calls, 2);
+    QVERIFY(!m_fixture->remoteExists("c.htm"));
+}
+
+void TestFtpTransfer::ownConnectionNeedsAServerName() {
+    const QString local = m_fixture->local("a.htm", "abc");
+    QCOMPARE(FtpUploadFile(local, QStringLiteral("a.htm"), 0, QString(), QString(), nullptr),
+             qint32(FtpUploadConnectionFailed));
+    QCOMPARE(FtpUploadFile(local, QStringLiteral("/a.htm"), 0, QString(), QString(), nullptr),
+             qint32(FtpUploadConnectionFailed));
+}
+
+void TestFtpTransfer::uploadFileReplacesTheDestination() {
+    m_fixture->putRemote("pages/index.htm", "old page");
+    const QString local = m_fixture->local("index.htm", "new page");
+    QVERIFY(FtpTransfer::UploadFile(&m_fixture->session, local, QStringLiteral("pages/index.htm")));
+    QCOMPARE(m_fixture->remoteBytes("pages/index.htm"), QByteArray("new page"));
+    QCOMPARE(m_fixture->remoteFiles("pages"), QStringList{"index.htm"});
+}
+
+void TestFtpTransfer::membersWithoutAConnectionFail() {
+    const QString local = m_fixture->local("a.htm", "abc");
+    FtpSession closed;
+    for (FtpSession* connection : {static_cast<FtpSession*>(nullptr), &closed}) {
+        QVERIFY(!FtpTransfer::UploadFile(connection, local, QStringLiteral("a.htm")));
+        QVERIFY(!FtpTransfer::DeleteDestinationFile(connection, QStringLiteral("a.htm")));
+        QVERIFY(!FtpTransfer::DestinationFileExists(connection, QStringLiteral("a.htm")));
+        QVERIFY(!FtpTransfer::RenameDestinationFile(connection, QStringLiteral("a"),
+                                                    QStringLiteral("b")));
+    }
+    QCOMPARE(FtpTransfer::GetLastServerResponse(nullptr), QString());
+    // Empty names are refused on an open connection too.
+    FtpSession* open = &m_fixture->session;
+    QVERIFY(!FtpTransfer::UploadFile(open, QString(), QStringLiteral("a.htm")));
+    QVERIFY(!FtpTransfer::UploadFile(open, local, QString()));
+    QVERIFY(!FtpTransfer::DeleteDestinationFile(open, QString()));
+    QVERIFY(!FtpTransfer::RenameDestinationFile(open, QString(), QStringLiteral("b")));
+    QVERIFY(!FtpTransfer::RenameDestinationFile(open, QStringLiteral("a"), QString()));
+    QVERIFY(m_fixture->commandsLike("^STOR").isEmpty());
+}
+
+void TestFtpTransfer::deleteOfAMissingFileSendsNoRenameOrDelete() {
+    QVERIFY(FtpTransfer::DeleteDestinationFile(&m_fixture->session, QStringLiteral("gone.jpg")));
+    QVERIFY(m_fixture->commandsLike("^(RNFR|RNTO|DELE)").isEmpty());
+}
+
+void TestFtpTransfer::deleteGoesThroughATemporaryName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("temporaryPattern");
+    QTest::newRow("login folder") << "index.htm"
+                                  << "^RNTO ZNT\\d{5,6}\\.TMP$";
+    QTest::newRow("sub-folder") << "pages/pic.jpg"
+                                << "^RNTO pages/ZNT\\d{5,6}\\.TMP$";
+}
+
+void TestFtpTransfer::deleteGoesThroughATemporaryName() {
+    QFETCH(QString, name);
+    QFETCH(QString, temporaryPattern);
+    m_fixture->putRemote(name, "x");
+    QVERIFY(FtpTransfer::DeleteDestinationFile(&m_fixture->session, name));
+    QVERIFY(!m_fixture->remoteExists(name));
+    const QStringList renames = m_fixture->commandsLike(temporaryPattern);
+    QCOMPARE(renames.size(), 1);
+    const QString temporary = renames.first().mid(5);
+    QCOMPARE(m_fixture->commandsLike("^DELE "), QStringList{"DELE " + temporary});
+    QVERIFY(!m_fixture->remoteExists(temporary));
+}
+
+void TestFtpTransfer::renameClearsTheNewNameFirst() {
+    m_fixture->putRemote("index.htm.tmp", "new");
+    m_fixture->putRemote("index.htm", "old");
+    QVERIFY(FtpTransfer::RenameDestinationFile(&m_fixture->session, QStringLiteral("index.htm.tmp"),
+                                               QStringLiteral("index.htm")));
+    QCOMPARE(m_fixture->remoteBytes("index.htm"), QByteArray("new"));
+    QCOMPARE(m_fixture->remoteFiles(), QStringList{"index.htm"});
+}
+
+void TestFtpTransfer::failedRenameKeepsTheServersReply() {
+    QVERIFY(!FtpTransfer::RenameDestinationFile(&m_fixture->session, QStringLiteral("missing.tmp"),
+                                                QStringLiteral("index.htm")));
+    const QString response = FtpTransfer::GetLastServerResponse(&m_fixture->session);
+    QVERIFY2(response.startsWith("5"), qPrintable(response));
+}
+
+void TestFtpTransfer::temporaryNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("u");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lowest draw") << "index.htm" << 0.0 << "ZNT00001.TMP";
+    QTest::newRow("folder") << "pages/index.htm" << 4710.0 / 99999.0 << "pages/ZNT04711.TMP";
+    QTest::newRow("backslash folder") << "pages\\a.htm" << 0.0 << "pages/ZNT00001.TMP";
+    QTest::newRow("highest draw") << "a/b/c.jpg" << 0.999999999 << "a/b/ZNT100000.TMP";
+}
+
+void TestFtpTransfer::temporaryNames() {
+    QFETCH(QString, name);
+    QFETCH(double, u);
+    QFETCH(QString, expected);
+    QCOMPARE(FtpTransfer::DeleteTemporaryName(name, u), expected);
+}
+
+void TestFtpTransfer::oneControlConnectionForARun() {
+    const int before = m_fixture->server.sessionsOpened();
+    FtpSession* connection = &m_fixture->session;
+    m_fixture->putRemote("index.htm", "old");
+    m_fixture->putRemote("old.jpg", "old picture");
+    const QString page = m_fixture->local("page.htm", Pattern(6000));
+    const QString picture = m_fixture->local("pic.jpg", Pattern(3000));
+
+    QVERIFY(FtpTransfer::UploadFile(connection, page, QStringLiteral("index.htm.tmp")));
+    QVERIFY(!FtpTransfer::DestinationFileExists(connection, QStringLiteral("pic.jpg")));
+    QVERIFY(FtpTransfer::UploadFile(connection, picture, QStringLiteral("pic.jpg.tmp")));
+    QVERIFY(FtpTransfer::RenameDestinationFile(connection, QStringLiteral("pic.jpg.tmp"),
+                                               QStringLiteral("pic.jpg")));
+    QVERIFY(FtpTransfer::RenameDestinationFile(connection, QStringLiteral("index.htm.tmp"),
+                                               QStringLiteral("index.htm")));
+    QVERIFY(FtpTransfer::DeleteDestinationFile(connection, QStringLiteral("old.jpg")));
+    m_fixture->session.Close();
+
+    QCOMPARE(m_fixture->remoteFiles(), (QStringList{"index.htm", "pic.jpg"}));
+    QCOMPARE(m_fixture->remoteBytes("index.htm"), Pattern(6000));
+    QCOMPARE(m_fixture->server.sessionsOpened() - before, 0);
+    QCOMPARE(m_fixture->session.ConnectionsMade(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestFtpTransfer)
+#include "tst_ftptransfer.moc"

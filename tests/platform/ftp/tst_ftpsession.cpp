@@ -1,0 +1,456 @@
+#include "platform/ftp/FtpSession.h"
+
+#include "FtpTestServer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Short limits, so the failure cases end quickly.
+FtpTimeLimits TestLimits() {
+    FtpTimeLimits limits;
+    limits.connectSeconds = 3;
+    limits.responseSeconds = 3;
+    limits.stallSeconds = 3;
+    return limits;
+}
+
+QByteArray Pattern(qsizetype size) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// A temporary folder (the installation root), a real FTP server serving its
+// "root" folder, and helpers to look at that folder directly.
+struct Fixture {
+    QTemporaryDir dir;
+    FtpTestServer server{dir.filePath("root"), dir.filePath("server.log")};
+
+    FtpSessionSettings settings(bool passive = true) const {
+        FtpSessionSettings s;
+        s.server = QStringLiteral("127.0.0.1");
+        s.port = server.port();
+        s.userName = server.user();
+        s.password = server.password();
+        s.passive = passive;
+        s.agentName = QStringLiteral("ZNT");
+        s.limits = TestLimits();
+        return s;
+    }
+    QString remotePath(const QString& name) const { return server.root() + '/' + name; }
+    bool remoteExists(const QString& name) const { return QFile::exists(remotePath(name)); }
+    QByteArray remoteBytes(const QString& name) const {
+        QFile file(remotePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void putRemote(const QString& name, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(remotePath(name)).path());
+        QFile file(remotePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+// A small HTTP CONNECT proxy that logs each request line and tunnels the
+// connection; it prints its port first.
+const char kProxyScript[] = R"PY(
+import socket, sys, threading
+log = sys.argv[1]
+def pipe(a, b):
+    try:
+        while True:
+            d = a.recv(65536)
+            if not d:
+                break
+            b.sendall(d)
+    except OSError:
+        pass
+    finally:
+        try:
+            b.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+def handle(c):
+    head = b''
+    while b'\r\n\r\n' not in head:
+        d = c.recv(4096)
+        if not d:
+            c.close()
+            return
+        head += d
+    head, rest = head.split(b'\r\n\r\n', 1)
+    line = head.split(b'\r\n')[0].decode('latin-1')
+    with open(log, 'a') as f:
+        f.write(line + '\n')
+    method, target = line.split(' ')[:2]
+    if method != 'CONNECT':
+        c.sendall(b'HTTP/1.1 405 Not Allowed\r\n\r\n')
+        c.close()
+        return
+    host, port = target.rsplit(':', 1)
+    u = socket.create_connection((host, int(port)), timeout=5)
+    u.settimeout(None)
+    c.sendall(b'HTTP/1.1 200 Connection established\r\n\r\n')
+    if rest:
+        u.sendall(rest)
+    threading.Thread(target=pipe, args=(u, c), daemon=True).start()
+    pipe(c, u)
+s = socket.socket()
+s.bind(('127.0.0.1', 0))
+s.listen(16)
+print(s.getsockname()[1], flush=True)
+while True:
+    c, _ = s.accept()
+    threading.Thread(target=handle, args=(c,), daemon=True).start()
+)PY";
+
+} // namespace
+
+class TestFtpSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void uploadArrivesCompleteInBlocks_data();
+    void uploadArrivesCompleteInBlocks();
+    void passiveOrActiveDataConnection_data();
+    void passiveOrActiveDataConnection();
+    void renameMovesAndDeleteRemoves();
+    void refusedCommandsFailWithTheServersReply();
+    void exists_data();
+    void exists();
+    void wrongPasswordFailsWithTheServersReply();
+    void closedPortFails();
+    void silentServerEndsAtTheTimeLimit();
+    void shrinkingSourceStopsTheUpload();
+    void growingSourceStopsAfterTheBlockPassingTheLength();
+    void blockCallbackCancels();
+    void oneControlConnectionForTheWholeRun();
+    void namesWithLineBreaksNeverReachTheServer();
+    void callsOnAClosedSessionFail();
+    void proxyTunnelsTheSession();
+
+private:
+    std::unique_ptr<Fixture> m_fixture;
+    std::unique_ptr<FtpSession> m_session;
+
+    bool openSession(bool passive = true) {
+        m_session = std::make_unique<FtpSession>();
+        return m_session->Open(m_fixture->settings(passive));
+    }
+};
+
+void TestFtpSession::init() {
+    m_fixture = std::make_unique<Fixture>();
+    QVERIFY(m_fixture->dir.isValid());
+    qputenv("TOLVANE_HOME", m_fixture->dir.path().toUtf8());
+    QVERIFY2(m_fixture->server.start(), "the FTP test server did not start");
+}
+
+void TestFtpSession::cleanup() {
+    m_session.reset();
+    m_fixture.reset();
+}
+
+void TestFtpSession::uploadArrivesCompleteInBlocks_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("one byte") << 1 << 1;
+    QTest::newRow("one whole block") << 2048 << 1;
+    QTest::newRow("one byte more") << 2049 << 2;
+    QTest::newRow("several blocks") << 100000 << 49;
+}
+
+void TestFtpSession::uploadArrivesCompleteInBlocks() {
+    QFETCH(int, size);
+    QFETCH(int, blocks);
+    QVERIFY(openSession());
+    QByteArray data = Pattern(size);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QList<qint64> progress;
+    const auto result =
+        m_session->Upload(QStringLiteral("page.htm"), source, size, [&](qint64 sent) {
+            progress.append(sent);
+            return true;
+        });
+    QCOMPARE(result, FtpSession::UploadResult::Done);
+    QVERIFY(m_fixture->remoteExists("page.htm"));
+    QCOMPARE(m_fixture->remoteBytes("page.htm"), data);
+    QCOMPARE(progress.size(), blocks);
+    for (qsizetype i = 0; i < progress.size(); ++i)
+        QCOMPARE(progress.at(i), std::min<qint64>((i + 1) * 2048, size));
+    QVERIFY2(m_session->LastResponse().startsWith("226"), qPrintable(m_session->LastResponse()));
+}
+
+void TestFtpSession::passiveOrActiveDataConnection_data() {
+    QTest::addColumn<bool>("passive");
+    QTest::newRow("passive") << true;
+    QTest::newRow("active") << false;
+}
+
+void TestFtpSession::passiveOrActiveDataConnection() {
+    QFETCH(bool, passive);
+    QVERIFY(openSession(passive));
+    QByteArray data = Pattern(5000);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(m_session->Upload(QStringLiteral("a.bin"), source, data.size()),
+             FtpSession::UploadResult::Done);
+    QCOMPARE(m_fixture->remoteBytes("a.bin"), data);
+
+    const QStringList commands = m_fixture->server.commands();
+    auto sent = [&](const char* verb) {
+        return std::any_of(commands.begin(), commands.end(),
+                           [&](const QString& c) { return c.startsWith(verb); });
+    };
+    QCOMPARE(sent("EPSV") || sent("PASV"), passive);
+    QCOMPARE(sent("EPRT") || sent("PORT"), !passive);
+}
+
+void TestFtpSession::renameMovesAndDeleteRemoves() {
+    m_fixture->putRemote("pages/index.tmp", "new page");
+    QVERIFY(openSession());
+
+    QVERIFY(
+        m_session->Rename(QStringLiteral("pages/index.tmp"), QStringLiteral("pages/index.htm")));
+    QVERIFY(!m_fixture->remoteExists("pages/index.tmp"));
+    QCOMPARE(m_fixture->remoteBytes("pages/index.htm"), QByteArray("new page"));
+
+    QVERIFY(m_session->Delete(QStringLiteral("pages/index.htm")));
+    QVERIFY(!m_fixture->remoteExists("pages/index.htm"));
+}
+
+void TestFtpSession::refusedCommandsFailWithTheServersReply() {
+    QVERIFY(openSession());
+    QVERIFY(!m_session->Rename(QStringLiteral("missing.htm"), QStringLiteral("other.htm")));
+    QVERIFY2(m_session->LastResponse().startsWith("5"), qPrintable(m_session->LastResponse()));
+    QVERIFY(!m_session->Delete(QStringLiteral("missing.htm")));
+    QVERIFY2(m_session->LastResponse().startsWith("550"), qPrintable(m_session->LastResponse()));
+
+    // A refused upload: the folder does not exist.
+    QByteArray data("x");
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(m_session->Upload(QStringLiteral("nofolder/a.htm"), source, 1),
+             FtpSession::UploadResult::TransferFailed);
+    QVERIFY2(m_session->LastResponse().startsWith("550"), qPrintable(m_session->LastResponse()));
+
+    // The session goes on working after refusals.
+    m_fixture->putRemote("there.htm", "x");
+    QVERIFY(m_session->Exists(QStringLiteral("there.htm")));
+}
+
+void TestFtpSession::exists_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("file") << "index.htm" << true;
+    QTest::newRow("file in a folder") << "pages/pic.jpg" << true;
+    QTest::newRow("absolute path") << "/pages/pic.jpg" << true;
+    QTest::newRow("blank in the name") << "my page.htm" << true;
+    QTest::newRow("empty file") << "empty.txt" << true;
+    QTest::newRow("missing") << "missing.htm" << false;
+    QTest::newRow("folder") << "pages" << false;
+}
+
+void TestFtpSession::exists() {
+    QFETCH(QString, name);
+    QFETCH(bool, expected);
+    m_fixture->putRemote("index.htm", "a");
+    m_fixture->putRemote("pages/pic.jpg", "b");
+    m_fixture->putRemote("my page.htm", "c");
+    m_fixture->putRemote("empty.txt", "");
+    QVERIFY(openSession());
+    QCOMPARE(m_session->Exists(name), expected);
+}
+
+void TestFtpSession::wrongPasswordFailsWithTheServersReply() {
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.password = QStringLiteral("wrong-pw-9876");
+    // The server delays its refusal by a few seconds; the login is part of
+    // connecting.
+    settings.limits.connectSeconds = 15;
+    settings.limits.responseSeconds = 15;
+    FtpSession session;
+    QVERIFY(!session.Open(settings));
+    QVERIFY(!session.IsOpen());
+    QVERIFY2(session.LastResponse().startsWith("530"), qPrintable(session.LastResponse()));
+    QVERIFY(!session.LastResponse().contains(settings.password));
+    QVERIFY(!session.LastError().contains(settings.password));
+}
+
+void TestFtpSession::closedPortFails() {
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.port = FtpTestServer::FreePort();
+    FtpSession session;
+    QVERIFY(!session.Open(settings));
+    QVERIFY(!session.IsOpen());
+    QVERIFY(!session.LastResponse().isEmpty());
+    QCOMPARE(session.LastResponse(), session.LastError());
+}
+
+void TestFtpSession::silentServerEndsAtTheTimeLimit() {
+    // The listener is never served (this thread blocks in the session), so
+    // the connection is made but no greeting ever comes.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.port = silent.serverPort();
+    settings.limits.connectSeconds = 1;
+    settings.limits.responseSeconds = 1;
+    FtpSession session;
+    QVERIFY(!session.Open(settings));
+    QVERIFY2(session.LastError().contains("timed out", Qt::CaseInsensitive) ||
+                 session.LastError().contains("timeout", Qt::CaseInsensitive),
+             qPrintable(session.LastError()));
+}
+
+void TestFtpSession::shrinkingSourceStopsTheUpload() {
+    QVERIFY(openSession());
+    QByteArray data = Pattern(3000);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    int blocks = 0;
+    const auto result = m_session->Upload(QStringLiteral("short.htm"), source, 10000,
+                                          [&](qint64) { return ++blocks < 100; });
+    QCOMPARE(result, FtpSession::UploadResult::LocalDataEnded);
+    QCOMPARE(blocks, 2);
+    QVERIFY(m_fixture->remoteBytes("short.htm").size() <= 3000);
+
+    // The session is still usable.
+    m_fixture->putRemote("there.htm", "x");
+    QVERIFY(m_session->Exists(QStringLiteral("there.htm")));
+}
+
+void TestFtpSession::growingSourceStopsAfterTheBlockPassingTheLength() {
+    QVERIFY(openSession());
+    QByteArray data = Pattern(10000);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(m_session->Upload(QStringLiteral("grown.htm"), source, 3000),
+             FtpSession::UploadResult::Done);
+    QCOMPARE(m_fixture->remoteBytes("grown.htm"), data.left(4096));
+}
+
+void TestFtpSession::blockCallbackCancels() {
+    QVERIFY(openSession());
+    QByteArray data = Pattern(10000);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    int blocks = 0;
+    QCOMPARE(m_session->Upload(QStringLiteral("c.htm"), source, data.size(),
+                               [&](qint64) { return ++blocks < 2; }),
+             FtpSession::UploadResult::Cancelled);
+    QCOMPARE(blocks, 2);
+}
+
+void TestFtpSession::oneControlConnectionForTheWholeRun() {
+    const int before = m_fixture->server.sessionsOpened();
+    QVERIFY(openSession());
+    for (int i = 0; i < 3; ++i) {
+        QByteArray data = Pattern(3000 + i);
+        QBuffer source(&data);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QString name = QStringLiteral("f%1.tmp").arg(i);
+        QCOMPARE(m_session->Upload(name, source, data.size()), FtpSession::UploadResult::Done);
+        QVERIFY(m_session->Exists(name));
+    }
+    QVERIFY(!m_session->Exists(QStringLiteral("nothing.htm")));
+    QVERIFY(m_session->Rename(QStringLiteral("f0.tmp"), QStringLiteral("f0.htm")));
+    QVERIFY(m_session->Delete(QStringLiteral("f1.tmp")));
+    m_session->Close();
+
+    QCOMPARE(m_fixture->server.sessionsOpened() - before, 1);
+    QCOMPARE(m_session->ConnectionsMade(), 1);
+    QCOMPARE(m_fixture->server.commands().count(QStringLiteral("PASS ******")), 1);
+}
+
+void TestFtpSession::namesWithLineBreaksNeverReachTheServer() {
+    m_fixture->putRemote("victim.htm", "keep");
+    m_fixture->putRemote("a.htm", "a");
+    QVERIFY(openSession());
+    const QString injected = QStringLiteral("a.htm\r\nDELE victim.htm");
+    QVERIFY(!m_session->Delete(injected));
+    QVERIFY(!m_session->Rename(QStringLiteral("a.htm"), injected));
+    QVERIFY(!m_session->Exists(injected));
+    QByteArray data("x");
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(m_session->Upload(injected, source, 1), FtpSession::UploadResult::NotOpen);
+    QCOMPARE(m_fixture->remoteBytes("victim.htm"), QByteArray("keep"));
+    QVERIFY(m_fixture->remoteExists("a.htm"));
+}
+
+void TestFtpSession::callsOnAClosedSessionFail() {
+    FtpSession session;
+    QVERIFY(!session.IsOpen());
+    QVERIFY(!session.Exists(QStringLiteral("a")));
+    QVERIFY(!session.Delete(QStringLiteral("a")));
+    QVERIFY(!session.Rename(QStringLiteral("a"), QStringLiteral("b")));
+    QByteArray data("x");
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(session.Upload(QStringLiteral("a"), source, 1), FtpSession::UploadResult::NotOpen);
+
+    QVERIFY(openSession());
+    m_session->Close();
+    QVERIFY(!m_session->IsOpen());
+    QVERIFY(!m_session->Exists(QStringLiteral("a")));
+}
+
+void TestFtpSession::proxyTunnelsTheSession() {
+    const QString script = m_fixture->dir.filePath("proxy.py");
+    const QString proxyLog = m_fixture->dir.filePath("proxy.log");
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kProxyScript);
+    }
+    QProcess proxy;
+    proxy.start(QStringLiteral("/usr/bin/python3"), {script, proxyLog});
+    QVERIFY(proxy.waitForStarted(5000));
+    auto stopProxy = qScopeGuard([&] {
+        proxy.kill();
+        proxy.waitForFinished(5000);
+    });
+    QVERIFY(proxy.waitForReadyRead(5000));
+    const QByteArray port = proxy.readLine().trimmed();
+    QVERIFY(port.toInt() > 0);
+
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.proxy = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port);
+    FtpSession session;
+    QVERIFY2(session.Open(settings), qPrintable(session.LastError()));
+    QByteArray data = Pattern(5000);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(session.Upload(QStringLiteral("via-proxy.htm"), source, data.size()),
+             FtpSession::UploadResult::Done);
+    session.Close();
+    QCOMPARE(m_fixture->remoteBytes("via-proxy.htm"), data);
+
+    QFile log(proxyLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray requests = log.readAll();
+    QVERIFY2(requests.contains("CONNECT 127.0.0.1:" + QByteArray::number(settings.port) + ' '),
+             requests.constData());
+}
+
+QTEST_GUILESS_MAIN(TestFtpSession)
+#include "tst_ftpsession.moc"

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+// A real FTP server for tests: Debian's pyftpdlib on 127.0.0.1 and a free
+// port, serving one folder to one user with write access, logging every
+// command to a file. stop() (or the destructor) always ends it.
+//
+// Tests that use it need Qt Network.
+class FtpTestServer {
+public:
+    static constexpr int kStartAttempts = 3;
+    static constexpr int kProbeAttempts = 100;
+    static constexpr int kProbeWaitMs = 100;
+
+    FtpTestServer(const QString& rootFolder, const QString& logFile, QString user = "znt",
+                  QString password = "s3cret-pw")
+        : m_root(rootFolder), m_logFile(logFile), m_user(std::move(user)),
+          m_password(std::move(password)) {}
+    ~FtpTestServer() { stop(); }
+
+    // Starts the server and waits (bounded) until it answers; false when it
+    // never did.
+    bool start() {
+        QDir().mkpath(m_root);
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            m_port = FreePort();
+            if (m_port == 0)
+                continue;
+            m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+            m_process.setArguments({"-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                    QString::number(m_port), "-w", "-d", m_root, "-u", m_user, "-P",
+                                    m_password, "-D"});
+            m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
+            m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
+            m_process.start();
+            if (!m_process.waitForStarted(5000))
+                continue;
+            if (waitUntilAnswering())
+                return true;
+            stop();
+        }
+        return false;
+    }
+
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    quint16 port() const { return m_port; }
+    QString user() const { return m_user; }
+    QString password() const { return m_password; }
+    QString root() const { return m_root; }
+
+    QString log() const {
+        QFile file(m_logFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    }
+    // Control connections the server has accepted so far.
+    int sessionsOpened() const { return log().count(QStringLiteral("FTP session opened")); }
+    // The commands the server received, in order ("PASS ******" masked by the server).
+    QStringList commands() const {
+        static const QRegularExpression received(QStringLiteral("\\] <- (.*)$"),
+                                                 QRegularExpression::MultilineOption);
+        QStringList result;
+        auto it = received.globalMatch(log());
+        while (it.hasNext())
+            result.append(it.next().captured(1));
+        return result;
+    }
+
+    // A port on 127.0.0.1 that nothing listens on (at the moment of asking).
+    static quint16 FreePort() {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return 0;
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return port;
+    }
+
+private:
+    // The probe's own connection shows in the log; waiting for that line
+    // means later counts of sessions start from a settled log.
+    bool waitUntilAnswering() {
+        for (int i = 0; i < kProbeAttempts; ++i) {
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            if (socket.waitForConnected(kProbeWaitMs) && socket.waitForReadyRead(2000)) {
+                socket.disconnectFromHost();
+                for (int j = 0; j < kProbeAttempts && sessionsOpened() == 0; ++j)
+                    QThread::msleep(kProbeWaitMs / 10);
+                return sessionsOpened() > 0;
+            }
+            QThread::msleep(kProbeWaitMs);
+        }
+        return false;
+    }
+
+    QString m_root;
+    QString m_logFile;
+    QString m_user;
+    QString m_password;
+    quint16 m_port = 0;
+    QProcess m_process;
+};
