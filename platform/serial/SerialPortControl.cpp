@@ -1,0 +1,245 @@
+#include "platform/serial/SerialPortControl.h"
+
+#include "platform/serial/SerialCommEvents.h"
+#include "platform/serial/SerialLineSettings.h"
+#include "platform/serial/SerialPortPaths.h"
+
+#include <QPointer>
+#include <QSerialPort>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace {
+
+// Counts the control's own calls in progress, so that events found during
+// one are held until the call has returned to the event loop.
+class CallScope {
+public:
+    explicit CallScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~CallScope() { --m_depth; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+bool validHandshaking(int mode) {
+    return mode >= SerialPortControl::HandshakeNone && mode <= SerialPortControl::RtsCtsXonXoff;
+}
+
+QSerialPort::FlowControl flowControlFor(int mode) {
+    switch (mode) {
+    case SerialPortControl::XonXoff:
+        return QSerialPort::SoftwareControl;
+    case SerialPortControl::RtsCts:
+    case SerialPortControl::RtsCtsXonXoff:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
+    }
+}
+
+// Bytes the device driver still holds for sending.
+int driverOutQueue(QSerialPort* port) {
+    int queued = 0;
+    if (port->handle() < 0 || ::ioctl(port->handle(), TIOCOUTQ, &queued) != 0)
+        return 0;
+    return qMax(queued, 0);
+}
+
+// The serial layer takes a device that cannot take bytes right now for a
+// failed one, so bytes are only pushed when the device is ready for them.
+bool readyForBytes(QSerialPort* port) {
+    pollfd device{port->handle(), POLLOUT, 0};
+    return port->handle() >= 0 && ::poll(&device, 1, 0) > 0;
+}
+
+} // namespace
+
+SerialPortControl::SerialPortControl(QObject* parent)
+    : QObject(parent), m_port(new QSerialPort(this)) {
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPortControl::onReadyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialPortControl::onPortError);
+}
+
+SerialPortControl::~SerialPortControl() = default;
+
+bool SerialPortControl::setCommPort(int portNumber) {
+    if (PortOpen())
+        return fail(ErrPortAlreadyOpen, QStringLiteral("Port already open"));
+    if (portNumber < 1)
+        return fail(ErrInvalidPortNumber, QStringLiteral("Invalid port number"));
+    m_commPort = portNumber;
+    return true;
+}
+
+QString SerialPortControl::DevicePath() const {
+    return SerialPortPaths::devicePath(m_commPort);
+}
+
+bool SerialPortControl::setSettings(const QString& text) {
+    CallScope scope(m_callDepth);
+    m_settings = text;
+    if (!SerialLineSettings::parse(text))
+        return fail(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+    return !PortOpen() || applyLineSettings();
+}
+
+bool SerialPortControl::setHandshaking(int mode) {
+    CallScope scope(m_callDepth);
+    m_handshaking = mode;
+    if (!validHandshaking(mode))
+        return fail(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+    return !PortOpen() || applyLineSettings();
+}
+
+bool SerialPortControl::PortOpen() const {
+    return m_port->isOpen();
+}
+
+bool SerialPortControl::setPortOpen(bool open) {
+    CallScope scope(m_callDepth);
+    if (!open) {
+        m_port->close();
+        return true;
+    }
+    if (PortOpen())
+        return fail(ErrPortAlreadyOpen, QStringLiteral("Port already open"));
+    return this->open();
+}
+
+bool SerialPortControl::open() {
+    if (m_commPort < 1)
+        return fail(ErrInvalidPortNumber, QStringLiteral("Invalid port number"));
+    if (!SerialLineSettings::parse(m_settings) || !validHandshaking(m_handshaking))
+        return fail(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+
+    const QString path = DevicePath();
+    m_port->setPortName(path);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        const QString reason = QStringLiteral(" (%1: %2)").arg(path, m_port->errorString());
+        if (m_port->error() == QSerialPort::PermissionError)
+            return fail(ErrAccessDenied,
+                        QStringLiteral("Access to the device was denied") + reason);
+        return fail(ErrDeviceNotAvailable, QStringLiteral("The device is not available") + reason);
+    }
+    m_port->setReadBufferSize(kInBufferSize);
+    if (!applyLineSettings()) {
+        m_port->close();
+        return false;
+    }
+    return true;
+}
+
+bool SerialPortControl::applyLineSettings() {
+    const auto line = SerialLineSettings::parse(m_settings);
+    const bool applied = line && m_port->setBaudRate(line->baudRate) &&
+                         m_port->setParity(line->parity) && m_port->setDataBits(line->dataBits) &&
+                         m_port->setStopBits(line->stopBits) &&
+                         m_port->setFlowControl(flowControlFor(m_handshaking));
+    if (!applied)
+        return fail(ErrCannotSetSettings, QStringLiteral("Could not set the port settings (%1: %2)")
+                                              .arg(m_port->portName(), m_port->errorString()));
+    return m_handshaking != RtsCtsXonXoff || applyXonXoffToo();
+}
+
+// The serial layer sets RTS/CTS; XON/XOFF is added in the line discipline.
+bool SerialPortControl::applyXonXoffToo() {
+    termios settings{};
+    const int fd = m_port->handle();
+    if (::tcgetattr(fd, &settings) == 0) {
+        settings.c_iflag |= IXON | IXOFF;
+        if (::tcsetattr(fd, TCSANOW, &settings) == 0)
+            return true;
+    }
+    return fail(ErrCannotSetSettings,
+                QStringLiteral("Could not set the port settings (%1: XON/XOFF with RTS/CTS)")
+                    .arg(m_port->portName()));
+}
+
+bool SerialPortControl::Output(const QByteArray& bytes) {
+    CallScope scope(m_callDepth);
+    if (!PortOpen())
+        return fail(ErrPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+    if (OutBufferCount() + bytes.size() > m_outBufferSize) {
+        raiseCommEvent(SerialCommEvents::TransmitFull);
+        return fail(ErrTransmitFull, SerialCommEvents::errorText(SerialCommEvents::TransmitFull));
+    }
+    if (m_port->write(bytes) != bytes.size()) {
+        const QString reason = m_port->errorString();
+        return fail(
+            ErrWriteFailed,
+            QStringLiteral("Error writing to the device (%1: %2)").arg(m_port->portName(), reason));
+    }
+    pushOut();
+    return PortOpen(); // false when the port was lost while pushing the bytes out
+}
+
+void SerialPortControl::pushOut() {
+    if (m_port->bytesToWrite() > 0 && readyForBytes(m_port))
+        m_port->flush();
+}
+
+int SerialPortControl::OutBufferCount() {
+    CallScope scope(m_callDepth);
+    if (!PortOpen())
+        return 0;
+    pushOut();
+    if (!PortOpen())
+        return 0;
+    return int(m_port->bytesToWrite()) + driverOutQueue(m_port);
+}
+
+int SerialPortControl::InBufferCount() const {
+    return PortOpen() ? int(m_port->bytesAvailable()) : 0;
+}
+
+QByteArray SerialPortControl::Input() {
+    return PortOpen() ? m_port->readAll() : QByteArray();
+}
+
+bool SerialPortControl::fail(int number, const QString& description) {
+    m_errorNumber = number;
+    m_errorDescription = description;
+    return false;
+}
+
+void SerialPortControl::onReadyRead() {
+    raiseCommEvent(SerialCommEvents::Receive);
+}
+
+void SerialPortControl::onPortError() {
+    const QSerialPort::SerialPortError error = m_port->error();
+    const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+                      error == QSerialPort::WriteError;
+    if (!lost || !PortOpen())
+        return;
+    const QString description =
+        QStringLiteral("The port was lost (%1: %2)").arg(m_port->portName(), m_port->errorString());
+    m_port->close();
+    fail(ErrPortLost, description);
+    raiseCommEvent(SerialCommEvents::PortLost);
+}
+
+void SerialPortControl::raiseCommEvent(int code) {
+    if (m_callDepth == 0 && m_pendingEvents.isEmpty()) {
+        m_commEvent = code;
+        emit OnComm();
+        return;
+    }
+    if (m_pendingEvents.isEmpty())
+        QMetaObject::invokeMethod(this, &SerialPortControl::deliverPendingEvents,
+                                  Qt::QueuedConnection);
+    m_pendingEvents.append(code);
+}
+
+void SerialPortControl::deliverPendingEvents() {
+    const QPointer<SerialPortControl> self(this);
+    while (self && !m_pendingEvents.isEmpty()) {
+        m_commEvent = m_pendingEvents.takeFirst();
+        emit OnComm();
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+// The serial-port control: one port, opened by number, with its line
+// settings as a text ("9600,n,8,1") and a handshaking mode. Events are
+// reported as OnComm with the event's number in CommEvent (SerialCommEvents).
+//
+// Port numbers map to device paths through the settings (SerialPortPaths).
+//
+// Handshaking: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 RTS/CTS and XON/XOFF. The
+// serial layer underneath offers one flow control at a time, so mode 3 opens
+// with RTS/CTS and then also switches on XON/XOFF in the line discipline.
+//
+// Error numbers (ErrorNumber(), after a call that returned false):
+//   380  Invalid property value (Settings or Handshaking)
+//   1010 Transmit Buffer Full (Output would overrun OutBufferSize)
+//   8002 Invalid port number          8005 Port already open
+//   8010 The device is not available  8011 Access to the device was denied
+//   8015 Could not set the port settings
+//   8018 Operation valid only when the port is open
+//   8020 Error writing to the device  8022 The port was lost
+// ErrorDescription() gives the text, with the device and the system's reason
+// where there is one.
+//
+// Calls never wait: Output queues the bytes and pushes as many as the device
+// takes at once; OutBufferCount pushes again before it counts, so a caller
+// that polls it in a blocking loop (no events processed) sees it drain.
+// Events that arise inside a call (a lost port found while writing) are
+// raised once control is back in the event loop, never in the middle of the
+// caller's own code.
+class SerialPortControl : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int CommPort READ CommPort WRITE setCommPort)
+    Q_PROPERTY(QString Settings READ Settings WRITE setSettings)
+    Q_PROPERTY(int Handshaking READ Handshaking WRITE setHandshaking)
+    Q_PROPERTY(bool PortOpen READ PortOpen WRITE setPortOpen)
+    Q_PROPERTY(int CommEvent READ CommEvent)
+
+public:
+    enum HandshakingMode { HandshakeNone = 0, XonXoff = 1, RtsCts = 2, RtsCtsXonXoff = 3 };
+
+    enum ErrorNumber {
+        ErrInvalidPropertyValue = 380,
+        ErrTransmitFull = 1010,
+        ErrInvalidPortNumber = 8002,
+        ErrPortAlreadyOpen = 8005,
+        ErrDeviceNotAvailable = 8010,
+        ErrAccessDenied = 8011,
+        ErrCannotSetSettings = 8015,
+        ErrPortNotOpen = 8018,
+        ErrWriteFailed = 8020,
+        ErrPortLost = 8022,
+    };
+
+    static constexpr int kDefaultOutBufferSize = 16 * 1024;
+    static constexpr int kInBufferSize = 64 * 1024;
+
+    explicit SerialPortControl(QObject* parent = nullptr);
+    ~SerialPortControl() override;
+
+    int CommPort() const { return m_commPort; }
+    // False (8002) for a number below 1, false (8005) while the port is open.
+    bool setCommPort(int portNumber);
+    // The device path the current CommPort maps to.
+    QString DevicePath() const;
+
+    QString Settings() const { return m_settings; }
+    // Stores the text; false (380) when it is not valid, and opening then
+    // fails until a valid text is set. On an open port a valid text applies
+    // at once.
+    bool setSettings(const QString& text);
+
+    int Handshaking() const { return m_handshaking; }
+    // Same rules as setSettings, for the numbers 0 to 3.
+    bool setHandshaking(int mode);
+
+    bool PortOpen() const;
+    // Opens or closes the port. Opening an open port fails (8005); closing a
+    // closed one does nothing. Closing drops bytes not yet sent.
+    bool setPortOpen(bool open);
+
+    // Queues bytes for sending; false when the port is closed (8018), the
+    // bytes would take the waiting bytes above OutBufferSize (1010, nothing
+    // queued, event 1010 raised) or the device refused them.
+    bool Output(const QByteArray& bytes);
+    // Bytes not yet out of the port: ours and the device driver's.
+    int OutBufferCount();
+    int OutBufferSize() const { return m_outBufferSize; }
+    void setOutBufferSize(int bytes) { m_outBufferSize = bytes; }
+
+    // Received bytes waiting; Input takes all of them.
+    int InBufferCount() const;
+    QByteArray Input();
+
+    // The number of the event being reported (valid in an OnComm handler).
+    int CommEvent() const { return m_commEvent; }
+
+    int ErrorNumber() const { return m_errorNumber; }
+    QString ErrorDescription() const { return m_errorDescription; }
+
+signals:
+    void OnComm();
+
+private:
+    bool fail(int number, const QString& description);
+    bool open();
+    bool applyLineSettings();
+    bool applyXonXoffToo();
+    void pushOut();
+    void onReadyRead();
+    void onPortError();
+    void raiseCommEvent(int code);
+    void deliverPendingEvents();
+
+    QSerialPort* m_port;
+    int m_commPort = 1;
+    QString m_settings = QStringLiteral("9600,n,8,1");
+    int m_handshaking = HandshakeNone;
+    int m_outBufferSize = kDefaultOutBufferSize;
+    int m_commEvent = 0;
+    int m_errorNumber = 0;
+    QString m_errorDescription;
+    int m_callDepth = 0;
+    QList<int> m_pendingEvents;
+};

@@ -1,0 +1,299 @@
+#include "PtyPair.h"
+
+#include "platform/SettingsStore.h"
+#include "platform/serial/SerialCommEvents.h"
+#include "platform/serial/SerialPortControl.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <termios.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+constexpr int kPtyPort = 7;
+const QString kPortsKey = QStringLiteral("Software\\Tolvane\\SerialPorts");
+
+// Every byte value once, then some text.
+QByteArray allByteValues() {
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    return bytes + "TA=1\r\n";
+}
+
+} // namespace
+
+class TestSerialPortControl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void bytesArriveExactlyAtTheFarEnd();
+    void outBufferCountDrainsInABlockingLoop();
+    void fullOutputBufferRefusesAndReportsAfterTheCall();
+    void receivedBytesRaiseDataReceived();
+    void lineSettingsReachTheDevice_data();
+    void lineSettingsReachTheDevice();
+    void settingsChangeOnAnOpenPortApplies();
+    void refusedCallsGiveErrorNumbers_data();
+    void refusedCallsGiveErrorNumbers();
+    void vanishingPortIsReportedAndClosed();
+
+private:
+    bool openOnPty(SerialPortControl& control);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<PtyPair> m_pty;
+};
+
+void TestSerialPortControl::initTestCase() {
+    QVERIFY(m_home.isValid());
+    qputenv("TOLVANE_HOME", QFile::encodeName(m_home.path()));
+    m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
+    SettingsStore::setInstance(m_store.get());
+}
+
+void TestSerialPortControl::cleanupTestCase() {
+    SettingsStore::setInstance(nullptr);
+}
+
+void TestSerialPortControl::init() {
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY(m_pty->isOpen());
+    QVERIFY(m_store->writeString(HKEY_LOCAL_MACHINE, kPortsKey,
+                                 QStringLiteral("COM%1").arg(kPtyPort), m_pty->slavePath()));
+}
+
+void TestSerialPortControl::cleanup() {
+    m_pty.reset();
+}
+
+bool TestSerialPortControl::openOnPty(SerialPortControl& control) {
+    return control.setCommPort(kPtyPort) && control.setPortOpen(true);
+}
+
+void TestSerialPortControl::bytesArriveExactlyAtTheFarEnd() {
+    SerialPortControl control;
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    QCOMPARE(control.DevicePath(), m_pty->slavePath());
+    QVERIFY(control.PortOpen());
+
+    const QByteArray sent = allByteValues();
+    QVERIFY(control.Output(sent));
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += m_pty->readAvailable()).size() >= sent.size(),
+                             kTimeoutMs);
+    QCOMPARE(received, sent);
+}
+
+void TestSerialPortControl::outBufferCountDrainsInABlockingLoop() {
+    SerialPortControl control;
+    control.setOutBufferSize(4 * 1024 * 1024);
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+
+    // Far more than the terminal holds while nobody reads the far end.
+    QByteArray sent;
+    for (int i = 0; i < 4096; ++i)
+        sent += QByteArray::number(i).rightJustified(7, '0') + "abcdefghijklmnopqrstuvw\r\n";
+    QVERIFY(control.Output(sent));
+    QVERIFY(control.OutBufferCount() > 0);
+
+    // The caller's own loop, processing no events, as a paced sender waits.
+    QByteArray received;
+    QElapsedTimer waited;
+    waited.start();
+    while (control.OutBufferCount() > 0 && waited.elapsed() < 20 * kTimeoutMs)
+        received += m_pty->readAvailable();
+    QCOMPARE(control.OutBufferCount(), 0);
+    received += m_pty->readAvailable();
+    QCOMPARE(received.size(), sent.size());
+    QCOMPARE(received, sent);
+}
+
+void TestSerialPortControl::fullOutputBufferRefusesAndReportsAfterTheCall() {
+    SerialPortControl control;
+    control.setOutBufferSize(1024);
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    QSignalSpy events(&control, &SerialPortControl::OnComm);
+
+    // The far end never reads: the terminal fills, then our own buffer.
+    const QByteArray line(512, 'x');
+    bool refused = false;
+    for (int i = 0; i < 10000 && !refused; ++i)
+        refused = !control.Output(line);
+    QVERIFY(refused);
+    QCOMPARE(control.ErrorNumber(), int(SerialPortControl::ErrTransmitFull));
+    QCOMPARE(control.ErrorDescription(), QStringLiteral("Transmit Buffer Full"));
+    QVERIFY(control.OutBufferCount() + line.size() > 1024);
+    QCOMPARE(events.count(), 0); // not in the middle of the caller's send
+
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, kTimeoutMs);
+    QCOMPARE(control.CommEvent(), int(SerialCommEvents::TransmitFull));
+    QVERIFY(control.PortOpen());
+}
+
+void TestSerialPortControl::receivedBytesRaiseDataReceived() {
+    SerialPortControl control;
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    QList<int> codes;
+    QByteArray input;
+    connect(&control, &SerialPortControl::OnComm, this, [&] {
+        codes.append(control.CommEvent());
+        while (control.InBufferCount() > 0)
+            input += control.Input();
+    });
+
+    QVERIFY(m_pty->write(QByteArray("+OK\r\n\xE9", 6)));
+    QTRY_COMPARE_WITH_TIMEOUT(input.size(), 6, kTimeoutMs);
+    QCOMPARE(input, QByteArray("+OK\r\n\xE9", 6));
+    QVERIFY(!codes.isEmpty());
+    QVERIFY(std::all_of(codes.begin(), codes.end(),
+                        [](int code) { return code == SerialCommEvents::Receive; }));
+}
+
+void TestSerialPortControl::lineSettingsReachTheDevice_data() {
+    // A pseudo-terminal keeps 8 data bits without parity whatever is asked,
+    // so parity and data bits are covered by the settings-text table only.
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("handshaking");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<uint>("cflagMask");
+    QTest::addColumn<uint>("cflagSet");
+    QTest::addColumn<bool>("rtsCts");
+    QTest::addColumn<bool>("xonXoff");
+    const uint frame = CSIZE | PARENB | PARODD | CSTOPB;
+    QTest::newRow("9600 8N1, none")
+        << "9600,n,8,1" << 0 << int(B9600) << frame << uint(CS8) << false << false;
+    QTest::newRow("19200 8N2, XON/XOFF")
+        << "19200,n,8,2" << 1 << int(B19200) << frame << uint(CS8 | CSTOPB) << false << true;
+    QTest::newRow("38400 8N1, RTS/CTS")
+        << "38400,n,8,1" << 2 << int(B38400) << frame << uint(CS8) << true << false;
+    QTest::newRow("1200 8N1, both")
+        << "1200,N,8,1" << 3 << int(B1200) << frame << uint(CS8) << true << true;
+}
+
+void TestSerialPortControl::lineSettingsReachTheDevice() {
+    QFETCH(QString, settings);
+    QFETCH(int, handshaking);
+    QFETCH(int, speed);
+    QFETCH(uint, cflagMask);
+    QFETCH(uint, cflagSet);
+    QFETCH(bool, rtsCts);
+    QFETCH(bool, xonXoff);
+
+    SerialPortControl control;
+    QVERIFY(control.setSettings(settings));
+    QVERIFY(control.setHandshaking(handshaking));
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+
+    termios line{};
+    QCOMPARE(::tcgetattr(m_pty->slave(), &line), 0);
+    QCOMPARE(int(cfgetospeed(&line)), speed);
+    QCOMPARE(uint(line.c_cflag) & cflagMask, cflagSet);
+    QCOMPARE(bool(line.c_cflag & CRTSCTS), rtsCts);
+    QCOMPARE(bool(line.c_iflag & IXON), xonXoff);
+    QCOMPARE(bool(line.c_iflag & IXOFF), xonXoff);
+}
+
+void TestSerialPortControl::settingsChangeOnAnOpenPortApplies() {
+    SerialPortControl control;
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    QVERIFY(control.setHandshaking(SerialPortControl::RtsCtsXonXoff));
+    QVERIFY(control.setSettings(QStringLiteral("4800,n,8,2")));
+
+    termios line{};
+    QCOMPARE(::tcgetattr(m_pty->slave(), &line), 0);
+    QCOMPARE(cfgetospeed(&line), speed_t(B4800));
+    QVERIFY(line.c_cflag & CSTOPB);
+    QVERIFY(line.c_cflag & CRTSCTS);
+    QVERIFY(line.c_iflag & IXON); // kept when the serial layer rewrote the settings
+}
+
+void TestSerialPortControl::refusedCallsGiveErrorNumbers_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("error");
+    QTest::newRow("port number 0") << "port 0" << int(SerialPortControl::ErrInvalidPortNumber);
+    QTest::newRow("invalid settings block opening")
+        << "bad settings" << int(SerialPortControl::ErrInvalidPropertyValue);
+    QTest::newRow("invalid handshaking blocks opening")
+        << "bad handshaking" << int(SerialPortControl::ErrInvalidPropertyValue);
+    // A pseudo-terminal refuses parity, as a device refuses a rate it lacks.
+    QTest::newRow("device refuses settings")
+        << "refused settings" << int(SerialPortControl::ErrCannotSetSettings);
+    QTest::newRow("missing device") << "missing" << int(SerialPortControl::ErrDeviceNotAvailable);
+    QTest::newRow("open twice") << "open twice" << int(SerialPortControl::ErrPortAlreadyOpen);
+    QTest::newRow("port change while open")
+        << "change port" << int(SerialPortControl::ErrPortAlreadyOpen);
+    QTest::newRow("output while closed") << "output" << int(SerialPortControl::ErrPortNotOpen);
+}
+
+void TestSerialPortControl::refusedCallsGiveErrorNumbers() {
+    QFETCH(QString, what);
+    QFETCH(int, error);
+    SerialPortControl control;
+    QVERIFY(control.setCommPort(kPtyPort));
+    bool result = true;
+    bool stayedOpen = false;
+    if (what == "port 0") {
+        result = control.setCommPort(0);
+        QCOMPARE(control.CommPort(), kPtyPort);
+    } else if (what == "bad settings") {
+        QVERIFY(!control.setSettings(QStringLiteral("9600,n,8")));
+        result = control.setPortOpen(true);
+    } else if (what == "bad handshaking") {
+        QVERIFY(!control.setHandshaking(4));
+        result = control.setPortOpen(true);
+    } else if (what == "refused settings") {
+        QVERIFY(control.setSettings(QStringLiteral("9600,e,7,1")));
+        result = control.setPortOpen(true);
+    } else if (what == "missing") {
+        QVERIFY(m_store->writeString(HKEY_LOCAL_MACHINE, kPortsKey, QStringLiteral("COM9"),
+                                     m_home.filePath(QStringLiteral("no-such-device"))));
+        QVERIFY(control.setCommPort(9));
+        result = control.setPortOpen(true);
+        QVERIFY(control.ErrorDescription().contains(QStringLiteral("no-such-device")));
+    } else if (what == "open twice") {
+        QVERIFY(control.setPortOpen(true));
+        result = control.setPortOpen(true);
+        stayedOpen = true;
+    } else if (what == "change port") {
+        QVERIFY(control.setPortOpen(true));
+        result = control.setCommPort(2);
+        QCOMPARE(control.CommPort(), kPtyPort);
+        stayedOpen = true;
+    } else if (what == "output") {
+        result = control.Output("x");
+    }
+    QVERIFY(!result);
+    QCOMPARE(control.ErrorNumber(), error);
+    QVERIFY(!control.ErrorDescription().isEmpty());
+    QCOMPARE(control.PortOpen(), stayedOpen);
+}
+
+void TestSerialPortControl::vanishingPortIsReportedAndClosed() {
+    SerialPortControl control;
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    QList<int> codes;
+    connect(&control, &SerialPortControl::OnComm, this, [&] { codes.append(control.CommEvent()); });
+
+    m_pty->closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!control.PortOpen(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(codes.contains(SerialCommEvents::PortLost), kTimeoutMs);
+    QCOMPARE(control.ErrorNumber(), int(SerialPortControl::ErrPortLost));
+    QCOMPARE(control.OutBufferCount(), 0);
+    QVERIFY(!control.Output("TA=0\r\n"));
+    QCOMPARE(control.ErrorNumber(), int(SerialPortControl::ErrPortNotOpen));
+}
+
+QTEST_GUILESS_MAIN(TestSerialPortControl)
+#include "tst_serialportcontrol.moc"
