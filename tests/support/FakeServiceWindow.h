@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ItemInfo.h"
+#include "core/ProgramLog.h"
 #include "core/RichTextBox.h"
 #include "core/Service.h"
 #include "core/ServiceWindow.h"
@@ -40,16 +41,22 @@ private:
 // A service window for tests of the item parsers and the cart enrichment:
 // it owns a service, records each setter call as "current", "next <n>" or
 // "coming", and stores the item the way the window does (nothing for a
-// missing record or an unchanged item; next slots 1 to 50 only).
+// missing record or an unchanged item; next slots 1 to 50 only, an index
+// outside them refused with a log line, also kept in LogLines). Its rich-text
+// box can be replaced by another one (for example one with the real codec).
 class FakeServiceWindow : public ServiceWindow {
 public:
     explicit FakeServiceWindow(const OutputFactory& factory = OutputFactory::instance())
         : m_service(factory) {}
 
     QStringList Calls;
+    QStringList LogLines;
 
     clsZNTService& ServiceInfo() override { return m_service; }
-    RichTextBox& rtfCartInfo() override { return m_cartInfo; }
+    RichTextBox& rtfCartInfo() override { return m_lentBox ? *m_lentBox : m_cartInfo; }
+    // The box rtfCartInfo hands out from now on; nullptr: the fake's own.
+    // The caller keeps ownership.
+    void SetCartInfoBox(RichTextBox* box) { m_lentBox = box; }
 
     bool SetCurrentItem(const clsZNTItemInfo* clsItem, bool) override {
         Calls << QStringLiteral("current");
@@ -60,8 +67,12 @@ public:
     }
     bool SetNextItem(const clsZNTItemInfo* clsItem, bool) override {
         Calls << QStringLiteral("next %1").arg(clsItem ? clsItem->ItemIndexNumber : 0);
-        if (!clsItem || clsItem->ItemIndexNumber > clsZNTService::NUMBER_OF_ITEM_SLOTS)
+        if (!clsItem)
             return false;
+        if (clsItem->ItemIndexNumber > clsZNTService::NUMBER_OF_ITEM_SLOTS)
+            return Refuse(QStringLiteral("Index Number Too High - "), clsItem->ItemIndexNumber);
+        if (clsItem->ItemIndexNumber < 1)
+            return Refuse(QStringLiteral("Index Number Too Low - "), clsItem->ItemIndexNumber);
         if (!IsNew(clsItem, m_service.NextItem(clsItem->ItemIndexNumber).get()))
             return false;
         m_service.SetNextItem(clsItem->ItemIndexNumber, *clsItem);
@@ -76,6 +87,11 @@ public:
     }
 
 private:
+    bool Refuse(const QString& why, qint16 index) {
+        LogLines << why + QString::number(index);
+        WriteLog(LogLines.last(), 5);
+        return false;
+    }
     bool IsNew(const clsZNTItemInfo* item, const clsZNTItemInfo* held) const {
         if (!item)
             return false;
@@ -84,4 +100,5 @@ private:
 
     clsZNTService m_service;
     FakeRichTextBox m_cartInfo;
+    RichTextBox* m_lentBox = nullptr;
 };

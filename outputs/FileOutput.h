@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/ZNTOutput.h"
+#include "outputs/FileParameters.h"
+#include "outputs/PageProcessing.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+// The File output: regenerates a list of template pages from the service's
+// items and puts them, with the additional files they name (pictures and the
+// like), into folders on disk. Every page and copied file is written beside
+// its destination under a ".tmp" name and renamed over the destination at the
+// end of the run, so readers never see a half-written or missing file.
+class clsZNTFileOutput : public ZNTOutput, private PageProcessing::Steps {
+public:
+    // Non-zero: the additional files the pages name are copied to the folder
+    // of template file 1.
+    qint16 CopyAdditionalFiles = 1;
+    // Non-zero: copied in every run; 0: only when that folder has no
+    // non-empty file of the name yet.
+    qint16 AlwaysCopyFiles = 0;
+
+    bool StartOutput(QObject* NewControlObject) override;
+    bool StopOutput() override;
+    bool PrepareOutput(clsZNTService& ParentService) override;
+    bool UpdateOutput(clsZNTService& ParentService) override;
+    bool FinishOutput(clsZNTService& ParentService) override;
+
+    qint32 Status() override { return m_status; }
+    void SetStatus(qint32 vNewValue) override { m_status = vNewValue; }
+
+    QString GetShortTypeDescription() override;
+    QString GetStatusString(qint32& StatusColor) override;
+    QString GetInformationString() override;
+
+    // The template list, numbered from 1.
+    qint32 AddUpdateFile(FileParametersPtr NewOutput);
+    void RemoveUpdateFile(qint32 UpdateFileNumber);
+    FileParametersPtr UpdateFile(qint32 UpdateFileNumber) const;
+    // Replaces entry UpdateFileNumber in place (appends past the end).
+    void SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms);
+    qint32 UpdateFileCount() const { return qint32(m_files.size()); }
+
+    void StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
+    void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
+
+    // The additional files of the current run. With CheckPath names match
+    // as whole paths, else by their file-name parts; letter case is ignored.
+    void AddToUploadFilesList(const QString& Filename, bool CheckPath) override;
+    void RemoveFromUploadFilesList(const QString& Filename, bool CheckPath);
+
+    // The lists as they stand ("" entries count as removed); for inspection.
+    QStringList UploadFilesList() const { return m_uploadFiles; }
+    QStringList DeleteFilesList() const { return m_deleteFiles; }
+
+private:
+    qint32 CopiesAdditionalFiles() const override { return CopyAdditionalFiles; }
+    void PlacePage(clsFileParameters& file, const QString& savedPage) override;
+
+    void AddToDeleteFilesList(const QString& Filename, bool CheckPath);
+    void RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath);
+
+    // The end of a run: additional files, then pages, take their final names.
+    void PlaceAdditionalFiles();
+    void PlacePages();
+    // The destination of an additional file: the folder of template file 1.
+    QString AdditionalFileDestination(const QString& entry) const;
+    // True for the final name of one of the output's own pages.
+    bool IsOwnPage(const QString& path) const;
+    // True for a file that this output put in place itself.
+    bool IsPlacedFile(const QString& path) const;
+    void ForgetPlacedFile(const QString& path);
+
+    QPointer<QObject> m_pageBuffer;
+    FileParametersList m_files;
+    QStringList m_uploadFiles;
+    QStringList m_deleteFiles;
+    // Destinations of the additional files this output copied into place.
+    QStringList m_placedFiles;
+    qint32 m_status = 0;
+};

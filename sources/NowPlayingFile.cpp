@@ -1,0 +1,58 @@
+#include "NowPlayingFile.h"
+
+#include "ArtistsString.h"
+#include "core/ProgramLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool refuse(const QString& path, const QString& reason) {
+    WriteLog(QStringLiteral("Now-playing file ") + path + QStringLiteral(" not read: ") + reason,
+             5);
+    return false;
+}
+
+} // namespace
+
+bool ReadNowPlayingBytes(const QString& path, QByteArray& bytes) {
+    bytes.clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return refuse(path, QStringLiteral("missing"));
+    if (!info.isFile())
+        return refuse(path, QStringLiteral("not a regular file"));
+    if (info.size() > kMaxNowPlayingFileBytes)
+        return refuse(path, QStringLiteral("too large"));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(path, file.errorString());
+    // One byte more than allowed tells a file that grew since the size test.
+    bytes = file.read(kMaxNowPlayingFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        return refuse(path, file.errorString());
+    }
+    if (bytes.size() > kMaxNowPlayingFileBytes) {
+        bytes.clear();
+        return refuse(path, QStringLiteral("too large"));
+    }
+    return true;
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+void SetArtistsWhenEmpty(clsZNTItemInfo& item) {
+    if (item.Artists.isEmpty())
+        item.Artists = BuildArtistsString(item);
+}

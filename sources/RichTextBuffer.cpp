@@ -1,0 +1,2 @@
+// The box's members are inline; this file gives its meta-object a home.
+#include "sources/RichTextBuffer.h"

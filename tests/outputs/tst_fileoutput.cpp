@@ -1,0 +1,388 @@
+#include "FileOutputTestSupport.h"
+
+#include "core/OutputTypes.h"
+#include "platform/TolvaneHome.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QByteArray kCrLf = "\r\n";
+
+} // namespace
+
+class TestFileOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pageWrittenFromTemplate() {
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<html>\r\n<body>&lt;ZNT_NOW_ITEMNAME&gt;|"
+                                     "<ZNT_NOW_ARTISTS></body></html>\r\n");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        clsZNTItemInfo item;
+        item.ItemName = QString::fromUtf8("Caf\u00e9 Song");
+        item.Artists = "Band";
+        item.ItemType = 7;
+        fx.service->SetCurrentItem(item);
+
+        QVERIFY(output->UpdateOutput(*fx.service));
+        QCOMPARE(output->Status(), 4);
+        const QByteArray page = FileOutputFixture::ReadFile(fx.Path("web/now.htm"));
+        QVERIFY(page.startsWith("<html>\r\n<!-- ZNT last updated this file..."));
+        // Written in windows-1252, the escaped tag restored and expanded.
+        QVERIFY(page.endsWith("<body>Caf\xe9 Song|Band</body></html>\r\n"));
+        // Nothing is left beside the page or in the private temporary folder.
+        QCOMPARE(fx.FolderNames("web"), QStringList{"now.htm"});
+        QCOMPARE(QDir(TolvaneHome::tempDir()).entryList(QDir::Files), QStringList());
+    }
+
+    void runNames_data() {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("versions");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("versions") << "web/now.htm"
+                                  << "1" << QStringList{"now3.htm"};
+        QTest::newRow("no versions") << "web/now.htm"
+                                     << "0" << QStringList{"now.htm"};
+        QTest::newRow("no extension") << "web/now"
+                                      << "0" << QStringList{"now"};
+        QTest::newRow("no extension, versions") << "web/now"
+                                                << "1" << QStringList{"now3"};
+    }
+    void runNames() {
+        QFETCH(QString, destination);
+        QFETCH(QString, versions);
+        QFETCH(QStringList, written);
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("templates/t.txt"), "<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/t.txt"), fx.Path(destination)}});
+        FileOutputFixture::SetFileValue("Output1.UseMultipleVersions1", versions);
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        fx.service->LastUpdateOnServerIndex = 3;
+        fx.SetCurrent("Song");
+        QVERIFY(output->UpdateOutput(*fx.service));
+        QCOMPARE(fx.FolderNames("web"), written);
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/" + written.first())),
+                 QByteArray("Song"));
+        QCOMPARE(output->UpdateFile(1)->TempFilename, QString());
+    }
+
+    // A reader polling the page while runs replace it sees either a whole
+    // previous page or a whole new one, never a part, never no file.
+    void concurrentReaderSeesWholePages() {
+        FileOutputFixture fx;
+        const QByteArray filler(200000, 'x');
+        FileOutputFixture::WriteFile(fx.Path("templates/big.txt"),
+                                     filler + "<ZNT_NOW_ITEMNAME>END");
+        fx.WriteFileOutput({{fx.Path("templates/big.txt"), fx.Path("web/big.txt")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        fx.SetCurrent("Song 00");
+        fx.Run();
+        QCOMPARE(output->Status(), 4);
+
+        const QString page = fx.Path("web/big.txt");
+        const qint64 wholeSize = filler.size() + 10;
+        std::atomic<bool> stop{false};
+        std::atomic<int> badReads{0};
+        std::thread reader([&] {
+            while (!stop) {
+                QFile file(page);
+                if (!file.open(QIODevice::ReadOnly)) {
+                    ++badReads;
+                    continue;
+                }
+                const QByteArray bytes = file.readAll();
+                if (bytes.size() != wholeSize || !bytes.endsWith("END") ||
+                    !bytes.startsWith("xxxx"))
+                    ++badReads;
+            }
+        });
+        for (int run = 1; run <= 20; ++run) {
+            fx.SetCurrent(QStringLiteral("Song %1").arg(run, 2, 10, QLatin1Char('0')));
+            fx.Run();
+        }
+        stop = true;
+        reader.join();
+        QCOMPARE(badReads.load(), 0);
+        QCOMPARE(output->Status(), 4);
+        QVERIFY(FileOutputFixture::ReadFile(page).endsWith("Song 20END"));
+    }
+
+    void picturesCopiedAndRemoved() {
+        FileOutputFixture fx;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            FileOutputFixture::WriteFile(fx.Path(QStringLiteral("pictures/") + name),
+                                         QByteArray("picture ") + name);
+        // c.jpg is already in the destination folder, put there by someone else.
+        FileOutputFixture::WriteFile(fx.Path("web/c.jpg"), "not ours");
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME_1>,<ZNT_NOW_PICTUREFILENAME_2>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        const auto run = [&](const QStringList& pictures) {
+            QStringList paths;
+            for (const QString& picture : pictures)
+                paths << fx.Path("pictures/" + picture);
+            fx.SetCurrent("Song", 7, paths);
+            fx.Run();
+            return fx.FolderNames("web");
+        };
+
+        QCOMPARE(run({"a.jpg"}), (QStringList{"a.jpg", "c.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/a.jpg")), QByteArray("picture a.jpg"));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")),
+                 QByteArray("a.jpg,nopicture.jpg"));
+        // a.jpg is no longer named: removed at the end of the run.
+        QCOMPARE(run({"b.jpg", "c.jpg"}), (QStringList{"b.jpg", "c.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/c.jpg")), QByteArray("not ours"));
+        // Named again: it stays.
+        QCOMPARE(run({"b.jpg"}), (QStringList{"b.jpg", "c.jpg", "now.htm"}));
+        // c.jpg was never copied by the output, so it is left alone.
+        QCOMPARE(run({}), (QStringList{"c.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/c.jpg")), QByteArray("not ours"));
+        QCOMPARE(output->Status(), 4);
+    }
+
+    void pictureOverEmptyOrExistingFile_data() {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("empty file replaced") << QByteArray("") << "0" << QByteArray("new");
+        QTest::newRow("existing kept") << QByteArray("old") << "0" << QByteArray("old");
+        QTest::newRow("always copied") << QByteArray("old") << "1" << QByteArray("new");
+    }
+    void pictureOverEmptyOrExistingFile() {
+        QFETCH(QByteArray, existing);
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QByteArray, after);
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("pictures/a.jpg"), "new");
+        FileOutputFixture::WriteFile(fx.Path("web/a.jpg"), existing);
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"), "<ZNT_NOW_PICTUREFILENAME>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}}, "1",
+                           alwaysCopy);
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        fx.SetCurrent("Song", 7, {fx.Path("pictures/a.jpg")});
+        QVERIFY(output->UpdateOutput(*fx.service));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/a.jpg")), after);
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
+    }
+
+    void templateExpandingToNothingWritesEmptyPage() {
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("templates/t.txt"),
+                                     "[(<ZNT_NOW_ITEMTYPE>=Song)<ZNT_NOW_ITEMNAME>]");
+        FileOutputFixture::WriteFile(fx.Path("web/now.txt"), "old page");
+        fx.WriteFileOutput({{fx.Path("templates/t.txt"), fx.Path("web/now.txt")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        fx.SetCurrent("Advert", 4);
+        QVERIFY(output->UpdateOutput(*fx.service));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.txt")), QByteArray());
+        QCOMPARE(fx.FolderNames("web"), QStringList{"now.txt"});
+    }
+
+    void sourceAndDestinationProblems_data() {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("template vanished") << "vanished" << 6 << "Source File Prob.";
+        QTest::newRow("no page buffer") << "no buffer" << 6 << "Source File Prob.";
+        QTest::newRow("destination folder missing") << "no folder" << 7 << "Dest. File Prob.";
+    }
+    void sourceAndDestinationProblems() {
+        QFETCH(QString, problem);
+        QFETCH(int, status);
+        QFETCH(QString, word);
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("templates/t.txt"), "<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/t.txt"), fx.Path("web/now.txt")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        fx.SetCurrent("First");
+        QVERIFY(output->UpdateOutput(*fx.service));
+
+        if (problem == "vanished")
+            QVERIFY(QFile::remove(fx.Path("templates/t.txt")));
+        else if (problem == "no buffer")
+            output->StopOutput();
+        else
+            output->UpdateFile(1)->SetDestinationFileName(fx.Path("gone/now.txt"));
+        fx.SetCurrent("Second");
+        QVERIFY(!output->UpdateOutput(*fx.service));
+        QCOMPARE(output->Status(), status);
+        qint32 colour = 0;
+        QCOMPARE(output->GetStatusString(colour), word);
+        QCOMPARE(colour, StatusColorRed);
+        // The page of the first run is untouched, and nothing is left beside it.
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.txt")), QByteArray("First"));
+        QCOMPARE(fx.FolderNames("web"), QStringList{"now.txt"});
+    }
+
+    void noTemplateFiles() {
+        FileOutputFixture fx;
+        fx.WriteFileOutput({});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        QCOMPARE(output->Status(), 4);
+        output->PrepareOutput(*fx.service);
+        QVERIFY(!output->UpdateOutput(*fx.service));
+        QCOMPARE(output->Status(), 6);
+        output->FinishOutput(*fx.service);
+        QCOMPARE(output->DeleteFilesList(), QStringList());
+    }
+
+    void updateRulesChoosePages() {
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("templates/t.txt"), "<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/t.txt"), fx.Path("web/song.txt")},
+                            {fx.Path("templates/t.txt"), fx.Path("web/advert.txt")}});
+        FileOutputFixture::SetFileValue("Output1.UseUpdateRules1", "1");
+        FileOutputFixture::SetFileValue("Output1.UpdateRulesFlags1", "8");
+        FileOutputFixture::SetFileValue("Output1.UseUpdateRules2", "1");
+        FileOutputFixture::SetFileValue("Output1.UpdateRulesFlags2", "1");
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+
+        fx.SetCurrent("Song", 7);
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), QStringList{"song.txt"});
+        fx.SetCurrent("Advert", 14);
+        fx.Run();
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/song.txt")), QByteArray("Song"));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/advert.txt")), QByteArray("Advert"));
+        QCOMPARE(output->Status(), 4);
+    }
+
+    void statusWords_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("colour");
+        const int Y = StatusColorYellow, R = StatusColorRed, W = StatusColorWindow;
+        QTest::newRow("0") << 0 << "Off" << Y;
+        QTest::newRow("1") << 1 << "Connecting" << W;
+        QTest::newRow("2") << 2 << "Connected" << W;
+        QTest::newRow("3") << 3 << "Logging on" << W;
+        QTest::newRow("4") << 4 << "OK" << W;
+        QTest::newRow("5") << 5 << "Error" << R;
+        QTest::newRow("6") << 6 << "Source File Prob." << R;
+        QTest::newRow("7") << 7 << "Dest. File Prob." << R;
+        QTest::newRow("8 ftp") << 8 << "Unknown" << R;
+        for (int code : {9, 10, 11, 12, 13, -1})
+            QTest::addRow("%d", code) << code << "Unknown" << R;
+    }
+    void statusWords() {
+        QFETCH(int, status);
+        QFETCH(QString, word);
+        QFETCH(int, colour);
+        clsZNTFileOutput output;
+        output.SetStatus(status);
+        qint32 statusColor = 0;
+        QCOMPARE(output.GetStatusString(statusColor), word);
+        QCOMPARE(statusColor, colour);
+        QCOMPARE(output.GetShortTypeDescription(), QString("File"));
+    }
+
+    void informationString_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "No files to update";
+        QTest::newRow("one") << 1 << "Update 1 file";
+        QTest::newRow("two") << 2 << "Update 2 files";
+    }
+    void informationString() {
+        QFETCH(int, files);
+        QFETCH(QString, text);
+        clsZNTFileOutput output;
+        for (int i = 0; i < files; ++i)
+            output.AddUpdateFile(std::make_shared<clsFileParameters>());
+        QCOMPARE(output.GetInformationString(), text);
+    }
+
+    void updateFileSetKeepsOrder() {
+        clsZNTFileOutput output;
+        QStringList names{"a", "b", "c"};
+        for (const QString& name : names) {
+            auto file = std::make_shared<clsFileParameters>();
+            file->SetSourceFileName(name);
+            output.AddUpdateFile(file);
+        }
+        const auto sources = [&] {
+            QStringList list;
+            for (int i = 1; i <= output.UpdateFileCount(); ++i)
+                list << output.UpdateFile(i)->SourceFileName();
+            return list;
+        };
+        auto replacement = std::make_shared<clsFileParameters>();
+        replacement->SetSourceFileName("B");
+        output.SetUpdateFile(2, replacement);
+        QCOMPARE(sources(), (QStringList{"a", "B", "c"}));
+        auto appended = std::make_shared<clsFileParameters>();
+        appended->SetSourceFileName("d");
+        output.SetUpdateFile(9, appended);
+        QCOMPARE(sources(), (QStringList{"a", "B", "c", "d"}));
+        output.RemoveUpdateFile(1);
+        output.RemoveUpdateFile(7);
+        QCOMPARE(sources(), (QStringList{"B", "c", "d"}));
+        QVERIFY(!output.UpdateFile(4));
+    }
+
+    void settingsStoredAndRead() {
+        FileOutputFixture fx;
+        fx.WriteFileOutput({{"/srv/t1.htm", "/srv/www/one.htm"}, {"/srv/t2.htm", "two.htm"}});
+        FileOutputFixture::SetFileValue("Output1.RefreshTagSeconds2", "30");
+        FileOutputFixture::SetFileValue("Output1.UpdateRulesUsingItem2", "3");
+        FileOutputFixture::SetFileValue("Output1.AddNoCache2", "0");
+        FileOutputFixture::SetFileValue("Output1.SimpleTextFormat2", "<ZNT_NOW_ARTISTS>");
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        QCOMPARE(output->UpdateFileCount(), 2);
+        QCOMPARE(output->UpdateFile(1)->DestinationPath, QString("/srv/www/"));
+        QCOMPARE(output->UpdateFile(1)->AddNoCache, 1);
+        QCOMPARE(output->UpdateFile(1)->SimpleTextFormat,
+                 clsFileParameters::DefaultSimpleTextFormat());
+        QCOMPARE(output->UpdateFile(2)->RefreshTagSeconds, 30);
+        QCOMPARE(output->UpdateFile(2)->UpdateRulesUsingItem, 3);
+        QCOMPARE(output->UpdateFile(2)->AddNoCache, 0);
+        QCOMPARE(output->CopyAdditionalFiles, 1);
+
+        // An empty format is deleted when stored and read back as the default.
+        output->UpdateFile(2)->SimpleTextFormat.clear();
+        output->AlwaysCopyFiles = 1;
+        QVERIFY(fx.service->StoreServiceInformation());
+        const QString key = "Software\\Tolvane\\ZNT\\Service1\\File";
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, key, "Output1.SimpleTextFormat2", "-"),
+                 QString("-"));
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, key, "Output1.AddNoCache2", "-"),
+                 QString("0"));
+        clsZNTFileOutput reread;
+        reread.GetOutputInformation(1, 1);
+        QCOMPARE(reread.UpdateFile(2)->SimpleTextFormat,
+                 clsFileParameters::DefaultSimpleTextFormat());
+        QCOMPARE(reread.UpdateFile(2)->SourceFileName(), QString("/srv/t2.htm"));
+        QCOMPARE(reread.UpdateFile(2)->DestinationPath, QString());
+        QCOMPARE(reread.AlwaysCopyFiles, 1);
+        QCOMPARE(reread.Status(), 4);
+
+        // Without stored flags an output reads 0; a new one starts copying.
+        FileOutputFixture::SetFileValue("CopyAdditionalFiles1", QString());
+        reread.GetOutputInformation(1, 1);
+        QCOMPARE(reread.CopyAdditionalFiles, 0);
+        QCOMPARE(clsZNTFileOutput().CopyAdditionalFiles, 1);
+        QCOMPARE(clsZNTFileOutput().Status(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileOutput)
+#include "tst_fileoutput.moc"
