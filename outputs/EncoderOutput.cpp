@@ -1,0 +1,223 @@
+#include "outputs/EncoderOutput.h"
+
+#include "core/FileHelpers.h"
+#include "core/LeadingNumber.h"
+#include "core/OutputStatusText.h"
+#include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
+#include "core/Registry.h"
+#include "outputs/CommandPieces.h"
+#include "outputs/HttpExchange.h"
+#include "outputs/ShoutCastEncoder.h"
+#include "platform/Wait.h"
+#include "platform/net/SocketControl.h"
+#include "sources/TemplateEngine.h"
+
+#include <QStringList>
+
+const QString clsZNTEncoderOutput::DefaultFormat = QStringLiteral(
+    "####TEXT:[(<ZNT_NOW_ITEMTYPE>=Song)<ZNT_NOW_ITEMNAME> by "
+    "<ZNT_NOW_ARTISTS>...<ZNT_NOW_NOTES>][(<ZNT_NOW_ITEMTYPE>!=Song)<ZNT_NOW_ITEMNAME>]"
+    "[(<ZNT_COMING_ARTISTS>!=)(Coming soon, <ZNT_COMING_ARTISTS>)]");
+const QString clsZNTEncoderOutput::DefaultServerName = QStringLiteral("127.0.0.1");
+
+namespace {
+
+QString EncoderKey(qint16 serviceNumber) {
+    return QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber) +
+           QLatin1Char('\\') + OutputTypeSubkey(OutputTypeEncoder);
+}
+
+// "(" text ")" when the first field is not blank, else "".
+QString Bracketed(const QString& firstField, const QString& text) {
+    return firstField.trimmed().isEmpty() ? QString() : QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+} // namespace
+
+clsZNTEncoderOutput::clsZNTEncoderOutput() = default;
+clsZNTEncoderOutput::~clsZNTEncoderOutput() = default;
+
+bool clsZNTEncoderOutput::StartOutput(QObject* NewControlObject) {
+    m_socket = qobject_cast<SocketControl*>(NewControlObject);
+    m_backend.reset(); // a fresh encoder for the kind as it is set now
+    return Backend().Start(m_status);
+}
+
+bool clsZNTEncoderOutput::StopOutput() {
+    if (m_backend)
+        m_backend->Stop();
+    m_backend.reset();
+    m_socket = nullptr;
+    return true;
+}
+
+bool clsZNTEncoderOutput::PrepareOutput(clsZNTService& ParentService) {
+    Q_UNUSED(ParentService);
+    m_failedThisRun = false;
+    if (m_socket && Status() == OutputStatusStopped)
+        Backend().StartStopped();
+    return true;
+}
+
+bool clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
+    if (Status() != OutputStatusOK && !Backend().SendsInAnyStatus())
+        return false;
+    WriteLogEx(QStringLiteral("Started Encoder.UpdateOutput"), 5, LogIndentDeeper);
+    // The whole text is made before the first wait: the service is not
+    // touched once events have run.
+    QStringList files;
+    const QString text = ExpandTemplate(SimpleTextFormat, ParentService, QString(), files, false);
+    const QStringList commands =
+        text.contains(kCommandSeparator) ? SplitCommandPieces(text) : QStringList{text};
+
+    const bool hadSocket = m_socket;
+    bool first = true;
+    for (const QString& command : commands) {
+        QString type;
+        QString value;
+        ParseScriptCommand(command, type, value);
+        if (value.isEmpty() && SendEmptyStrings == 0)
+            continue;
+        if (!first)
+            WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
+        first = false;
+        if (hadSocket && !m_socket)
+            break; // stopped meanwhile
+        SendScriptCommand(type, value);
+    }
+    WriteLogEx(QStringLiteral("Finished Encoder.UpdateOutput"), 5, LogIndentBack);
+    return !m_failedThisRun;
+}
+
+bool clsZNTEncoderOutput::FinishOutput(clsZNTService& ParentService) {
+    Q_UNUSED(ParentService);
+    return true;
+}
+
+void clsZNTEncoderOutput::SendScriptCommand(const QString& ScriptType,
+                                            const QString& scriptCommand) {
+    const std::optional<qint32> status = Backend().SendScript(ScriptType, scriptCommand);
+    if (!status)
+        return;
+    if (*status != OutputStatusOK)
+        m_failedThisRun = true;
+    else if (m_failedThisRun)
+        return; // an earlier command of this run failed: that stays shown
+    m_status = *status;
+}
+
+qint32 clsZNTEncoderOutput::Status() {
+    m_status = Backend().ReadStatus(m_status);
+    return m_status;
+}
+
+QString clsZNTEncoderOutput::GetShortTypeDescription() {
+    return QStringLiteral("Encoder");
+}
+
+QString clsZNTEncoderOutput::GetStatusString(qint32& StatusColor) {
+    StatusColor = StatusColorWindow;
+    return OutputStatusWord(StatusColumn::Encoder, Status(), StatusColor);
+}
+
+QString clsZNTEncoderOutput::GetInformationString() {
+    switch (EncoderType) {
+    case EncoderKindNone:
+        return QStringLiteral("No Encoder type selected");
+    case EncoderKindShoutCast:
+        return Bracketed(SHOUTCastServerName, SHOUTCastServerName + QLatin1Char(':') +
+                                                  QString::number(SHOUTCastServerPort));
+    case EncoderKindAsfRealTime:
+        return Bracketed(ASDFileLocation, ASDFileLocation);
+    case EncoderKindWindowsMedia7:
+        return Bracketed(WME7ComputerName, WME7ComputerName + QLatin1Char('/') + WME7StreamIDName);
+    default:
+        return QString();
+    }
+}
+
+void clsZNTEncoderOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
+    const QString key = EncoderKey(ServiceNumber);
+    const QString number = QString::number(OutputNumber);
+    const auto saveString = [&](const char* name, const QString& value) {
+        SaveRegistryString(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, value, QString());
+    };
+    const auto saveLong = [&](const char* name, qint32 value, qint32 defaultValue) {
+        SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, value,
+                         defaultValue);
+    };
+    saveString("EncoderType", QString::number(EncoderType));
+    saveString("SimpleTextFormat", SimpleTextFormat);
+    // A missing value stands for 1, on both sides, so 0 survives a round trip.
+    saveLong("SendEmptyStrings", SendEmptyStrings, 1);
+    saveString("ASDFileLocation", ASDFileLocation);
+    saveString("WME7ComputerName", WME7ComputerName);
+    saveString("WME7StreamIDName", WME7StreamIDName);
+    saveString("SHOUTCastServerName", SHOUTCastServerName);
+    saveLong("SHOUTCastServerPort", SHOUTCastServerPort, 0);
+    saveString("SHOUTCastServerPassword", ScramblePassword(SHOUTCastServerPassword, true));
+}
+
+void clsZNTEncoderOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
+    const QString key = EncoderKey(ServiceNumber);
+    const QString number = QString::number(OutputNumber);
+    const auto readString = [&](const char* name, const QString& defaultValue) {
+        return GetRegistryStringOrDefault(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number,
+                                          defaultValue);
+    };
+    const auto readLong = [&](const char* name, qint32 defaultValue) {
+        return GetRegistryLong(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, defaultValue);
+    };
+    EncoderType = RoundToLong(LeadingNumber(readString("EncoderType", QStringLiteral("0"))));
+    SimpleTextFormat = readString("SimpleTextFormat", DefaultFormat);
+    SendEmptyStrings = RoundToInteger(readLong("SendEmptyStrings", 1));
+    ASDFileLocation = readString("ASDFileLocation", QString());
+    WME7ComputerName = readString("WME7ComputerName", QString());
+    WME7StreamIDName = readString("WME7StreamIDName", QString());
+    SHOUTCastServerName = readString("SHOUTCastServerName", DefaultServerName);
+    const qint32 port = readLong("SHOUTCastServerPort", DefaultShoutCastPort);
+    // A stored port the field cannot hold reads as the default.
+    SHOUTCastServerPort = port >= 1 && port <= 32767 ? qint16(port) : DefaultShoutCastPort;
+    SHOUTCastServerPassword =
+        ScramblePassword(readString("SHOUTCastServerPassword", QString()), true);
+}
+
+void clsZNTEncoderOutput::ParseScriptCommand(const QString& text, QString& ScriptType,
+                                             QString& Value) {
+    const QString command = StripCommandPrefix(text);
+    const qsizetype colon = command.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && colon < kMaxTypeLength) {
+        ScriptType = command.left(colon);
+        Value = command.mid(colon + 1);
+    } else {
+        ScriptType.clear();
+        Value = command;
+    }
+    if (ScriptType.isEmpty())
+        ScriptType = QStringLiteral("TEXT");
+}
+
+EncoderBackend& clsZNTEncoderOutput::Backend() {
+    if (!m_backend || m_backendKind != EncoderType) {
+        m_backend = MakeBackend();
+        m_backendKind = EncoderType;
+    }
+    return *m_backend;
+}
+
+std::unique_ptr<EncoderBackend> clsZNTEncoderOutput::MakeBackend() const {
+    switch (EncoderType) {
+    case EncoderKindShoutCast:
+        return std::make_unique<ShoutCastEncoder>(m_socket, [this] {
+            return ShoutCastServer{SHOUTCastServerName, SHOUTCastServerPort,
+                                   SHOUTCastServerPassword};
+        });
+    case EncoderKindRealProducer:
+    case EncoderKindAsfRealTime:
+    case EncoderKindWindowsMedia7:
+        return std::make_unique<UnavailableEncoder>(EncoderType);
+    default:
+        return std::make_unique<NoEncoder>();
+    }
+}

@@ -1,0 +1,231 @@
+#include "outputs/HTTPOutput.h"
+
+#include "core/AppInfo.h"
+#include "core/FileHelpers.h"
+#include "core/LeadingNumber.h"
+#include "core/OutputStatusText.h"
+#include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
+#include "core/Registry.h"
+#include "outputs/Base64.h"
+#include "outputs/CommandPieces.h"
+#include "platform/Cp1252.h"
+#include "platform/Prompter.h"
+#include "platform/Wait.h"
+#include "platform/net/SocketControl.h"
+#include "sources/TemplateEngine.h"
+
+#include <QStringList>
+
+const QString clsZNTHTTPOutput::DefaultFormat =
+    QStringLiteral("?a=<ZNT_NOW_ARTISTS>&t=<ZNT_NOW_ITEMNAME>&l=<ZNT_NOW_CARTARTISTSHREF>&p=<ZNT_"
+                   "NOW_PICTUREFILENAME>");
+const QString clsZNTHTTPOutput::DefaultServerName = QStringLiteral("127.0.0.1");
+
+namespace {
+
+const QString kLogWhat = QStringLiteral("HTTP request");
+
+QString HTTPKey(qint16 serviceNumber) {
+    return QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber) +
+           QLatin1Char('\\') + OutputTypeSubkey(OutputTypeHTTP);
+}
+
+// A stored port the field cannot hold reads as the default.
+qint16 PortOrDefault(qint32 stored, qint16 defaultPort) {
+    return stored >= 1 && stored <= 32767 ? qint16(stored) : defaultPort;
+}
+
+} // namespace
+
+QString BuildBasicAuthorization(const QString& userName, const QString& password) {
+    QString token = CBase64().EncodeString(userName + QLatin1Char(':') + password);
+    return token.remove(QStringLiteral("\r\n"));
+}
+
+bool clsZNTHTTPOutput::StartOutput(QObject* NewControlObject) {
+    m_socket = qobject_cast<SocketControl*>(NewControlObject);
+    m_status = OutputStatusOK;
+    return true;
+}
+
+bool clsZNTHTTPOutput::StopOutput() {
+    m_socket = nullptr;
+    return true;
+}
+
+bool clsZNTHTTPOutput::PrepareOutput(clsZNTService& ParentService) {
+    Q_UNUSED(ParentService);
+    if (!m_socket)
+        return true;
+    if (m_socket->State() != SocketControl::StateClosed)
+        m_socket->Close();
+    m_status = OutputStatusOK;
+    return true;
+}
+
+bool clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
+    if (Status() != OutputStatusOK)
+        return false;
+    WriteLogEx(QStringLiteral("Started HTTP.UpdateOutput"), 5, LogIndentDeeper);
+    // The whole text is made before the first wait: the service is not
+    // touched once events have run.
+    QStringList files;
+    const QString text = ExpandTemplate(SimpleTextFormat, ParentService, QString(), files, true);
+
+    bool allSent = true;
+    if (!text.contains(kCommandSeparator)) {
+        allSent = SendHTTPRequest(text);
+    } else {
+        bool first = true;
+        for (const QString& piece : SplitCommandPieces(text)) {
+            const QString request = StripCommandPrefix(piece);
+            if (request.isEmpty())
+                continue;
+            if (!first)
+                WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
+            first = false;
+            if (!m_socket)
+                break; // stopped meanwhile
+            allSent = SendHTTPRequest(request) && allSent;
+        }
+    }
+    WriteLogEx(QStringLiteral("Finished HTTP.UpdateOutput"), 5, LogIndentBack);
+    return allSent;
+}
+
+bool clsZNTHTTPOutput::FinishOutput(clsZNTService& ParentService) {
+    Q_UNUSED(ParentService);
+    return true;
+}
+
+qint32 clsZNTHTTPOutput::Status() {
+    if (!m_socket)
+        m_status = OutputStatusOff;
+    return m_status;
+}
+
+QString clsZNTHTTPOutput::GetShortTypeDescription() {
+    return QStringLiteral("HTTP");
+}
+
+QString clsZNTHTTPOutput::GetStatusString(qint32& StatusColor) {
+    StatusColor = StatusColorWindow;
+    return OutputStatusWord(StatusColumn::HTTP, Status(), StatusColor);
+}
+
+QString clsZNTHTTPOutput::GetInformationString() {
+    if (ServerName.trimmed().isEmpty())
+        return QString();
+    return QLatin1Char('(') + ServerName + QLatin1Char(':') + QString::number(ServerPort) +
+           QLatin1Char(')');
+}
+
+void clsZNTHTTPOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
+    const QString key = HTTPKey(ServiceNumber);
+    const QString number = QString::number(OutputNumber);
+    const auto saveString = [&](const char* name, const QString& value) {
+        SaveRegistryString(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, value, QString());
+    };
+    saveString("RequestType", QString::number(HTTPRequestType));
+    saveString("URL", URL);
+    saveString("SimpleTextFormat", SimpleTextFormat);
+    saveString("HTTPUsername", mstrUsername);
+    saveString("HTTPPassword", ScramblePassword(mstrPassword, true));
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("HTTPAuthenticate") + number,
+                     bAuthentication ? 1 : 0, 0);
+    saveString("ServerName", ServerName);
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("ServerPort") + number, ServerPort, 0);
+}
+
+void clsZNTHTTPOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
+    const QString key = HTTPKey(ServiceNumber);
+    const QString number = QString::number(OutputNumber);
+    const auto readString = [&](const char* name, const QString& defaultValue) {
+        return GetRegistryStringOrDefault(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number,
+                                          defaultValue);
+    };
+    const auto readLong = [&](const char* name, qint32 defaultValue) {
+        return GetRegistryLong(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, defaultValue);
+    };
+    HTTPRequestType = RoundToLong(LeadingNumber(readString("RequestType", QStringLiteral("0"))));
+    URL = readString("URL", QString());
+    SimpleTextFormat = readString("SimpleTextFormat", DefaultFormat);
+    ServerName = readString("ServerName", DefaultServerName);
+    ServerPort = PortOrDefault(readLong("ServerPort", DefaultServerPort), DefaultServerPort);
+    bAuthentication = readLong("HTTPAuthenticate", 0) == 1;
+    mstrUsername = readString("HTTPUsername", QString());
+    mstrPassword = ScramblePassword(readString("HTTPPassword", QString()), true);
+}
+
+QByteArray clsZNTHTTPOutput::BuildRequest(const QString& text) const {
+    QStringList lines;
+    QByteArray body;
+    if (HTTPRequestType == RequestGET) {
+        QString query = text;
+        query.replace(QLatin1Char('\n'), QStringLiteral("%0A"));
+        query.replace(QLatin1Char('\r'), QStringLiteral("%0D"));
+        lines << QStringLiteral("GET ") + URL + query + QStringLiteral(" HTTP/1.1");
+    } else if (HTTPRequestType == RequestPOST) {
+        lines << QStringLiteral("POST ") + URL + QStringLiteral(" HTTP/1.1");
+        body = Cp1252::encode(text);
+    } else {
+        return QByteArray();
+    }
+    lines << QStringLiteral("User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)")
+          << QStringLiteral("Accept: */*") << QStringLiteral("Accept-Language: en-gb,en;q=0.5")
+          << QStringLiteral("Accept-Encoding: gzip,deflate")
+          << QStringLiteral("Accept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7");
+    QString host = QStringLiteral("Host: ") + ServerName;
+    if (ServerPort != DefaultServerPort)
+        host += QLatin1Char(':') + QString::number(ServerPort);
+    lines << host;
+    if (HTTPRequestType == RequestPOST) {
+        lines << QStringLiteral("Content-Type: application/x-www-form-urlencoded")
+              << QStringLiteral("Content-Length: ") + QString::number(body.size());
+    }
+    if (SendsAuthorization()) {
+        lines << QStringLiteral("Authorization: Basic ") +
+                     BuildBasicAuthorization(mstrUsername, mstrPassword);
+    }
+    return Cp1252::encode(RequestHead(lines)) + body;
+}
+
+bool clsZNTHTTPOutput::SendsAuthorization() const {
+    return bAuthentication && !mstrUsername.isEmpty() && !mstrPassword.isEmpty();
+}
+
+void clsZNTHTTPOutput::WarnAboutBlankCredentials() const {
+    if (!bAuthentication || mstrUsername.isEmpty() == mstrPassword.isEmpty())
+        return;
+    const QString text = mstrUsername.isEmpty()
+                             ? QStringLiteral("The username for HTTP Authentication is blank")
+                             : QStringLiteral("The password for HTTP Authentication is blank");
+    Prompter::current().message(text, PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+}
+
+bool clsZNTHTTPOutput::SendHTTPRequest(const QString& text) {
+    if (!m_socket) {
+        m_status = OutputStatusError;
+        WriteLog(kLogWhat + QStringLiteral(" not sent: the output holds no socket"), -1);
+        return false;
+    }
+    const QByteArray request = BuildRequest(text);
+    if (request.isEmpty()) {
+        m_status = OutputStatusError;
+        WriteLog(kLogWhat + QStringLiteral(" not sent: request type ") +
+                     QString::number(HTTPRequestType) +
+                     QStringLiteral(" is neither GET (0) nor POST (1)"),
+                 -1);
+        return false;
+    }
+    WarnAboutBlankCredentials();
+    if (!m_socket)
+        return false; // stopped while the warning was shown
+    const HttpExchangeResult result = RunHttpExchange(m_socket, ServerName, ServerPort, request);
+    if (const std::optional<qint32> status = StatusAfterExchange(result)) {
+        m_status = *status;
+        WriteLog(ExchangeFailureText(result, kLogWhat, ServerName, ServerPort), -1);
+    }
+    return result.Succeeded();
+}
