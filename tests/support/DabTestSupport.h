@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
@@ -96,22 +97,19 @@ private:
 };
 
 // The server control on a thread of its own, so that a test can block its
-// own thread as the DAB output does while the server keeps answering.
+// own thread as the DAB output does while the server keeps answering. The
+// texts it receives and the clients it loses are kept for the test to read.
 class ServerThread {
 public:
-    ServerThread(const QString& service, const QString& password) {
+    ServerThread(const QString& service, const QString& password,
+                 int msgTimeoutSeconds = DabServerControl::kDefaultMsgTimeoutSeconds)
+        : m_service(service), m_password(password), m_msgTimeoutSeconds(msgTimeoutSeconds) {
         m_thread.start();
         m_context.moveToThread(&m_thread);
-        run([&] {
-            m_server = new DabServerControl;
-            m_server->setListenAddress(QHostAddress::LocalHost);
-            m_server->AddService(service, password, QString());
-            m_server->Listen();
-            m_port = m_server->Port();
-        });
+        start();
     }
     ~ServerThread() {
-        run([this] { delete m_server; });
+        stop();
         m_thread.quit();
         m_thread.wait();
     }
@@ -122,15 +120,62 @@ public:
     // The server's signals reach `receiver`'s thread queued.
     DabServerControl* server() const { return m_server; }
 
+    // The server goes away, its clients with it.
+    void stop() {
+        run([this] {
+            delete m_server;
+            m_server = nullptr;
+        });
+    }
+    // A new server on the port of the first one (0: any free port).
+    void start() {
+        run([this] {
+            m_server = new DabServerControl;
+            m_server->setListenAddress(QHostAddress::LocalHost);
+            m_server->setPort(m_port);
+            m_server->setMsgTimeout(m_msgTimeoutSeconds);
+            m_server->AddService(m_service, m_password, QString());
+            QObject::connect(m_server, &DabServerControl::TextReceived, m_server,
+                             [this](const QString&, const QString& text) {
+                                 const QMutexLocker lock(&m_mutex);
+                                 m_texts << text;
+                             });
+            QObject::connect(m_server, &DabServerControl::ClientDisconnected, m_server,
+                             [this](const QString&) {
+                                 const QMutexLocker lock(&m_mutex);
+                                 ++m_clientsLost;
+                             });
+            m_server->Listen();
+            m_port = m_server->Port();
+        });
+    }
+
+    // The DLS texts received so far, line breaks as sent.
+    QStringList texts() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_texts;
+    }
+    // Logged-on clients that went away without goodbye.
+    int clientsLost() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_clientsLost;
+    }
+
 private:
     void run(const std::function<void()>& job) {
         QMetaObject::invokeMethod(&m_context, job, Qt::BlockingQueuedConnection);
     }
 
+    QString m_service;
+    QString m_password;
+    int m_msgTimeoutSeconds;
     QThread m_thread;
     QObject m_context;
     DabServerControl* m_server = nullptr;
     int m_port = 0;
+    mutable QMutex m_mutex;
+    QStringList m_texts;
+    int m_clientsLost = 0;
 };
 
 } // namespace DabTest

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/ZNTOutput.h"
+#include "outputs/OutputTextChoice.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class DabClientControl;
+
+// The DAB output: sends one DLS text per update of its service to a DAB text
+// server, through a DAB client control that the service window lends in
+// StartOutput. Before each update it drives the control towards "logged on"
+// (connect, log on), waiting at most kWaitLimitMs per step without
+// processing events; an update is sent only while logged on. Every text sent
+// is also written to a per-day send log in the service's LoggingPath.
+class clsZNTDABOutput : public ZNTOutput {
+public:
+    static constexpr int kWaitLimitMs = 3000;
+
+    QString ServerName;
+    qint32 ServerPort = 4000; // 1 to 65535
+    QString ServiceName;      // the DAB service to log on as
+    QString ServicePassword;  // never logged, never sent (the control proves it)
+    qint16 PollSeconds = 20;  // the control's keep-alive interval
+    QString SimpleTextFormat;
+    QString AppendCharsFormat;
+    QString AlternateStrings;
+    bool AlternateStringsWhenEmpty = true;
+    qint16 MaxNumberChars = 128; // 0 or less: no limit
+
+    clsZNTDABOutput();
+
+    bool StartOutput(QObject* NewControlObject) override;
+    bool StopOutput() override;
+    bool PrepareOutput(clsZNTService& ParentService) override;
+    bool UpdateOutput(clsZNTService& ParentService) override;
+    bool FinishOutput(clsZNTService& ParentService) override;
+
+    // From the control's connection state: 0 off (closed, closing, no
+    // control), 1 connecting, 2 connected, 3 logging on, 4 logged on; 5 when
+    // closed after the last connect or log-on failed.
+    qint32 Status() override;
+    void SetStatus(qint32 vNewValue) override { m_status = vNewValue; }
+
+    QString GetShortTypeDescription() override;
+    QString GetStatusString(qint32& StatusColor) override;
+    QString GetInformationString() override;
+
+    void StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
+    void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
+
+    // Logs on once the control reads connected. The service window calls it
+    // when the lent control raises its first event (Connected).
+    void LoginToLumacast();
+
+    // Where the text choice reads its time, random numbers and schedule files.
+    void SetTextSources(const OutputTextSources& sources) { m_textSources = sources; }
+
+private:
+    bool ConnectToLumacast();
+    // Polls the control's state until `done` holds for it, the state falls
+    // to 0 (unless waiting for 0), or kWaitLimitMs have passed. False when the
+    // control was released meanwhile.
+    bool WaitForState(const std::function<bool(int)>& done);
+    QString SendLogFileName() const;
+
+    QPointer<DabClientControl> m_client;
+    OutputTextSources m_textSources;
+    qint32 m_status = 0;
+    bool m_failed = false;
+};

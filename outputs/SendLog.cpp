@@ -1,0 +1,44 @@
+#include "outputs/SendLog.h"
+
+#include "core/FileHelpers.h"
+#include "core/ProgramLog.h"
+#include "core/Service.h"
+#include "core/TextHelpers.h"
+#include "platform/Clock.h"
+#include "platform/PathMap.h"
+
+namespace SendLog {
+
+QString MarkOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::NotSent:
+        return QStringLiteral("{NOT SENT} ");
+    case Outcome::PartlySent:
+        return QStringLiteral("{PARTLY SENT} ");
+    case Outcome::Sent:
+        break;
+    }
+    return QString();
+}
+
+QString FolderOf(const QString& loggingPath, qint32 serviceNumber) {
+    return loggingPath + QStringLiteral("\\Service ") +
+           QString::number(serviceNumber).rightJustified(2, QLatin1Char('0'));
+}
+
+QString Today() {
+    return Clock::current().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void Append(const clsZNTService& service, const QString& fileName, const QString& text,
+            Outcome outcome) {
+    if (service.LoggingPath.isEmpty())
+        return;
+    WriteLogEx(QStringLiteral("Adding to Log File"), 5, LogIndentNone);
+    const QString folder = FolderOf(service.LoggingPath, service.ServiceNumber());
+    CreateDirectoryPath(folder, false);
+    AppendToTextFile(PathMap().toLocal(folder + QLatin1Char('\\') + fileName), true,
+                     MarkOf(outcome) + EncodeSpecialCodes(text));
+}
+
+} // namespace SendLog

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class clsZNTService;
+
+// The per-day send logs of the serial and DAB outputs: one file per day and
+// transport in the service's folder under its LoggingPath, one line per text
+// the output was asked to send.
+namespace SendLog {
+
+// What became of a text.
+enum class Outcome {
+    Sent,       // went out whole
+    NotSent,    // nothing of it went out
+    PartlySent, // its first part went out, the rest was dropped
+};
+
+// The marks put in front of a text that did not go out whole. The logged
+// text is escaped, so a brace in it never reads as one of these.
+QString MarkOf(Outcome outcome);
+
+// The folder of a service's send logs: LoggingPath, "\Service " and the
+// service number with at least two digits.
+QString FolderOf(const QString& loggingPath, qint32 serviceNumber);
+
+// Today's date as the send-log file names begin with it ("2026-03-14").
+QString Today();
+
+// Appends one time-stamped line to the file `fileName` in the service's
+// send-log folder (created first): the outcome's mark and the text with the
+// full escape-code set, so line breaks show as "{0D}{0A}". Nothing when the
+// service has no LoggingPath. Write errors are ignored.
+void Append(const clsZNTService& service, const QString& fileName, const QString& text,
+            Outcome outcome);
+
+} // namespace SendLog

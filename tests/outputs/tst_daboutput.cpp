@@ -1,0 +1,469 @@
+#include "DabTestSupport.h"
+
+#include "core/FileHelpers.h"
+#include "core/OutputFactory.h"
+#include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
+#include "core/Registry.h"
+#include "core/Service.h"
+#include "outputs/DABOutput.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using DabTest::kHost;
+using DabTest::kTimeoutMs;
+using DabTest::ServerThread;
+
+namespace {
+
+const QString kService = QStringLiteral("Radio1");
+const QString kPassword = QStringLiteral("s3cret-Pass");
+const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0, 5));
+const QString kKey = QStringLiteral("Software\\Tolvane\\ZNT\\Service3\\DAB");
+
+// A DAB output of service 3 with its client control, relayed as the service
+// window does; the program log writes every line; the clock stands still.
+class DabFixture {
+public:
+    DabFixture() : m_clock(kNow) {
+        qputenv("TOLVANE_HOME", QFile::encodeName(m_home.path()));
+        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
+        SettingsStore::setInstance(m_store.get());
+        Clock::setCurrent(&m_clock);
+        LogLevel = -1;
+        LogIndentDepth = 0;
+        service = std::make_unique<clsZNTService>(m_factory);
+        service->SetServiceNumber(3);
+        service->LoggingPath = LogFolder();
+        auto made = std::make_shared<clsZNTDABOutput>();
+        output = made.get();
+        output->ServerName = kHost;
+        output->ServiceName = kService;
+        output->ServicePassword = kPassword;
+        output->SimpleTextFormat = QStringLiteral("<ZNT_NOW_ITEMNAME>");
+        service->AddDABOutput(made);
+        QObject::connect(&client, &DabClientControl::Connected,
+                         [this] { output->LoginToLumacast(); });
+    }
+    ~DabFixture() {
+        service.reset();
+        LogLevel = 0;
+        LogIndentDepth = 0;
+        Clock::setCurrent(nullptr);
+        SettingsStore::setInstance(nullptr);
+    }
+    DabFixture(const DabFixture&) = delete;
+    DabFixture& operator=(const DabFixture&) = delete;
+
+    QString LogFolder() const { return m_home.filePath(QStringLiteral("sendlogs")); }
+
+    void SetCurrent(const QString& name) {
+        clsZNTItemInfo item;
+        item.ItemName = name;
+        service->SetCurrentItem(item);
+    }
+    void Update() { service->UpdateOutputType(OutputTypeDAB); }
+
+    QByteArray ProgramLog() const {
+        QFile file(LogFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The program log's texts, without time and indent.
+    QStringList LogLines() const {
+        QStringList lines;
+        for (const QByteArray& line : ProgramLog().split('\n')) {
+            if (line.size() > 9)
+                lines << QString::fromLatin1(line.mid(9)).trimmed();
+        }
+        return lines;
+    }
+    void ClearLog() {
+        QFile::remove(LogFilePath());
+        LogIndentDepth = 0;
+    }
+    QString Status() {
+        qint32 colour = 0;
+        return output->GetStatusString(colour);
+    }
+    QByteArray SendLog() const {
+        QFile file(QDir(LogFolder())
+                       .filePath(QStringLiteral("Service 03/2026-03-14-DAB-Radio1(") + kHost +
+                                 QStringLiteral(").log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static QByteArray SendLogLine(const QString& text) {
+        return (QLocale().toString(kNow.date(), QLocale::ShortFormat) +
+                QStringLiteral(" 12:00:05 ") + text + QStringLiteral("\r\n"))
+            .toLatin1();
+    }
+
+    DabClientControl client;
+    std::unique_ptr<clsZNTService> service;
+    clsZNTDABOutput* output = nullptr;
+
+private:
+    QTemporaryDir m_home;
+    ManualClock m_clock;
+    std::unique_ptr<SettingsStore> m_store;
+    OutputFactory m_factory;
+};
+
+QString Repeat(const QString& piece, int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+} // namespace
+
+class TestDabOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void logOnWithThePassword_data();
+    void logOnWithThePassword();
+    void dlsTextArrivesWhole_data();
+    void dlsTextArrivesWhole();
+    void sendLogOnlyWithALoggingPath();
+    void serverThatNeverAnswersLogOn();
+    void restartedServerIsReconnectedOnTheNextUpdate();
+    void idleConnectionIsKeptAlivePastTheTimeOut();
+    void startOutputKeepsOrReplacesTheConnection();
+    void stopOutputClosesAndReleases();
+    void settingsStoredAndReadBack();
+    void storedValuesReadAsTheKindExpects_data();
+    void storedValuesReadAsTheKindExpects();
+};
+
+void TestDabOutput::logOnWithThePassword_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("loggedOn");
+    QTest::newRow("right password") << kPassword << true;
+    QTest::newRow("wrong password") << QStringLiteral("wrong-Pass") << false;
+    QTest::newRow("password in the wrong letter case") << kPassword.toUpper() << false;
+}
+
+void TestDabOutput::logOnWithThePassword() {
+    QFETCH(QString, password);
+    QFETCH(bool, loggedOn);
+
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    f.output->ServicePassword = password;
+    QVERIFY(f.output->StartOutput(&f.client));
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+
+    const QStringList log = f.LogLines();
+    QVERIFY(log.contains(QStringLiteral("Connected OK")));
+    if (loggedOn) {
+        QVERIFY(log.contains(QStringLiteral("Connection is logged on")));
+        QCOMPARE(f.Status(), QStringLiteral("OK"));
+        QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song A")},
+                                  kTimeoutMs);
+    } else {
+        QVERIFY(log.contains(QStringLiteral("Exit as not logged on")));
+        qint32 colour = 0;
+        QCOMPARE(f.output->GetStatusString(colour), QStringLiteral("Error"));
+        QCOMPARE(colour, StatusColorRed);
+        QTest::qWait(50);
+        QCOMPARE(station.texts(), QStringList());
+        QCOMPARE(f.SendLog(), QByteArray("<missing>"));
+    }
+    // Neither the password nor its upper-case form reaches the program log.
+    QVERIFY(!f.ProgramLog().contains(password.toLatin1()));
+    QVERIFY(!f.ProgramLog().toUpper().contains(kPassword.toUpper().toLatin1()));
+}
+
+void TestDabOutput::dlsTextArrivesWhole_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("alternates");
+    QTest::addColumn<QString>("appended");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("logged"); // in the send log, after date and time
+
+    const QString long200 = Repeat(QStringLiteral("0123456789"), 20);
+    QTest::newRow("cut to the initial 128") << long200 << ""
+                                            << "" << 128 << long200.left(128) << long200.left(128);
+    QTest::newRow("no limit") << long200 << ""
+                              << "" << 0 << long200 << long200;
+    QTest::newRow("cut includes the appended characters") << "Hello World"
+                                                          << ""
+                                                          << " *" << 10 << "Hello Wo *"
+                                                          << "Hello Wo *";
+    QTest::newRow("line breaks of the simple text removed") << "Now:\r\n<ZNT_NOW_ITEMNAME>\r\n"
+                                                            << ""
+                                                            << "" << 128 << "Now:Song A"
+                                                            << "Now:Song A";
+    QTest::newRow("line breaks of an alternate string kept") << "<ZNT_NOW_ARTISTS>"
+                                                             << "On air\r\n<ZNT_NOW_ITEMNAME>"
+                                                             << "" << 128 << "On air\r\nSong A"
+                                                             << "On air{0D}{0A}Song A";
+    QTest::newRow("escaped in the send log") << "A|B&C, \"D\" {E}"
+                                             << ""
+                                             << "" << 128 << "A|B&C, \"D\" {E}"
+                                             << "A{7C}B{26}C{2C} {22}D{22} {7B}E{7D}";
+}
+
+void TestDabOutput::dlsTextArrivesWhole() {
+    QFETCH(QString, format);
+    QFETCH(QString, alternates);
+    QFETCH(QString, appended);
+    QFETCH(int, maxChars);
+    QFETCH(QString, expected);
+    QFETCH(QString, logged);
+
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    f.output->SimpleTextFormat = format;
+    f.output->AlternateStrings = alternates;
+    f.output->AppendCharsFormat = appended;
+    f.output->MaxNumberChars = qint16(maxChars);
+    f.output->StartOutput(&f.client);
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{expected}, kTimeoutMs);
+    QCOMPARE(f.SendLog(), DabFixture::SendLogLine(logged));
+}
+
+void TestDabOutput::sendLogOnlyWithALoggingPath() {
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.service->LoggingPath.clear();
+    f.output->ServerPort = station.port();
+    f.output->StartOutput(&f.client);
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song A")}, kTimeoutMs);
+    QVERIFY(!QFileInfo::exists(f.LogFolder()));
+}
+
+void TestDabOutput::serverThatNeverAnswersLogOn() {
+    DabTest::ScriptedPeer silent; // takes the connection, answers nothing
+    QVERIFY(silent.listen());
+    DabFixture f;
+    f.output->ServerPort = silent.port();
+    f.output->StartOutput(&f.client);
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update(); // returns after its waits
+
+    const QStringList log = f.LogLines();
+    QVERIFY(log.contains(QStringLiteral("Connection is connected")));
+    QVERIFY(log.contains(QStringLiteral("Connection is logging on")));
+    QVERIFY(log.contains(QStringLiteral("Exit as not logged on")));
+    QVERIFY(!log.contains(QStringLiteral("Connection is logged on")));
+    QCOMPARE(f.Status(), QStringLiteral("Logging On"));
+    QVERIFY(!log.join('\n').contains(QStringLiteral("Sending DLS")));
+    QCOMPARE(f.SendLog(), QByteArray("<missing>"));
+    QTRY_VERIFY_WITH_TIMEOUT(silent.received.startsWith("LOGON 1 "), kTimeoutMs);
+    QVERIFY(!silent.received.contains("DLS"));
+}
+
+void TestDabOutput::restartedServerIsReconnectedOnTheNextUpdate() {
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    f.output->StartOutput(&f.client);
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song A")}, kTimeoutMs);
+
+    station.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(f.client.ConnectionState(), 0, kTimeoutMs);
+    QCOMPARE(f.Status(), QStringLiteral("Off"));
+    station.start();
+
+    f.ClearLog();
+    f.SetCurrent(QStringLiteral("Song B"));
+    f.Update();
+    const QStringList log = f.LogLines();
+    QVERIFY(log.contains(QStringLiteral("Connection is closed")));
+    QVERIFY(log.contains(QStringLiteral("Connection is logged on")));
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(),
+                              (QStringList{QStringLiteral("Song A"), QStringLiteral("Song B")}),
+                              kTimeoutMs);
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+}
+
+void TestDabOutput::idleConnectionIsKeptAlivePastTheTimeOut() {
+    constexpr int kServerTimeoutSeconds = 2;
+    ServerThread station(kService, kPassword, kServerTimeoutSeconds);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    f.output->PollSeconds = 1;
+    f.output->StartOutput(&f.client);
+    QCOMPARE(f.client.KeepAliveSeconds(), 1);
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song A")}, kTimeoutMs);
+
+    // Idle for twice the server's time-out, the program's event loop running.
+    QTest::qWait(2 * kServerTimeoutSeconds * 1000 + 500);
+    QCOMPARE(station.clientsLost(), 0);
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+
+    f.ClearLog();
+    f.SetCurrent(QStringLiteral("Song B"));
+    f.Update();
+    QVERIFY(!f.LogLines().contains(QStringLiteral("Connection is closed")));
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(),
+                              (QStringList{QStringLiteral("Song A"), QStringLiteral("Song B")}),
+                              kTimeoutMs);
+}
+
+void TestDabOutput::startOutputKeepsOrReplacesTheConnection() {
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    QVERIFY(f.output->StartOutput(&f.client));
+    f.Update();
+    QCOMPARE(f.client.ConnectionState(), 100);
+
+    // The same server: the connection stays.
+    clsZNTDABOutput same;
+    same.ServerName = kHost;
+    same.ServerPort = station.port();
+    f.ClearLog();
+    QVERIFY(same.StartOutput(&f.client));
+    QVERIFY(f.LogLines().contains(QStringLiteral("Already Connected")));
+    QCOMPARE(f.client.ConnectionState(), 100);
+
+    // Another server: the old connection is closed first, then the new one made.
+    clsZNTDABOutput other;
+    other.ServerName = QStringLiteral("localhost");
+    other.ServerPort = station.port();
+    f.ClearLog();
+    QVERIFY(other.StartOutput(&f.client));
+    const QStringList log = f.LogLines();
+    QVERIFY(log.contains(QStringLiteral("Closing existing connection to ") + kHost));
+    QVERIFY(log.contains(QStringLiteral("Connected OK")));
+    QCOMPARE(f.client.ConnectedHost(), QStringLiteral("localhost"));
+    // The name is looked up in the background; let that end before closing.
+    QTRY_VERIFY_WITH_TIMEOUT(f.client.ConnectionState() != 20, kTimeoutMs);
+    other.StopOutput();
+}
+
+void TestDabOutput::stopOutputClosesAndReleases() {
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    f.output->StartOutput(&f.client);
+    f.Update();
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+    QVERIFY(f.output->StopOutput());
+    QVERIFY(f.LogLines().contains(QStringLiteral("Closing Connection to ") + kHost));
+    QCOMPARE(f.Status(), QStringLiteral("Off"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.client.ConnectionState(), 0, kTimeoutMs);
+
+    // Without a control nothing is attempted.
+    f.ClearLog();
+    f.Update();
+    QVERIFY(f.LogLines().contains(QStringLiteral("Exit as no Control Object")));
+    QVERIFY(f.LogLines().contains(QStringLiteral("Exit as not logged on")));
+    QCOMPARE(f.output->GetInformationString(), kService + QStringLiteral(" (") + kHost + ")");
+}
+
+void TestDabOutput::settingsStoredAndReadBack() {
+    DabFixture f;
+    clsZNTDABOutput stored;
+    stored.ServerName = QStringLiteral("dab-host");
+    stored.ServerPort = 4100;
+    stored.ServiceName = kService;
+    stored.ServicePassword = kPassword;
+    stored.PollSeconds = 7;
+    stored.SimpleTextFormat = QStringLiteral("DLS <ZNT_NOW_ITEMNAME>");
+    stored.AppendCharsFormat = QStringLiteral(" *");
+    stored.AlternateStrings = QStringLiteral("A|B");
+    stored.AlternateStringsWhenEmpty = false;
+    stored.MaxNumberChars = 64;
+    stored.StoreOutputInformation(3, 2);
+
+    // The password is kept scrambled, never as typed.
+    const QString kept =
+        GetRegistryString(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("ServicePassword2"), QString());
+    QCOMPARE(kept, ScramblePassword(kPassword, true));
+    QVERIFY(kept != kPassword);
+
+    clsZNTDABOutput read;
+    read.GetOutputInformation(3, 2);
+    QCOMPARE(read.ServerName, stored.ServerName);
+    QCOMPARE(read.ServerPort, stored.ServerPort);
+    QCOMPARE(read.ServiceName, stored.ServiceName);
+    QCOMPARE(read.ServicePassword, kPassword);
+    QCOMPARE(read.PollSeconds, stored.PollSeconds);
+    QCOMPARE(read.SimpleTextFormat, stored.SimpleTextFormat);
+    QCOMPARE(read.AppendCharsFormat, stored.AppendCharsFormat);
+    QCOMPARE(read.AlternateStrings, stored.AlternateStrings);
+    QCOMPARE(read.AlternateStringsWhenEmpty, false);
+    QCOMPARE(read.MaxNumberChars, stored.MaxNumberChars);
+    QCOMPARE(read.GetInformationString(), QStringLiteral("Radio1 (dab-host)"));
+
+    // Initial values: the port and poll seconds are written all the same.
+    clsZNTDABOutput initial;
+    initial.StoreOutputInformation(3, 1);
+    QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("ServerPort1"), "-"),
+             QStringLiteral("4000"));
+    QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("PollSeconds1"), "-"),
+             QStringLiteral("20"));
+    QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("MaxNumberChars1"), "-"),
+             QStringLiteral("-"));
+}
+
+void TestDabOutput::storedValuesReadAsTheKindExpects_data() {
+    QTest::addColumn<QStringList>("values"); // name, text, name, text, ...
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("legacy DefaultText becomes the alternate strings")
+        << QStringList{"DefaultText1", "Hello"} << "AlternateStrings"
+        << "Hello";
+    QTest::newRow("empty AlternateStrings falls back to DefaultText")
+        << QStringList{"AlternateStrings1", "", "DefaultText1", "Hello"} << "AlternateStrings"
+        << "Hello";
+    QTest::newRow("AlternateStrings wins over DefaultText")
+        << QStringList{"AlternateStrings1", "X|Y", "DefaultText1", "Hello"} << "AlternateStrings"
+        << "X|Y";
+    QTest::newRow("empty port reads 4000") << QStringList{"ServerPort1", ""} << "ServerPort"
+                                           << "4000";
+    QTest::newRow("port rounded") << QStringList{"ServerPort1", "4001.5"} << "ServerPort"
+                                  << "4002";
+    QTest::newRow("empty MaxNumberChars reads 128")
+        << QStringList{"MaxNumberChars1", ""} << "MaxNumberChars"
+        << "128";
+    QTest::newRow("missing PollSeconds reads 20") << QStringList{} << "PollSeconds"
+                                                  << "20";
+}
+
+void TestDabOutput::storedValuesReadAsTheKindExpects() {
+    QFETCH(QStringList, values);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+
+    DabFixture f;
+    for (qsizetype i = 0; i + 1 < values.size(); i += 2)
+        QVERIFY(SettingsStore::instance().writeString(HKEY_LOCAL_MACHINE, kKey, values[i],
+                                                      values[i + 1]));
+    clsZNTDABOutput read;
+    read.GetOutputInformation(3, 1);
+    const QMap<QString, QString> fields{
+        {"AlternateStrings", read.AlternateStrings},
+        {"ServerPort", QString::number(read.ServerPort)},
+        {"MaxNumberChars", QString::number(read.MaxNumberChars)},
+        {"PollSeconds", QString::number(read.PollSeconds)},
+    };
+    QCOMPARE(fields.value(field), expected);
+}
+
+QTEST_GUILESS_MAIN(TestDabOutput)
+#include "tst_daboutput.moc"

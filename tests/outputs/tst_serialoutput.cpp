@@ -1,0 +1,587 @@
+#include "PtyPair.h"
+
+#include "core/OutputFactory.h"
+#include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
+#include "core/Registry.h"
+#include "core/Service.h"
+#include "outputs/SerialOutput.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+#include "platform/serial/SerialPortControl.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+const QString kPortsKey = QStringLiteral("Software\\Tolvane\\SerialPorts");
+const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0, 5));
+
+// A serial output of a service, its port a pseudo-terminal whose far end the
+// test reads; the program log writes every line; the clock stands still.
+class SerialFixture {
+public:
+    explicit SerialFixture(qint16 serviceNumber = 3, qint16 portNumber = 2) : m_clock(kNow) {
+        qputenv("TOLVANE_HOME", QFile::encodeName(m_home.path()));
+        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
+        SettingsStore::setInstance(m_store.get());
+        Clock::setCurrent(&m_clock);
+        LogLevel = -1;
+        LogIndentDepth = 0;
+        pty = std::make_unique<PtyPair>();
+        MapPort(portNumber, pty->slavePath());
+        service = std::make_unique<clsZNTService>(m_factory);
+        service->SetServiceNumber(serviceNumber);
+        service->LoggingPath = LogFolder();
+        auto made = std::make_shared<clsZNTSerialOutput>();
+        output = made.get();
+        output->CommPort = portNumber;
+        output->SimpleTextFormat = QStringLiteral("<ZNT_NOW_ITEMNAME>");
+        service->AddSerialOutput(made);
+        QObject::connect(&control, &SerialPortControl::OnComm,
+                         [this] { output->commControl_OnComm(); });
+    }
+    ~SerialFixture() {
+        service.reset();
+        LogLevel = 0;
+        LogIndentDepth = 0;
+        Clock::setCurrent(nullptr);
+        SettingsStore::setInstance(nullptr);
+    }
+    SerialFixture(const SerialFixture&) = delete;
+    SerialFixture& operator=(const SerialFixture&) = delete;
+
+    void MapPort(qint16 portNumber, const QString& devicePath) {
+        m_store->writeString(HKEY_LOCAL_MACHINE, kPortsKey, QStringLiteral("COM%1").arg(portNumber),
+                             devicePath);
+    }
+    QString LogFolder() const { return m_home.filePath(QStringLiteral("sendlogs")); }
+    QString MissingDevice() const { return m_home.filePath(QStringLiteral("no-such-tty")); }
+
+    void Start() { output->StartOutput(&control); }
+    void SetCurrent(const QString& name) {
+        clsZNTItemInfo item;
+        item.ItemName = name;
+        service->SetCurrentItem(item);
+    }
+    void Update() { service->UpdateOutputType(OutputTypeSerial); }
+
+    // What the far end reads until `size` bytes have come (or the time is up).
+    QByteArray ReadFarEnd(qsizetype size) {
+        QByteArray received;
+        QElapsedTimer waited;
+        waited.start();
+        while (received.size() < size && waited.elapsed() < kTimeoutMs) {
+            received += pty->readAvailable();
+            control.OutBufferCount(); // pushes what the terminal will take now
+            QCoreApplication::processEvents();
+        }
+        return received + pty->readAvailable();
+    }
+    // Everything the far end can read, the port drained as far as it goes.
+    QByteArray DrainFarEnd() {
+        QByteArray received;
+        QElapsedTimer waited;
+        waited.start();
+        while (control.OutBufferCount() > 0 && waited.elapsed() < 4 * kTimeoutMs)
+            received += pty->readAvailable();
+        QTest::qWait(20);
+        return received + pty->readAvailable();
+    }
+    // Fills the far end's terminal while nobody reads it: `bytes` more than
+    // the port can pass on stay queued in the control.
+    void StopReadingAndFill(qsizetype bytes) {
+        control.setOutBufferSize(8 * 1024 * 1024);
+        QVERIFY(control.Output(QByteArray(bytes, 'f')));
+        QVERIFY(control.OutBufferCount() > 0);
+    }
+
+    // The program log's texts, without time and indent.
+    QStringList LogLines() const {
+        QFile file(LogFilePath());
+        QStringList lines;
+        if (!file.open(QIODevice::ReadOnly))
+            return lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.size() > 9)
+                lines << QString::fromLatin1(line.mid(9)).trimmed();
+        }
+        return lines;
+    }
+    bool Logged(const QString& start) const {
+        const QStringList lines = LogLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString& line) { return line.startsWith(start); });
+    }
+    QString Status() {
+        qint32 colour = 0;
+        return output->GetStatusString(colour);
+    }
+    // The send-log lines (each ended by CR LF), after their date and time.
+    QStringList SendLogLines(const QString& relativePath) const {
+        QFile file(QDir(LogFolder()).filePath(relativePath));
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<missing>")};
+        const QString content = QString::fromLatin1(file.readAll());
+        if (!content.endsWith(QStringLiteral("\r\n")))
+            return {QStringLiteral("<not ended by CR LF>")};
+        const QString stamp =
+            QLocale().toString(kNow.date(), QLocale::ShortFormat) + QStringLiteral(" 12:00:05 ");
+        QStringList lines;
+        for (const QString& line : content.chopped(2).split(QStringLiteral("\r\n")))
+            lines << (line.startsWith(stamp) ? line.mid(stamp.size()) : "bad stamp: " + line);
+        return lines;
+    }
+
+    std::unique_ptr<PtyPair> pty;
+    SerialPortControl control;
+    std::unique_ptr<clsZNTService> service;
+    clsZNTSerialOutput* output = nullptr;
+
+private:
+    QTemporaryDir m_home;
+    ManualClock m_clock;
+    std::unique_ptr<SettingsStore> m_store;
+    OutputFactory m_factory;
+};
+
+// Reads the far end on a thread of its own while the program thread blocks
+// in a slow send, and keeps the size of every read.
+class ChunkReader {
+public:
+    explicit ChunkReader(PtyPair& pty) : m_pty(pty) {
+        m_thread.reset(QThread::create([this] {
+            while (!m_stop) {
+                const QByteArray bytes = m_pty.readAvailable();
+                if (!bytes.isEmpty()) {
+                    m_received += bytes;
+                    m_chunkEnds << m_received.size();
+                }
+                QThread::usleep(100);
+            }
+        }));
+        m_thread->start();
+    }
+    ~ChunkReader() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        m_thread->wait();
+    }
+    QByteArray received() const { return m_received; }
+    QList<qsizetype> chunkEnds() const { return m_chunkEnds; }
+
+private:
+    PtyPair& m_pty;
+    std::atomic<bool> m_stop{false};
+    QByteArray m_received;
+    QList<qsizetype> m_chunkEnds;
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace
+
+class TestSerialOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void updateSendsOneLine_data();
+    void updateSendsOneLine();
+    void slowSendDeliversTheWholeTextSliceBySlice();
+    void travelFlagAndPreCueStrings_data();
+    void travelFlagAndPreCueStrings();
+    void sendLogFileNamesAndEscapedLines_data();
+    void sendLogFileNamesAndEscapedLines();
+    void noSendLogWithoutLoggingPath();
+    void farEndThatStopsReadingDoesNotHang_data();
+    void farEndThatStopsReadingDoesNotHang();
+    void portThatFailsToOpenShowsErrorUntilASendSucceeds();
+    void vanishedPortIsReportedAndReopenedOnTheNextUpdate();
+    void startOutputKeepsOrMovesAnOpenPort_data();
+    void startOutputKeepsOrMovesAnOpenPort();
+    void receivedDataIsLogged();
+    void settingsStoredAndReadBack();
+    void storedValuesReadAsTheKindExpects_data();
+    void storedValuesReadAsTheKindExpects();
+};
+
+void TestSerialOutput::updateSendsOneLine_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("appended");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("whole line") << "<ZNT_NOW_ITEMNAME>"
+                                << "" << 0 << QByteArray("Song A");
+    QTest::newRow("appended CR LF") << "<ZNT_NOW_ITEMNAME>"
+                                    << "{0D}{0A}" << 0 << QByteArray("Song A\r\n");
+    QTest::newRow("cut includes the appended characters")
+        << "Hello World"
+        << "{0D}{0A}" << 10 << QByteArray("Hello Wo\r\n");
+    QTest::newRow("limit below the appended characters") << "Hello World"
+                                                         << "{0D}{0A}!" << 2 << QByteArray("\r\n!");
+    QTest::newRow("line breaks of the simple text kept")
+        << "RT=<ZNT_NOW_ITEMNAME>\r\nPS=X"
+        << "" << 0 << QByteArray("RT=Song A\r\nPS=X");
+    QTest::newRow("windows-1252 bytes") << "Caf\u00e9 \u20ac5"
+                                        << "" << 0
+                                        << QByteArray("Caf\xe9 \x80"
+                                                      "5");
+}
+
+void TestSerialOutput::updateSendsOneLine() {
+    QFETCH(QString, format);
+    QFETCH(QString, appended);
+    QFETCH(int, maxChars);
+    QFETCH(QByteArray, expected);
+
+    SerialFixture f;
+    f.output->SimpleTextFormat = format;
+    f.output->AppendCharsFormat = appended;
+    f.output->MaxNumberChars = qint16(maxChars);
+    f.Start();
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QCOMPARE(f.ReadFarEnd(expected.size()), expected);
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+}
+
+void TestSerialOutput::slowSendDeliversTheWholeTextSliceBySlice() {
+    SerialFixture f;
+    f.output->UseSlowSend = true;
+    f.Start();
+    const QString text = QStringLiteral("ABCDEFGHIJKLMNOPQRST"); // 20: slices of 8, 8 and 4
+    ChunkReader reader(*f.pty);
+    QVERIFY(f.output->SendString(*f.service, text));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received().size(), text.size(), kTimeoutMs);
+    reader.Stop();
+    QCOMPARE(reader.received(), text.toLatin1());
+    // Each slice went out and drained before the next: no read ever ends
+    // inside a slice.
+    for (const qsizetype end : reader.chunkEnds())
+        QVERIFY2(end == 8 || end == 16 || end == 20, qPrintable(QString::number(end)));
+    QVERIFY(f.Logged(QStringLiteral("Slow sending Serial 'ABCDEFGHIJKLMNOPQRST'")));
+}
+
+void TestSerialOutput::travelFlagAndPreCueStrings_data() {
+    QTest::addColumn<QString>("activateFormat");
+    QTest::addColumn<QString>("deactivateFormat");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("initial formats") << "TA=1{0D}{0A}"
+                                     << "TA=0{0D}{0A}" << QByteArray("TA=1\r\nSAE\r\nTA=0\r\n");
+    QTest::newRow("formats are templates")
+        << "TA=1 <ZNT_NOW_ITEMNAME>{0D}{0A}"
+        << "TA=0{0D}" << QByteArray("TA=1 News\r\nSAE\r\nTA=0\r");
+    QTest::newRow("a format that expands to nothing sends nothing")
+        << "<ZNT_NOW_ARTISTS>"
+        << "TA=0{0D}{0A}" << QByteArray("SAE\r\nTA=0\r\n");
+}
+
+void TestSerialOutput::travelFlagAndPreCueStrings() {
+    QFETCH(QString, activateFormat);
+    QFETCH(QString, deactivateFormat);
+    QFETCH(QByteArray, expected);
+
+    SerialFixture f;
+    f.output->TravelActivateFormat = activateFormat;
+    f.output->TravelDeactivateFormat = deactivateFormat;
+    f.output->SimpleTextFormat = QStringLiteral("never sent here");
+    f.Start();
+    f.SetCurrent(QStringLiteral("News"));
+    f.service->SetTravelFlagActivated();
+    f.service->CurrentItemNearEnd();
+    f.service->SetTravelFlagCleared();
+    QCOMPARE(f.ReadFarEnd(expected.size()), expected);
+    QCOMPARE(f.service->TravelFlagActivated, 0.0);
+}
+
+void TestSerialOutput::sendLogFileNamesAndEscapedLines_data() {
+    QTest::addColumn<int>("serviceNumber");
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("service 3, port 2") << 3 << 2 << "TA=1\r\n"
+                                       << "Service 03/2026-03-14-Serial-02.log"
+                                       << "TA=1{0D}{0A}";
+    QTest::newRow("service 12, port 10") << 12 << 10 << "A|B&C"
+                                         << "Service 12/2026-03-14-Serial-10.log"
+                                         << "A{7C}B{26}C";
+    QTest::newRow("service 5, port 1, braces") << 5 << 1 << "{x},\"y\"\t"
+                                               << "Service 05/2026-03-14-Serial-01.log"
+                                               << "{7B}x{7D}{2C}{22}y{22}{09}";
+}
+
+void TestSerialOutput::sendLogFileNamesAndEscapedLines() {
+    QFETCH(int, serviceNumber);
+    QFETCH(int, portNumber);
+    QFETCH(QString, text);
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+
+    SerialFixture f{qint16(serviceNumber), qint16(portNumber)};
+    f.Start();
+    QVERIFY(f.output->SendString(*f.service, text));
+    QVERIFY(!f.output->SendString(*f.service, QString())); // nothing sent, nothing logged
+    QCOMPARE(f.ReadFarEnd(text.size()), text.toLatin1());
+    QCOMPARE(f.SendLogLines(file), QStringList{line});
+}
+
+void TestSerialOutput::noSendLogWithoutLoggingPath() {
+    SerialFixture f;
+    f.service->LoggingPath.clear();
+    f.Start();
+    QVERIFY(f.output->SendString(*f.service, QStringLiteral("X\r\n")));
+    QCOMPARE(f.ReadFarEnd(3), QByteArray("X\r\n"));
+    QVERIFY(!QFileInfo::exists(f.LogFolder()));
+}
+
+void TestSerialOutput::farEndThatStopsReadingDoesNotHang_data() {
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<qsizetype>("filler");
+    QTest::addColumn<QByteArray>("arriving");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("problem");
+    // Whole send: the control's own buffer is full, the line is refused.
+    QTest::newRow("whole send") << false << qsizetype(0) << QByteArray() << "{NOT SENT} "
+                                << "Problem sending string: Transmit Buffer Full";
+    // Slow send: the first slice is queued but never drains; the rest is dropped.
+    QTest::newRow("slow send") << true << qsizetype(256 * 1024) << QByteArray("Now play")
+                               << "{PARTLY SENT} "
+                               << "Problem sending string: the port did not take the text";
+}
+
+void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
+    QFETCH(bool, slow);
+    QFETCH(qsizetype, filler);
+    QFETCH(QByteArray, arriving);
+    QFETCH(QString, mark);
+    QFETCH(QString, problem);
+
+    SerialFixture f;
+    f.output->UseSlowSend = slow;
+    f.Start();
+    if (filler > 0) {
+        f.StopReadingAndFill(filler);
+    } else {
+        // Nobody reads: the terminal fills, then the control's buffer.
+        const QByteArray chunk(512, 'f');
+        bool refused = false;
+        for (int i = 0; i < 10000 && !refused; ++i) {
+            refused = !f.control.Output(chunk);
+            if (!refused)
+                filler += chunk.size();
+        }
+        QVERIFY(refused);
+    }
+
+    QVERIFY(!f.output->SendString(*f.service, QStringLiteral("Now playing: Song A\r\n")));
+    QCOMPARE(f.Status(), QStringLiteral("Error"));
+    QVERIFY(f.Logged(problem));
+    QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
+             QStringList{mark + "Now playing: Song A{0D}{0A}"});
+
+    // The far end reads again: the filler, then exactly what was let through.
+    const QByteArray received = f.DrainFarEnd();
+    QCOMPARE(received.size(), filler + arriving.size());
+    QCOMPARE(received.mid(filler), arriving);
+
+    // A send that goes through clears the error.
+    QVERIFY(f.output->SendString(*f.service, QStringLiteral("ok")));
+    QCOMPARE(f.ReadFarEnd(2), QByteArray("ok"));
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+}
+
+void TestSerialOutput::portThatFailsToOpenShowsErrorUntilASendSucceeds() {
+    SerialFixture f;
+    f.MapPort(2, f.MissingDevice());
+    f.Start();
+    QVERIFY(f.Logged(QStringLiteral("Serial: Error opening Port ")));
+    qint32 colour = 0;
+    QCOMPARE(f.output->GetStatusString(colour), QStringLiteral("Error"));
+    QCOMPARE(colour, StatusColorRed);
+
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QVERIFY(f.Logged(QStringLiteral("Serial: failed to open: ")));
+    QVERIFY(f.Logged(QStringLiteral("Exit as Port closed")));
+    QCOMPARE(f.Status(), QStringLiteral("Error"));
+    QVERIFY(!QFileInfo::exists(f.LogFolder())); // nothing to send, nothing logged
+
+    f.MapPort(2, f.pty->slavePath());
+    f.Update();
+    QCOMPARE(f.ReadFarEnd(6), QByteArray("Song A"));
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+
+    f.output->StopOutput();
+    QCOMPARE(f.output->GetStatusString(colour), QStringLiteral("Off"));
+    QCOMPARE(colour, StatusColorYellow);
+    QVERIFY(!f.control.PortOpen());
+}
+
+void TestSerialOutput::vanishedPortIsReportedAndReopenedOnTheNextUpdate() {
+    SerialFixture f;
+    f.Start();
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QCOMPARE(f.ReadFarEnd(6), QByteArray("Song A"));
+
+    f.pty->closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.control.PortOpen(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Logged(QStringLiteral("RaiseEvent CommError:Serial: 1100,")),
+                             kTimeoutMs);
+    QVERIFY(f.Logged(QStringLiteral("Serial: Port lost: ")));
+    QCOMPARE(f.Status(), QStringLiteral("Error"));
+
+    // The device comes back (here: at a new path for the same port number).
+    f.pty = std::make_unique<PtyPair>();
+    f.MapPort(2, f.pty->slavePath());
+    f.SetCurrent(QStringLiteral("Song B"));
+    f.Update();
+    QVERIFY(f.Logged(QStringLiteral("Serial: Port is closed, attempting to open")));
+    QCOMPARE(f.ReadFarEnd(6), QByteArray("Song B"));
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+}
+
+void TestSerialOutput::startOutputKeepsOrMovesAnOpenPort_data() {
+    QTest::addColumn<int>("openOnPort");
+    QTest::addColumn<QString>("settingsAfter");
+    QTest::newRow("open on the output's port: kept, settings not applied") << 2 << "9600,n,8,1";
+    QTest::newRow("open on another port: moved, settings applied") << 4 << "19200,n,8,1";
+}
+
+void TestSerialOutput::startOutputKeepsOrMovesAnOpenPort() {
+    QFETCH(int, openOnPort);
+    QFETCH(QString, settingsAfter);
+
+    SerialFixture f;
+    PtyPair other;
+    f.MapPort(4, other.slavePath());
+    QVERIFY(f.control.setCommPort(openOnPort));
+    QVERIFY(f.control.setPortOpen(true));
+    f.output->Settings = QStringLiteral("19200,n,8,1");
+    f.Start();
+    QVERIFY(f.control.PortOpen());
+    QCOMPARE(f.control.CommPort(), 2);
+    QCOMPARE(f.control.Settings(), settingsAfter);
+    QVERIFY(f.output->SendString(*f.service, QStringLiteral("here")));
+    QCOMPARE(f.ReadFarEnd(4), QByteArray("here"));
+    QCOMPARE(f.output->GetInformationString(), QStringLiteral("Port: 2"));
+}
+
+void TestSerialOutput::receivedDataIsLogged() {
+    SerialFixture f;
+    f.Start();
+    QVERIFY(f.pty->write("+OK\xe9"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.Logged(QStringLiteral("Serial.DataRecieved: +OK\u00e9")),
+                             kTimeoutMs);
+}
+
+void TestSerialOutput::settingsStoredAndReadBack() {
+    SerialFixture f;
+    clsZNTSerialOutput stored;
+    stored.CommPort = 6;
+    stored.Settings = QStringLiteral("19200,e,7,2");
+    stored.HandShaking = 2;
+    stored.SimpleTextFormat = QStringLiteral("RT=<ZNT_NOW_ITEMNAME>");
+    stored.AppendCharsFormat = QStringLiteral("{0D}{0A}");
+    stored.AlternateStrings = QStringLiteral("A|FILE:x.txt");
+    stored.AlternateStringsWhenEmpty = false;
+    stored.TravelActivateFormat = QStringLiteral("TA1");
+    stored.TravelDeactivateFormat = QStringLiteral("TA0");
+    stored.MaxNumberChars = 64;
+    stored.UseSlowSend = true;
+    stored.StoreOutputInformation(3, 2);
+
+    clsZNTSerialOutput read;
+    read.GetOutputInformation(3, 2);
+    QCOMPARE(read.CommPort, stored.CommPort);
+    QCOMPARE(read.Settings, stored.Settings);
+    QCOMPARE(read.HandShaking, stored.HandShaking);
+    QCOMPARE(read.SimpleTextFormat, stored.SimpleTextFormat);
+    QCOMPARE(read.AppendCharsFormat, stored.AppendCharsFormat);
+    QCOMPARE(read.AlternateStrings, stored.AlternateStrings);
+    QCOMPARE(read.AlternateStringsWhenEmpty, false);
+    QCOMPARE(read.TravelActivateFormat, stored.TravelActivateFormat);
+    QCOMPARE(read.TravelDeactivateFormat, stored.TravelDeactivateFormat);
+    QCOMPARE(read.MaxNumberChars, stored.MaxNumberChars);
+    QCOMPARE(read.UseSlowSend, true);
+
+    // A value equal to its write default is removed; the port settings and
+    // the simple text format have "" as write default, so they stay.
+    clsZNTSerialOutput initial;
+    initial.CommPort = 0;
+    initial.StoreOutputInformation(3, 2);
+    QStringList names = SettingsStore::instance().valueNames(
+        HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tolvane\\ZNT\\Service3\\Serial"));
+    names.sort();
+    QCOMPARE(names, (QStringList{"Settings2", "SimpleTextFormat2"}));
+    read.GetOutputInformation(3, 2);
+    QCOMPARE(read.CommPort, qint16(1));
+}
+
+void TestSerialOutput::storedValuesReadAsTheKindExpects_data() {
+    QTest::addColumn<QString>("valueName");
+    QTest::addColumn<QVariant>("stored"); // int: a DWORD, QString: a string value
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("CommPort 3") << "CommPort" << QVariant(3) << "CommPort"
+                                << "3";
+    QTest::newRow("empty travel format reads the initial one")
+        << "TravelActivateFormat" << QVariant(QString()) << "TravelActivateFormat"
+        << "TA=1{0D}{0A}";
+    QTest::newRow("empty simple text reads the default format")
+        << "SimpleTextFormat" << QVariant(QString()) << "SimpleTextFormat"
+        << "<default>";
+    QTest::newRow("MaxNumberChars rounded")
+        << "MaxNumberChars" << QVariant(QStringLiteral("12.6")) << "MaxNumberChars"
+        << "13";
+    QTest::newRow("slow send from a number")
+        << "UseSlowSend" << QVariant(QStringLiteral("-1")) << "UseSlowSend"
+        << "1";
+    QTest::newRow("alternates always")
+        << "AlternateStringsWhenEmpty" << QVariant(QStringLiteral("0"))
+        << "AlternateStringsWhenEmpty"
+        << "0";
+}
+
+void TestSerialOutput::storedValuesReadAsTheKindExpects() {
+    QFETCH(QString, valueName);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+
+    SerialFixture f;
+    const QString key = QStringLiteral("Software\\Tolvane\\ZNT\\Service3\\Serial");
+    SettingsStore& store = SettingsStore::instance();
+    if (stored.typeId() == QMetaType::Int)
+        QVERIFY(store.writeDWord(HKEY_LOCAL_MACHINE, key, valueName + "1", stored.toInt()));
+    else
+        QVERIFY(store.writeString(HKEY_LOCAL_MACHINE, key, valueName + "1", stored.toString()));
+
+    clsZNTSerialOutput read;
+    read.GetOutputInformation(3, 1);
+    const QMap<QString, QString> fields{
+        {"CommPort", QString::number(read.CommPort)},
+        {"TravelActivateFormat", read.TravelActivateFormat},
+        {"SimpleTextFormat", read.SimpleTextFormat == clsZNTSerialOutput().SimpleTextFormat
+                                 ? QStringLiteral("<default>")
+                                 : read.SimpleTextFormat},
+        {"MaxNumberChars", QString::number(read.MaxNumberChars)},
+        {"UseSlowSend", QString::number(read.UseSlowSend)},
+        {"AlternateStringsWhenEmpty", QString::number(read.AlternateStringsWhenEmpty)},
+    };
+    QCOMPARE(fields.value(field), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSerialOutput)
+#include "tst_serialoutput.moc"
