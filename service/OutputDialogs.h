@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/ZNTOutput.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// The service settings dialog for one use: loaded with a service number (its
+// settings are read when the number is written into the dialog), shown,
+// then unloaded by destroying this object. OK validates, writes the service's
+// settings, sets the main window's ServicePropertiesChanged true and hides;
+// Cancel sets it false and hides; the close box only hides.
+class ServiceSettingsDialog {
+public:
+    virtual ~ServiceSettingsDialog() = default;
+
+    // Shows the dialog without blocking; the caller waits, processing
+    // events, while IsVisible() holds.
+    virtual void ShowModeless() = 0;
+    // Shows the dialog modally, owned by the main window; returns once it
+    // has hidden.
+    virtual void ShowModal() = 0;
+    virtual bool IsVisible() const = 0;
+};
+
+// The configuration dialogs as a service window uses them: the output-kind
+// chooser, the six output properties dialogs and the service settings
+// dialog. The dialogs implement it; tests use a fake.
+class ServiceDialogs {
+public:
+    virtual ~ServiceDialogs() = default;
+
+    // The output-kind chooser, loaded, shown modally and unloaded: its Tag,
+    // the chosen kind code as decimal text ("15", "2", "3", "1", "14" or
+    // "5"), "0" when the user cancelled or closed it.
+    virtual QString ChooseOutputType() = 0;
+
+    // Runs the properties dialog of outputType once, modally, handed
+    // `output` (a new output with default settings to add one, the service's
+    // output to edit it), and unloads it. The result: after OK a new output
+    // built from the fields; after Cancel nullptr; after the close box what
+    // the dialog's contract gives. The dialog never changes `output`.
+    virtual OutputPtr RunOutputProperties(qint32 outputType, const OutputPtr& output) = 0;
+
+    // Loads the service settings dialog for serviceNumber.
+    virtual std::unique_ptr<ServiceSettingsDialog> LoadServiceSettings(qint16 serviceNumber) = 0;
+};

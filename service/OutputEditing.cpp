@@ -1,0 +1,156 @@
+#include "service/ServiceWindowCore.h"
+
+#include "core/AppInfo.h"
+#include "core/LeadingNumber.h"
+#include "platform/Prompter.h"
+#include "service/OutputDialogs.h"
+
+#include <typeinfo>
+
+// Adding, editing and deleting outputs through the output dialogs. Output n
+// of a kind always runs on element n of its kind's control array (file and
+// web outputs on the window's rich-text box).
+
+namespace {
+
+bool IsEditableKind(qint32 kind) {
+    return kind == OutputTypeDAB || kind == OutputTypeEncoder || kind == OutputTypeFile ||
+           kind == OutputTypeSerial || kind == OutputTypeHTTP || kind == OutputTypeWeb;
+}
+
+bool SameClass(const OutputPtr& a, const OutputPtr& b) {
+    return a && b && typeid(*a) == typeid(*b);
+}
+
+qint32 AddOfKind(clsZNTService& service, qint32 kind, const OutputPtr& output) {
+    switch (kind) {
+    case OutputTypeDAB:
+        return service.AddDABOutput(output);
+    case OutputTypeEncoder:
+        return service.AddEncoderOutput(output);
+    case OutputTypeFile:
+        return service.AddFileOutput(output);
+    case OutputTypeSerial:
+        return service.AddSerialOutput(output);
+    case OutputTypeHTTP:
+        return service.AddHTTPOutput(output);
+    default:
+        return service.AddWebOutput(output);
+    }
+}
+
+void SetOfKind(clsZNTService& service, qint32 kind, qint16 number, const OutputPtr& output) {
+    switch (kind) {
+    case OutputTypeDAB:
+        return service.SetDABOutput(number, output);
+    case OutputTypeEncoder:
+        return service.SetEncoderOutput(number, output);
+    case OutputTypeFile:
+        return service.SetFileOutput(number, output);
+    case OutputTypeSerial:
+        return service.SetSerialOutput(number, output);
+    case OutputTypeHTTP:
+        return service.SetHTTPOutput(number, output);
+    default:
+        return service.SetWebOutput(number, output);
+    }
+}
+
+void RemoveOfKind(clsZNTService& service, qint32 kind, qint16 number) {
+    switch (kind) {
+    case OutputTypeDAB:
+        return service.RemoveDABOutput(number);
+    case OutputTypeEncoder:
+        return service.RemoveEncoderOutput(number);
+    case OutputTypeFile:
+        return service.RemoveFileOutput(number);
+    case OutputTypeSerial:
+        return service.RemoveSerialOutput(number);
+    case OutputTypeHTTP:
+        return service.RemoveHTTPOutput(number);
+    default:
+        return service.RemoveWebOutput(number);
+    }
+}
+
+} // namespace
+
+void ServiceWindowCore::cmdAddOutput_Click() {
+    const qint32 kind = RoundToLong(LeadingNumber(m_dialogs.ChooseOutputType()));
+    if (kind == 0)
+        return;
+    if (IsEditableKind(kind)) {
+        const OutputPtr handedIn(m_factory.Create(kind));
+        const OutputPtr result = handedIn ? m_dialogs.RunOutputProperties(kind, handedIn) : nullptr;
+        if (SameClass(result, handedIn)) {
+            const qint32 n = AddOfKind(*m_service, kind, result);
+            if (const OutputPtr added = m_service->Output(kind, n))
+                added->StartOutput(ControlFor(kind, n, true));
+        }
+    }
+    m_service->StoreServiceInformation();
+    UpdateOutputList();
+}
+
+void ServiceWindowCore::EditOutput() {
+    const int row = grdOutputs.Row();
+    const qint16 number = qint16(grdOutputs.CellNumber(row, 1));
+    const qint32 kind = grdOutputs.CellNumber(row, 0);
+    const OutputPtr old = IsEditableKind(kind) ? m_service->Output(kind, number) : nullptr;
+    if (!old) {
+        m_service->StoreServiceInformation();
+        return;
+    }
+    grdOutputs.SetCol(grdOutputs.Cols() - 1);
+    grdOutputs.SetColSel(0);
+
+    const OutputPtr result = m_dialogs.RunOutputProperties(kind, old);
+    if (!SameClass(result, old))
+        return;
+    if (const OutputPtr current = m_service->Output(kind, number))
+        current->StopOutput();
+    SetOfKind(*m_service, kind, number, result);
+    if (const OutputPtr replaced = m_service->Output(kind, number))
+        replaced->StartOutput(ControlFor(kind, number, false));
+    UpdateOutputList();
+    m_service->StoreServiceInformation();
+}
+
+void ServiceWindowCore::DeleteOutput() {
+    const int row = grdOutputs.Row();
+    const QString question = QStringLiteral("Do you want to delete this ") +
+                             grdOutputs.TextMatrix(row, 2) + QStringLiteral(" output?");
+    if (Prompter::current().message(question, PromptIcon::Question, PromptButtons::YesNo,
+                                    AppInfo::Title) != PromptAnswer::Yes)
+        return;
+    const qint32 kind = grdOutputs.CellNumber(row, 0);
+    const qint16 number = qint16(grdOutputs.CellNumber(row, 1));
+    if (IsEditableKind(kind)) {
+        const qint32 oldCount = m_service->OutputCount(kind);
+        if (const OutputPtr removed = m_service->Output(kind, number)) {
+            RemoveOfKind(*m_service, kind, number);
+            removed->StopOutput();
+            RestartFrom(kind, number, oldCount);
+        }
+    }
+    SaveSettings();
+    UpdateOutputList();
+}
+
+// After output `firstNumber` of a kind was deleted, the outputs behind it
+// have moved down one number: each is stopped, every element they and the
+// deleted one used is closed, and each starts again on the element of its
+// new number.
+void ServiceWindowCore::RestartFrom(qint32 outputType, int firstNumber, int oldCount) {
+    const int count = m_service->OutputCount(outputType);
+    for (int j = firstNumber; j <= count; ++j) {
+        if (const OutputPtr output = m_service->Output(outputType, j))
+            output->StopOutput();
+    }
+    for (int i = firstNumber; i <= oldCount; ++i)
+        Controls.CloseElement(outputType, i);
+    for (int j = firstNumber; j <= count; ++j) {
+        if (const OutputPtr output = m_service->Output(outputType, j))
+            output->StartOutput(ControlFor(outputType, j, true));
+    }
+}

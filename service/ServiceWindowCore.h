@@ -1,0 +1,193 @@
+#pragma once
+
+#include "core/OutputFactory.h"
+#include "core/Service.h"
+#include "core/ServiceWindow.h"
+#include "platform/serial/SerialPortControl.h"
+#include "service/ControlArrays.h"
+#include "service/GridData.h"
+#include "service/InformationStamp.h"
+#include "service/OutputMemberCalls.h"
+#include "service/StatusPanels.h"
+#include "sources/RichTextBuffer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MainWindowLink;
+class ServiceDialogs;
+
+namespace steerlink {
+class NetworkControlClient;
+class NetworkControlServer;
+} // namespace steerlink
+
+// Everything a service window does, without its widgets: it owns the service
+// object and every control the service needs (timers, the network-control
+// server and bounce client, the transport control arrays, the rich-text
+// boxes, the two grids' contents and the status bar's texts), keeps the item
+// slots, decides when the outputs are pushed, handles the controller's
+// messages and manages the outputs. frmService shows it.
+//
+// Its members carry the window's member names. Members that the widgets
+// offer (clicks, load, unload) are called by frmService; tests call them
+// directly.
+class ServiceWindowCore : public QObject, public ServiceWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kControlPortBase = 6900;
+    static constexpr int kPushTimerDesignMs = 3000;
+    static constexpr int kPushTimerMs = 1000;
+    static constexpr double kQuietSeconds = 1.5;
+
+    ServiceWindowCore(MainWindowLink& mainWindow, ServiceDialogs& dialogs,
+                      const OutputFactory& factory = OutputFactory::instance(),
+                      QObject* parent = nullptr);
+    ~ServiceWindowCore() override;
+
+    // The service number this window runs; set before Load.
+    qint16 ServiceNumber = 0;
+    // Set when the window unloads; a push in progress then stops as soon
+    // as the service returns.
+    bool bUnloaded = false;
+
+    clsZNTService& ServiceInfo() override { return *m_service; }
+    RichTextBox& rtfCartInfo() override { return m_rtfCartInfo; }
+
+    // Lifecycle (ServiceWindowCore.cpp).
+    void Load();
+    void Unload();
+    bool LoadSettings();
+    bool SaveSettings();
+    void EditProperties();
+    void pnlServiceNumber_Click();
+    bool Enabled() const { return m_enabled; }
+    // The notice "This Service has not been enabled" covers the window.
+    bool DisabledNoticeShown() const { return m_noticeShown; }
+    bool Loaded() const { return m_loaded; }
+    bool EditingProperties() const { return m_editingProperties; }
+    QString ServiceNameCaption() const { return m_serviceNameCaption; }
+
+    // Slot setters (SlotSetters.cpp).
+    bool SetCurrentItem(const clsZNTItemInfo* clsItem, bool bUpdateOutputs) override;
+    bool SetNextItem(const clsZNTItemInfo* clsItem, bool bUpdateOutputs) override;
+    bool SetPreviousItem(const clsZNTItemInfo* clsItem, bool bUpdateOutputs);
+    bool SetComingSoonItem(const clsZNTItemInfo* clsItem, bool bUpdateOutputs) override;
+
+    // Pushes and timers (UpdateFlow.cpp, InfoFilePoll.cpp).
+    void UpdateOutputs(bool ForceUpdate);
+    void cmdForceUpdate_Click();
+    void tmrUpdateOutputs_Timer();
+    void tmrUpdateOutputsDisplay_Timer();
+    void tmrCheckInfoFile_Timer();
+    const InformationStamp& Information() const { return m_information; }
+
+    // Controller messages and the bounce link (ControllerCommands.cpp,
+    // ControllerLink.cpp).
+    void SetZNTInformation(const QString& strMessage);
+    void ConnecttoZNTBounce();
+    QString GetHelpMessage() const;
+
+    // Grids (ItemsGrid.cpp, OutputsGrid.cpp through OutputsView.cpp).
+    void SetColumnProperties(GridData& GridControl, int ColumnNumber, const QString& Caption,
+                             int ColumnWidth, qint32 ColumnAlignment);
+    void UpdateItemsList();
+    void UpdateOutputList();
+    void UpdateGridItemStatus(qint32 OutputType, qint16 OutputNumber, bool ForceColour,
+                              qint32 lngColour);
+    void UpdateFTPProgress(qint16 OutputNumber, double progress);
+    int CurrentItemRow() const { return m_currentItemRow; }
+
+    // Outputs (OutputEditing.cpp).
+    void cmdAddOutput_Click();
+    void EditOutput();
+    void DeleteOutput();
+
+    // Controls.
+    QTimer tmrCheckInfoFile;
+    QTimer tmrUpdateOutputsDisplay;
+    QTimer tmrUpdateOutputs;
+    GridData grdItemInfo{5};
+    GridData grdOutputs{5};
+    StatusPanels StatusBar1;
+    ControlArrays Controls;
+    RichTextBuffer rtfProcessor;
+    SerialPortControl commLED;
+    steerlink::NetworkControlServer& steerlinkServer() { return *m_steerlinkServer; }
+    steerlink::NetworkControlClient& steerlinkBounceClient() { return *m_steerlinkBounceClient; }
+
+    // Whether the window is minimised (the widgets answer; false without).
+    std::function<bool()> IsMinimised;
+    // The kind-specific output members the control relays call.
+    OutputMemberCalls MemberCalls = OutputMemberCalls::Standard();
+
+signals:
+    // The enabled state or the service name caption changed.
+    void displayChanged();
+    // Show the hourglass (true) or the normal pointer (false).
+    void busyCursor(bool busy);
+
+private:
+    // Lifecycle.
+    void ServiceInfo_ServiceOpened();
+    void ServiceInfo_ServiceClosed();
+    void ServiceInfo_UpdateFinished();
+    void ShowEnabled(bool enabled);
+    void StartOutputs();
+    QObject* ControlFor(qint32 outputType, int outputNumber, bool create);
+    bool Minimised() const { return IsMinimised && IsMinimised(); }
+
+    // Slot setters.
+    bool IsSameAsSlot(const clsZNTItemInfo* slot, const clsZNTItemInfo& item) const;
+    void ApplyTravelFlagRule(const clsZNTItemInfo& item);
+    void AfterStore(bool bUpdateOutputs);
+    // Empties next slots first to 50 that do not hold a blank item; true
+    // when a slot changed.
+    bool EmptyNextSlotsFrom(int first);
+
+    // Pushes.
+    void ClearTravelFlagWhenDue();
+
+    // Controller link.
+    void ConnectControllerLink();
+    void HandleControllerMessage(const QString& message);
+    void HandleItemCommand(const QString& command, const QString& parameters);
+    void HandleCurrentItemsList(const QString& parameters);
+    void HandlePresenter(const QString& parameters);
+    void HandleShow(const QString& parameters);
+    void ClearSlots(bool next);
+
+    // Outputs grid events and control relays.
+    void ColourOutputRow(qint32 outputType, qint16 outputNumber, qint32 colour);
+    void RelaySerialEvent(int index);
+    void RelayDabEvent(int index, int eventNumber);
+    void RestartFrom(qint32 outputType, int firstNumber, int oldCount);
+
+    MainWindowLink& m_mainWindow;
+    ServiceDialogs& m_dialogs;
+    const OutputFactory& m_factory;
+    std::unique_ptr<clsZNTService> m_service;
+    std::unique_ptr<steerlink::NetworkControlServer> m_steerlinkServer;
+    std::unique_ptr<steerlink::NetworkControlClient> m_steerlinkBounceClient;
+    RichTextBuffer m_rtfCartInfo;
+
+    bool m_loaded = false;
+    bool m_enabled = false;
+    bool m_noticeShown = false;
+    bool m_editingProperties = false;
+    QString m_serviceNameCaption;
+    int m_currentItemRow = 0;
+    int m_pushDepth = 0;
+
+    InformationStamp m_information;
+    std::optional<qint64> m_lastDisplayRefreshMs;
+    std::optional<qint64> m_travelRaisedMs;
+    QDateTime m_lastInfoFileTime;
+};

@@ -1,0 +1,231 @@
+#pragma once
+
+// Fakes and helpers shared by the service window tests: a private
+// installation root with its own settings store and program log, a manual
+// clock, a factory of journalling fake outputs, and fakes of the main window
+// and of the configuration dialogs.
+
+#include "FakeOutput.h"
+#include "FakePrompter.h"
+#include "core/OutputFactory.h"
+#include "core/ProgramLog.h"
+#include "core/Registry.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+#include "platform/Wait.h"
+#include "service/MainWindowLink.h"
+#include "service/OutputDialogs.h"
+#include "service/ServiceWindowCore.h"
+#include "steerlink/NetworkControlServer.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QQueue>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace kit {
+
+constexpr int kWaitMs = 10000;
+
+inline QString ServiceKey(int serviceNumber) {
+    return QStringLiteral("Software\\Tolvane\\ZNT\\Service%1").arg(serviceNumber);
+}
+
+inline void SetText(int serviceNumber, const QString& name, const QString& value) {
+    SaveRegistryString(HKEY_LOCAL_MACHINE, ServiceKey(serviceNumber), name, value, QString());
+}
+
+inline void SetNumber(int serviceNumber, const QString& name, qint32 value) {
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, ServiceKey(serviceNumber), name, value, -999999);
+}
+
+// The number of outputs of a kind that the service loads.
+inline void SetOutputCount(int serviceNumber, qint32 kind, int count) {
+    SaveRegistryString(HKEY_LOCAL_MACHINE,
+                       ServiceKey(serviceNumber) + QLatin1Char('\\') + OutputTypeSubkey(kind),
+                       QStringLiteral("NumberOutputs"), QString::number(count), QString());
+}
+
+// A control port number (1 to 20: the window listens on 6900 + it) that
+// nobody listens on right now; 0 when all are taken.
+inline int FreeControlPortNumber(int after = 0) {
+    for (int k = after + 1; k <= 20; ++k) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, quint16(6900 + k)))
+            return k;
+    }
+    return 0;
+}
+
+// Opens the window's service listening for its controller on a free control
+// port (loading the window first when it is not loaded yet); another test
+// may take a port between the probe and the listen, so each is tried in turn.
+// The port number (the window listens on 6900 + it); 0 when none worked.
+inline int ListenOnFreeControlPort(ServiceWindowCore& core) {
+    for (int k = FreeControlPortNumber(); k > 0; k = FreeControlPortNumber(k)) {
+        SetNumber(core.ServiceNumber, QStringLiteral("InfoSourceType"), 0);
+        SetNumber(core.ServiceNumber, QStringLiteral("CastrelTCPControlPort"), k);
+        if (core.Loaded())
+            core.LoadSettings();
+        else
+            core.Load();
+        if (core.steerlinkServer().Status() == steerlink::ncsListening)
+            return k;
+    }
+    return 0;
+}
+
+// The private root, settings store, log (every line) and manual clock of one
+// test, and a factory whose kinds make fake outputs named after the kind and
+// a running number ("Serial1", "File2", ...), all writing to `journal`.
+class Environment {
+public:
+    Environment() {
+        qputenv("TOLVANE_HOME", m_home.path().toLocal8Bit());
+        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
+        SettingsStore::setInstance(m_store.get());
+        Clock::setCurrent(&clock);
+        Prompter::setCurrent(&prompter);
+        LogLevel = -1;
+        LogIndentDepth = 0;
+        for (const qint32 kind : {OutputTypeWeb, OutputTypeHTTP, OutputTypeSerial,
+                                  OutputTypeEncoder, OutputTypeFile, OutputTypeDAB}) {
+            factory.Register(kind, [this, kind, count = 0]() mutable {
+                auto output = std::make_unique<FakeOutput>(
+                    OutputTypeLogWord(kind) + QString::number(++count), &journal, kind);
+                made.append(output.get());
+                return output;
+            });
+        }
+    }
+    ~Environment() {
+        LogLevel = 0;
+        LogIndentDepth = 0;
+        Prompter::setCurrent(nullptr);
+        Clock::setCurrent(nullptr);
+        SettingsStore::setInstance(nullptr);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    QString Path(const QString& name) const { return m_home.filePath(name); }
+
+    // The program log's texts, without time and indent.
+    QStringList LogLines() const {
+        QFile file(LogFilePath());
+        QStringList lines;
+        if (!file.open(QIODevice::ReadOnly))
+            return lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.size() > 9)
+                lines << QString::fromLatin1(line.mid(9)).trimmed();
+        }
+        return lines;
+    }
+    void ClearLog() {
+        QFile::remove(LogFilePath());
+        LogIndentDepth = 0;
+    }
+    // The fake output of that name (the newest one when the name repeats).
+    FakeOutput* Made(const QString& name) const {
+        for (qsizetype i = made.size() - 1; i >= 0; --i) {
+            if (made[i]->Name == name)
+                return made[i];
+        }
+        return nullptr;
+    }
+    // Journal lines that equal `line`.
+    int Count(const QString& line) const { return int(journal.count(line)); }
+
+    ManualClock clock;
+    FakePrompter prompter;
+    OutputFactory factory;
+    QStringList journal;
+    QList<FakeOutput*> made;
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<SettingsStore> m_store;
+};
+
+class FakeMainWindow : public MainWindowLink {
+public:
+    void ServiceFinished() override { ++finished; }
+    bool ServicePropertiesChanged() const override { return changed; }
+    void SetServicePropertiesChanged(bool value) override { changed = value; }
+    void ShowServicePopup(QWidget*, const QPoint&) override { popups << "service"; }
+    void ShowServiceMainPopup(QWidget*, const QPoint&) override { popups << "main"; }
+
+    int finished = 0;
+    bool changed = false;
+    QStringList popups;
+};
+
+// The settings dialog of one use; `onShow` plays the user (it may write the
+// settings and set the main window's flag) and the dialog hides afterwards.
+class FakeSettingsDialog : public ServiceSettingsDialog {
+public:
+    explicit FakeSettingsDialog(std::function<void()> onShow, QStringList& shows)
+        : m_onShow(std::move(onShow)), m_shows(shows) {}
+    void ShowModeless() override {
+        m_shows << "modeless";
+        m_visible = true;
+        if (m_onShow)
+            m_onShow();
+        m_visible = false;
+    }
+    void ShowModal() override {
+        m_shows << "modal";
+        if (m_onShow)
+            m_onShow();
+    }
+    bool IsVisible() const override { return m_visible; }
+
+private:
+    std::function<void()> m_onShow;
+    QStringList& m_shows;
+    bool m_visible = false;
+};
+
+class FakeDialogs : public ServiceDialogs {
+public:
+    using PropertiesAnswer = std::function<OutputPtr(qint32 kind, const OutputPtr& handedIn)>;
+
+    QString ChooseOutputType() override {
+        shown << "chooser";
+        return chooser.isEmpty() ? QStringLiteral("0") : chooser.dequeue();
+    }
+    OutputPtr RunOutputProperties(qint32 kind, const OutputPtr& output) override {
+        shown << QStringLiteral("properties %1").arg(kind);
+        handedIn = output;
+        return properties ? properties(kind, output) : nullptr;
+    }
+    std::unique_ptr<ServiceSettingsDialog> LoadServiceSettings(qint16 serviceNumber) override {
+        shown << QStringLiteral("settings %1").arg(serviceNumber);
+        return std::make_unique<FakeSettingsDialog>(settings, shown);
+    }
+
+    QQueue<QString> chooser;
+    PropertiesAnswer properties;
+    std::function<void()> settings;
+    OutputPtr handedIn;
+    QStringList shown;
+};
+
+// A window core with its fakes.
+struct Window {
+    explicit Window(Environment& env, qint16 number = 1) : Window(env.factory, number) {}
+    Window(const OutputFactory& factory, qint16 number) : core(mainWindow, dialogs, factory) {
+        core.ServiceNumber = number;
+    }
+    FakeMainWindow mainWindow;
+    FakeDialogs dialogs;
+    ServiceWindowCore core;
+};
+
+} // namespace kit

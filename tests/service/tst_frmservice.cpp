@@ -1,0 +1,214 @@
+#include "ServiceWindowTestKit.h"
+
+#include "service/GridColumns.h"
+#include "service/GridView.h"
+#include "service/frmService.h"
+#include "steerlink/NetworkControlServer.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTcpSocket>
+#include <QToolButton>
+#include <QtTest>
+
+// The service window's widgets, offscreen: load, the not-enabled notice,
+// close (minimises), unload order, the grids and the mouse.
+class FrmServiceTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<kit::Environment> env;
+    kit::FakeMainWindow mainWindow;
+    kit::FakeDialogs dialogs;
+    std::unique_ptr<QMdiArea> area;
+    QPointer<frmService> window;
+    QMdiSubWindow* sub = nullptr;
+
+    void Create(int number = 1) {
+        area = std::make_unique<QMdiArea>();
+        area->resize(900, 700);
+        auto* created = new frmService(mainWindow, dialogs, env->factory);
+        window = created;
+        created->SetServiceNumber(qint16(number));
+        created->Load();
+        sub = area->addSubWindow(created);
+        area->show();
+        sub->show();
+        QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<kit::Environment>();
+        mainWindow = kit::FakeMainWindow();
+        dialogs.shown.clear();
+        dialogs.chooser.clear();
+        kit::SetNumber(1, "InfoSourceType", 99);
+    }
+    void cleanup() {
+        area.reset();
+        env.reset();
+    }
+
+    void loadsEnabledService() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetOutputCount(1, OutputTypeFile, 2);
+        Create();
+        QCOMPARE(window->pnlServiceNumber->text(), QString("1"));
+        QCOMPARE(window->lblServiceName->text(), QString(" Radio One"));
+        QVERIFY(window->cmdAddOutput->isEnabled());
+        QVERIFY(window->cmdSettings->isVisible());
+        QVERIFY(!window->pnlServiceDisabled->isVisible());
+        QVERIFY(window->StatusBar1->isVisible());
+        QCOMPARE(window->StatusPanel("steerlink")->text(), QString("No controller connected"));
+        QVERIFY(!window->StatusPanel("bouncecontrol")->isVisible());
+        QCOMPARE(window->grdItemInfo->rowCount(), 104);
+        QCOMPARE(window->grdItemInfo->horizontalHeaderItem(4)->text(), QString("Information"));
+        QVERIFY(window->grdItemInfo->isColumnHidden(0));
+        QCOMPARE(window->grdOutputs->rowCount(), 2);
+        QVERIFY(window->grdOutputs->isColumnHidden(1));
+        QCOMPARE(window->grdOutputs->item(1, 4)->text(), QString("File2"));
+        QCOMPARE(window->grdItemInfo->currentRow(), 50); // the current item's row
+        const QStringList log = env->LogLines();
+        const qsizetype loading = log.indexOf("Loading Service Window 1");
+        QVERIFY(loading >= 0);
+        QVERIFY(log.indexOf("Positioned and Set default text formats") > loading);
+        QVERIFY(log.indexOf("Service 1 load complete") >
+                log.indexOf("Positioned and Set default text formats"));
+    }
+
+    void notEnabledShowsNoticeUntilNumberClicked() {
+        kit::SetNumber(1, "InfoSourceType", 0);
+        kit::SetNumber(1, "CastrelTCPControlPort", 3);
+        Create();
+        QVERIFY(window->pnlServiceDisabled->isVisible());
+        QCOMPARE(window->pnlServiceDisabled->text(),
+                 QString("This Service has not been enabled\n"
+                         "(To enable it, click the number to the left)"));
+        QVERIFY(!window->cmdAddOutput->isEnabled());
+        QVERIFY(!window->cmdForceUpdate->isEnabled());
+        QVERIFY(!window->cmdSettings->isVisible());
+        QVERIFY(!window->StatusBar1->isVisible());
+        QCOMPARE(window->lblServiceName->text(), QString());
+        QCOMPARE(window->Core().steerlinkServer().Status(), steerlink::ncsOff);
+        QCOMPARE(window->ServiceInfo().ServiceNumber(), qint16(0));
+
+        // Enabling: the settings dialog (modal) names the service.
+        dialogs.settings = [] { kit::SetText(1, "ServiceName", "Radio One"); };
+        QTest::mouseClick(window->pnlServiceNumber, Qt::LeftButton);
+        QCOMPARE(dialogs.shown, QStringList({"settings 1", "modal"}));
+        QVERIFY(!window->pnlServiceDisabled->isVisible());
+        QVERIFY(window->cmdAddOutput->isEnabled());
+        QCOMPARE(window->ServiceInfo().ServiceNumber(), qint16(1));
+    }
+
+    void closeBoxMinimises() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        Create();
+        sub->close();
+        QVERIFY(window);
+        QVERIFY(sub->isMinimized());
+        QVERIFY(!window->bUnloaded());
+        QCOMPARE(window->ServiceInfo().ServiceNumber(), qint16(1));
+    }
+
+    void unloadOrder() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetOutputCount(1, OutputTypeSerial, 1);
+        Create();
+        ServiceWindowCore& core = window->Core();
+        const int port = kit::ListenOnFreeControlPort(core);
+        QVERIFY(port > 0);
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, quint16(6900 + port));
+        QVERIFY(peer.waitForConnected(kit::kWaitMs));
+        QByteArray reply; // a reply shows that the server took the connection
+        connect(&peer, &QTcpSocket::readyRead, this, [&] { reply += peer.readAll(); });
+        peer.write("HELP\r");
+        QVERIFY(
+            WaitUntil([&] { return reply.contains("-Castrel Control Commands:"); }, kit::kWaitMs));
+
+        QStringList order;
+        dynamic_cast<FakeOutput&>(*core.ServiceInfo().SerialOutput(1))
+            .OnCall = [&](FakeOutput&, const QString& member) {
+            if (member.startsWith("store"))
+                order << QStringLiteral("store, listening %1").arg(core.steerlinkServer().Status());
+            if (member == "stop")
+                order << "stop";
+        };
+        connect(&core.ServiceInfo(), &clsZNTService::ServiceClosed, this,
+                [&] { order << "closed"; });
+        window->Unload();
+        QCOMPARE(order, QStringList({"store, listening 0", "stop", "closed"}));
+        QVERIFY(window->bUnloaded());
+        QVERIFY(WaitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; },
+                          kit::kWaitMs));
+        // Stored before closing: the output's settings are still there.
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1) + "\\Serial",
+                                   "NumberOutputs", ""),
+                 QString("1"));
+        // Now a close goes ahead.
+        QVERIFY(window->close());
+    }
+
+    void mouseAndKeysOnGrids() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetOutputCount(1, OutputTypeSerial, 2);
+        Create();
+        GridView* grid = window->grdOutputs;
+        const QRect second = grid->visualItemRect(grid->item(1, 2));
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, second.center());
+        QCOMPARE(mainWindow.popups, QStringList({"service"}));
+        QCOMPARE(window->Core().grdOutputs.Row(), 2);
+
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(dialogs.shown, QStringList({"properties 5"}));
+        QCOMPARE(dialogs.handedIn.get(), window->ServiceInfo().SerialOutput(2).get());
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(dialogs.shown.size(), 2);
+
+        QTest::mousePress(window->cmdAddOutput, Qt::RightButton);
+        QCOMPARE(mainWindow.popups, QStringList({"service", "main"}));
+
+        // A click on the free grid area below the rows keeps the selection.
+        const QPoint below(5, grid->viewport()->height() - 2);
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, below);
+        QCOMPARE(window->Core().grdOutputs.Row(), 2);
+        QCOMPARE(mainWindow.popups.size(), 3);
+    }
+
+    void gridShowsColours() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetOutputCount(1, OutputTypeSerial, 1);
+        Create();
+        window->Core().grdOutputs.SetCellBackColor(1, 2, 0xFF00);
+        QCOMPARE(window->grdOutputs->item(0, 2)->background().color(), QColor(0, 255, 0));
+        QCOMPARE(window->grdOutputs->item(0, 3)->background().color(),
+                 window->grdOutputs->palette().color(QPalette::Base));
+    }
+
+    void lastColumnFitsGrid_data() {
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<int>("lastWidth");
+        // Others: 730 + 1250 and 90 of border.
+        QTest::newRow("wide") << 5070 << 3000;
+        QTest::newRow("just visible") << 2085 << 15;
+        QTest::newRow("too narrow: hidden") << 2084 << 0;
+    }
+    void lastColumnFitsGrid() {
+        QFETCH(int, gridWidth);
+        QFETCH(int, lastWidth);
+        GridData grid(5);
+        SetUpOutputsGridColumns(grid);
+        FitLastColumn(grid, gridWidth);
+        QCOMPARE(grid.ColWidth(4), lastWidth);
+        QCOMPARE(grid.TextMatrix(0, 4), QString("Information"));
+    }
+};
+
+QTEST_MAIN(FrmServiceTest)
+#include "tst_frmservice.moc"
