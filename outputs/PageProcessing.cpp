@@ -78,25 +78,55 @@ qsizetype CutBeforeTailTag(QStringView chunk) {
     return at;
 }
 
+// "number - description" of a file's last error, for the output's log.
+QString FileErrorText(const QFileDevice& file) {
+    return QString::number(int(file.error())) + QStringLiteral(" - ") + file.errorString();
+}
+
+// Why a source that exists could not be loaded.
+QString LoadErrorText(const QString& source) {
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileErrorText(file);
+    return QStringLiteral("0 - the page buffer could not take the file");
+}
+
 // Saves the page into a new file in the private temporary folder, created
 // exclusively; the file's name, or "" when it could not be written.
-QString SavePage(const TextBuffer& page) {
-    if (!TolvaneHome::ensure())
+QString SavePage(const TextBuffer& page, Steps& output) {
+    if (!TolvaneHome::ensure()) {
+        output.Note(PageStep::SaveFailed,
+                    QStringLiteral("0 - the private temporary folder cannot be made"));
         return QString();
+    }
     const QString prefix = AppInfo::Title.toUpper().remove(QLatin1Char(' ')).left(3);
     QTemporaryFile file(TolvaneHome::tempDir() + QLatin1Char('/') + prefix +
                         QStringLiteral("XXXXXX.TMP"));
     file.setAutoRemove(false);
-    if (!file.open())
+    if (!file.open()) {
+        output.Note(PageStep::SaveFailed, FileErrorText(file));
         return QString();
+    }
+    output.Note(PageStep::Saving, file.fileName());
     const QByteArray bytes = Cp1252::encode(page.Text());
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
+        output.Note(PageStep::SaveFailed, FileErrorText(file));
         file.remove();
         return QString();
     }
     return file.fileName();
+}
+
+// Deletes the saved page; false when it stays.
+bool DeleteSavedPage(const QString& saved, Steps& output) {
+    output.Note(PageStep::Deleting, saved);
+    QFile file(saved);
+    if (file.remove())
+        return true;
+    output.Note(PageStep::DeleteFailed, FileErrorText(file));
+    return false;
 }
 
 // One template file's steps in a run.
@@ -108,6 +138,7 @@ public:
     bool PageChosen() const { return m_pageChosen; }
 
     void Process(clsFileParameters& file) {
+        m_output.Note(PageStep::Processing, file.SourceFileName());
         const QString source = PathMap().toLocal(file.SourceFileName());
         const double length = file.SourceFileName().isEmpty() ? -1 : GetFileLength(source);
         if (length <= 0) {
@@ -124,12 +155,17 @@ public:
         if (!due)
             return;
         m_pageChosen = true;
+        m_output.Note(PageStep::Chosen, QString());
+        m_output.Note(PageStep::Loading, file.SourceFileName());
         if (!m_page || !m_page->LoadFile(source, TextBuffer::PlainTextFile)) {
+            m_output.Note(PageStep::LoadFailed,
+                          m_page ? LoadErrorText(source)
+                                 : QStringLiteral("0 - the output holds no page buffer"));
             m_output.SetStatus(OutputStatusSourceFileProblem);
             return;
         }
         MakePage(file);
-        const QString saved = SavePage(*m_page);
+        const QString saved = SavePage(*m_page, m_output);
         if (saved.isEmpty())
             m_output.SetStatus(OutputStatusSourceFileProblem);
         if (m_output.Status() == OutputStatusOK) {
@@ -140,17 +176,21 @@ public:
             file.TempFilename = names.TempFilename;
             m_output.PlacePage(file, saved);
         }
-        if (!saved.isEmpty() && !m_output.KeepsSavedPages() && !QFile::remove(saved))
+        if (!saved.isEmpty() && !m_output.KeepsSavedPages() && !DeleteSavedPage(saved, m_output))
             m_output.SetStatus(OutputStatusSourceFileProblem);
     }
 
 private:
     void MakePage(const clsFileParameters& file) {
+        m_output.Note(PageStep::RestoringTags, QString());
         RestoreEscapedTags(*m_page);
+        m_output.Note(PageStep::Stamping, QString());
         InsertHtmlUpdateTags(*m_page, file.RefreshTagSeconds, file.AddNoCache);
+        m_output.Note(PageStep::Expanding, QString());
         ExpandPage(*m_page, m_service, file.SimpleTextFormat, m_runFiles);
         if (m_output.CopiesAdditionalFiles() == 0)
             return;
+        m_output.Note(PageStep::GatheringFiles, QString());
         for (const QString& entry : std::as_const(m_runFiles))
             m_output.AddToUploadFilesList(entry, true);
     }

@@ -62,6 +62,22 @@ struct RunNames {
 RunNames MakeRunNames(const QString& destinationFileName, qint32 useMultipleVersions,
                       qint16 updateIndex);
 
+// The points of a page's processing that an output may log.
+enum class PageStep {
+    Processing,     // a template file is looked at; detail: its source
+    Chosen,         // its page is regenerated in this run
+    Loading,        // detail: the source
+    LoadFailed,     // detail: error number " - " description
+    RestoringTags,  // before the two passes that restore escaped tags
+    Stamping,       // before the HTML update stamp
+    Expanding,      // before the expansion
+    GatheringFiles, // before the additional files go to AddToUploadFilesList
+    Saving,         // detail: the private temporary file
+    SaveFailed,     // detail: error number " - " description
+    Deleting,       // the private temporary file is deleted; detail: its name
+    DeleteFailed,   // detail: error number " - " description
+};
+
 // What a file or web output adds to the shared processing.
 class Steps {
 public:
@@ -76,6 +92,11 @@ public:
     virtual void PlacePage(clsFileParameters& file, const QString& savedPage) = 0;
     // True: the saved page is left in the private temporary folder.
     virtual bool KeepsSavedPages() const { return false; }
+    // Called as a page passes each step (web outputs log them).
+    virtual void Note(PageStep step, const QString& detail) {
+        Q_UNUSED(step);
+        Q_UNUSED(detail);
+    }
 };
 
 struct RunResult {

@@ -7,6 +7,7 @@
 #include "outputs/FileOutput.h"
 #include "outputs/HTTPOutput.h"
 #include "outputs/SerialOutput.h"
+#include "outputs/WebOutput.h"
 
 void RegisterStandardOutputKinds(OutputFactory& factory) {
     factory.Register(OutputTypeFile, [] { return std::make_unique<clsZNTFileOutput>(); });
@@ -14,6 +15,7 @@ void RegisterStandardOutputKinds(OutputFactory& factory) {
     factory.Register(OutputTypeDAB, [] { return std::make_unique<clsZNTDABOutput>(); });
     factory.Register(OutputTypeEncoder, [] { return std::make_unique<clsZNTEncoderOutput>(); });
     factory.Register(OutputTypeHTTP, [] { return std::make_unique<clsZNTHTTPOutput>(); });
+    factory.Register(OutputTypeWeb, [] { return std::make_unique<clsZNTWebOutput>(); });
 }
 
 void RegisterStandardOutputKinds() {

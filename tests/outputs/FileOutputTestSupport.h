@@ -5,6 +5,7 @@
 #include "core/Service.h"
 #include "outputs/FileOutput.h"
 #include "outputs/StandardOutputKinds.h"
+#include "outputs/WebOutput.h"
 #include "platform/SettingsStore.h"
 #include "sources/RichTextBuffer.h"
 
@@ -54,25 +55,41 @@ public:
         return QDir(Path(relative)).entryList(QDir::Files, QDir::Name);
     }
 
-    // A value under service 1's "File" key.
-    static void SetFileValue(const QString& name, const QString& value) {
+    // A value under service 1's key of a kind ("File", "Web").
+    static void SetKindValue(const QString& subkey, const QString& name, const QString& value) {
         SaveRegistryString(HKEY_LOCAL_MACHINE,
-                           QStringLiteral("Software\\Tolvane\\ZNT\\Service1\\File"), name, value,
-                           QString());
+                           QStringLiteral("Software\\Tolvane\\ZNT\\Service1\\") + subkey, name,
+                           value, QString());
+    }
+    static void SetFileValue(const QString& name, const QString& value) {
+        SetKindValue(QStringLiteral("File"), name, value);
+    }
+    static void SetWebValue(const QString& name, const QString& value) {
+        SetKindValue(QStringLiteral("Web"), name, value);
+    }
+    // Output 1 of a kind with template files (source, destination) in order.
+    static void WriteTemplateOutput(const QString& subkey,
+                                    const QList<QPair<QString, QString>>& templates,
+                                    const QString& copyAdditionalFiles,
+                                    const QString& alwaysCopyFiles) {
+        const auto set = [&](const QString& name, const QString& value) {
+            SetKindValue(subkey, name, value);
+        };
+        set(QStringLiteral("NumberOutputs"), QStringLiteral("1"));
+        set(QStringLiteral("Output1.NumberFiles"), QString::number(templates.size()));
+        for (int j = 1; j <= templates.size(); ++j) {
+            set(QStringLiteral("Output1.SourceFileName%1").arg(j), templates[j - 1].first);
+            set(QStringLiteral("Output1.DestinationFileName%1").arg(j), templates[j - 1].second);
+        }
+        set(QStringLiteral("CopyAdditionalFiles1"), copyAdditionalFiles);
+        set(QStringLiteral("AlwaysCopyFiles1"), alwaysCopyFiles);
     }
     // File output 1 with template files (source, destination) in order.
     void WriteFileOutput(const QList<QPair<QString, QString>>& templates,
                          const QString& copyAdditionalFiles = QStringLiteral("1"),
                          const QString& alwaysCopyFiles = QStringLiteral("0")) {
-        SetFileValue(QStringLiteral("NumberOutputs"), QStringLiteral("1"));
-        SetFileValue(QStringLiteral("Output1.NumberFiles"), QString::number(templates.size()));
-        for (int j = 1; j <= templates.size(); ++j) {
-            SetFileValue(QStringLiteral("Output1.SourceFileName%1").arg(j), templates[j - 1].first);
-            SetFileValue(QStringLiteral("Output1.DestinationFileName%1").arg(j),
-                         templates[j - 1].second);
-        }
-        SetFileValue(QStringLiteral("CopyAdditionalFiles1"), copyAdditionalFiles);
-        SetFileValue(QStringLiteral("AlwaysCopyFiles1"), alwaysCopyFiles);
+        WriteTemplateOutput(QStringLiteral("File"), templates, copyAdditionalFiles,
+                            alwaysCopyFiles);
     }
 
     // Opens service 1 and starts its first file output with the page buffer.
@@ -80,6 +97,16 @@ public:
         service = std::make_unique<clsZNTService>(factory);
         service->SetServiceNumber(1);
         auto* output = dynamic_cast<clsZNTFileOutput*>(service->FileOutput(1).get());
+        if (output)
+            output->StartOutput(&pageBox);
+        return output;
+    }
+
+    // Opens service 1 and starts its first web output with the page buffer.
+    clsZNTWebOutput* OpenWeb() {
+        service = std::make_unique<clsZNTService>(factory);
+        service->SetServiceNumber(1);
+        auto* output = dynamic_cast<clsZNTWebOutput*>(service->WebOutput(1).get());
         if (output)
             output->StartOutput(&pageBox);
         return output;
@@ -94,7 +121,7 @@ public:
         service->SetCurrentItem(item);
     }
 
-    void Run() { service->UpdateOutputType(OutputTypeFile); }
+    void Run(qint32 outputType = OutputTypeFile) { service->UpdateOutputType(outputType); }
 
     OutputFactory factory;
     RichTextBuffer pageBox;

@@ -1,13 +1,12 @@
 #include "platform/ftp/FtpSession.h"
 
+#include "ConnectProxy.h"
 #include "FtpTestServer.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,59 +62,6 @@ struct Fixture {
         file.write(bytes);
     }
 };
-
-// A small HTTP CONNECT proxy that logs each request line and tunnels the
-// connection; it prints its port first.
-const char kProxyScript[] = R"PY(
-import socket, sys, threading
-log = sys.argv[1]
-def pipe(a, b):
-    try:
-        while True:
-            d = a.recv(65536)
-            if not d:
-                break
-            b.sendall(d)
-    except OSError:
-        pass
-    finally:
-        try:
-            b.shutdown(socket.SHUT_WR)
-        except OSError:
-            pass
-def handle(c):
-    head = b''
-    while b'\r\n\r\n' not in head:
-        d = c.recv(4096)
-        if not d:
-            c.close()
-            return
-        head += d
-    head, rest = head.split(b'\r\n\r\n', 1)
-    line = head.split(b'\r\n')[0].decode('latin-1')
-    with open(log, 'a') as f:
-        f.write(line + '\n')
-    method, target = line.split(' ')[:2]
-    if method != 'CONNECT':
-        c.sendall(b'HTTP/1.1 405 Not Allowed\r\n\r\n')
-        c.close()
-        return
-    host, port = target.rsplit(':', 1)
-    u = socket.create_connection((host, int(port)), timeout=5)
-    u.settimeout(None)
-    c.sendall(b'HTTP/1.1 200 Connection established\r\n\r\n')
-    if rest:
-        u.sendall(rest)
-    threading.Thread(target=pipe, args=(u, c), daemon=True).start()
-    pipe(c, u)
-s = socket.socket()
-s.bind(('127.0.0.1', 0))
-s.listen(16)
-print(s.getsockname()[1], flush=True)
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=handle, args=(c,), daemon=True).start()
-)PY";
 
 } // namespace
 
@@ -415,26 +361,11 @@ void TestFtpSession::callsOnAClosedSessionFail() {
 }
 
 void TestFtpSession::proxyTunnelsTheSession() {
-    const QString script = m_fixture->dir.filePath("proxy.py");
-    const QString proxyLog = m_fixture->dir.filePath("proxy.log");
-    {
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kProxyScript);
-    }
-    QProcess proxy;
-    proxy.start(QStringLiteral("/usr/bin/python3"), {script, proxyLog});
-    QVERIFY(proxy.waitForStarted(5000));
-    auto stopProxy = qScopeGuard([&] {
-        proxy.kill();
-        proxy.waitForFinished(5000);
-    });
-    QVERIFY(proxy.waitForReadyRead(5000));
-    const QByteArray port = proxy.readLine().trimmed();
-    QVERIFY(port.toInt() > 0);
+    ConnectProxy proxy(m_fixture->dir.path());
+    QVERIFY2(proxy.start(), "the proxy did not start");
 
     FtpSessionSettings settings = m_fixture->settings();
-    settings.proxy = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port);
+    settings.proxy = QStringLiteral("127.0.0.1:") + QString::number(proxy.port());
     FtpSession session;
     QVERIFY2(session.Open(settings), qPrintable(session.LastError()));
     QByteArray data = Pattern(5000);
@@ -445,9 +376,7 @@ void TestFtpSession::proxyTunnelsTheSession() {
     session.Close();
     QCOMPARE(m_fixture->remoteBytes("via-proxy.htm"), data);
 
-    QFile log(proxyLog);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray requests = log.readAll();
+    const QByteArray requests = proxy.requests();
     QVERIFY2(requests.contains("CONNECT 127.0.0.1:" + QByteArray::number(settings.port) + ' '),
              requests.constData());
 }

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/ZNTOutput.h"
+#include "outputs/FileParameters.h"
+#include "outputs/PageProcessing.h"
+#include "platform/ftp/FtpSession.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The Web output: regenerates a list of template pages from the service's
+// items and publishes them, with the additional files they name (pictures
+// and the like), to a web server by FTP. Every page and additional file is
+// uploaded under a ".tmp" name and renamed over its final name, so visitors
+// never see a half-written page. One FTP login serves a whole update run: it
+// is opened in PrepareOutput and closed in FinishOutput.
+//
+// Every step of a run is written to the program log at level -1; the
+// password never is.
+class clsZNTWebOutput : public ZNTOutput, private PageProcessing::Steps {
+public:
+    QString FTPServerName;
+    qint32 FTPServerPort = 21; // 1 to 65535
+    QString FTPUsername;
+    QString FTPPassword;
+    // Non-zero: the session goes through the HTTP proxy FTPProxyName:FTPProxyPort.
+    qint16 FTPUseProxy = 0;
+    QString FTPProxyName;
+    qint32 FTPProxyPort = 21;
+    // Non-zero: the additional files the pages name are uploaded to the
+    // server folder of template file 1.
+    qint16 CopyAdditionalFiles = 1;
+    // Non-zero: uploaded in every run; 0: only when the server has no file
+    // of the name yet.
+    qint16 AlwaysCopyFiles = 0;
+
+    clsZNTWebOutput();
+    ~clsZNTWebOutput() override;
+
+    bool StartOutput(QObject* NewControlObject) override;
+    bool StopOutput() override;
+    bool PrepareOutput(clsZNTService& ParentService) override;
+    bool UpdateOutput(clsZNTService& ParentService) override;
+    bool FinishOutput(clsZNTService& ParentService) override;
+
+    qint32 Status() override { return m_status; }
+    void SetStatus(qint32 vNewValue) override { m_status = vNewValue; }
+
+    QString GetShortTypeDescription() override;
+    QString GetStatusString(qint32& StatusColor) override;
+    QString GetInformationString() override;
+
+    // The template list, numbered from 1.
+    qint32 AddUpdateFile(FileParametersPtr NewOutput);
+    void RemoveUpdateFile(qint32 UpdateFileNumber);
+    FileParametersPtr UpdateFile(qint32 UpdateFileNumber) const;
+    // Replaces entry UpdateFileNumber in place (appends past the end).
+    void SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms);
+    qint32 UpdateFileCount() const { return qint32(m_files.size()); }
+
+    // True when the server, on the open connection, knows a file of that name.
+    bool DestinationFileExists(const QString& Filename);
+
+    void StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
+    void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
+
+    // The deletion candidates, numbered from 1 ("" entries count as removed).
+    qint16 NumberDeleteFiles() const { return qint16(m_deleteFiles.size()); }
+    QString DeleteFileName(qint32 Index) const;
+    void SetDeleteFileName(qint32 Index, const QString& vNewValue);
+
+    // The additional files of the current run; for inspection.
+    QStringList UploadFilesList() const { return m_uploadFiles; }
+
+    // True between a successful PrepareOutput and FinishOutput.
+    bool IsConnected() const { return m_session && m_session->IsOpen(); }
+
+private:
+    // PageProcessing::Steps
+    qint32 CopiesAdditionalFiles() const override { return CopyAdditionalFiles; }
+    void AddToUploadFilesList(const QString& Filename, bool CheckPath) override;
+    void PlacePage(clsFileParameters& file, const QString& savedPage) override;
+    bool KeepsSavedPages() const override;
+    void Note(PageProcessing::PageStep step, const QString& detail) override;
+
+    void AddToDeleteFilesList(const QString& Filename, bool CheckPath);
+    void RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath);
+
+    // The FTP members, all on the run's open connection.
+    bool UploadFile(const QString& localPath, const QString& remoteName);
+    bool DeleteDestinationFile(const QString& remoteName);
+    bool RenameDestinationFile(const QString& oldName, const QString& newName);
+    QString GetLastServerResponse() const;
+
+    bool OpenConnection();
+    void CloseConnection();
+    FtpSessionSettings SessionSettings() const;
+
+    // The end of a run: additional files, then pages, take their final names.
+    void UploadAdditionalFiles();
+    void RenamePages();
+    // The server name of an additional file: the folder of template file 1.
+    QString AdditionalFileDestination(const QString& entry) const;
+
+    // Writes a line of the run at level -1, the password masked.
+    void Log(const QString& text) const;
+
+    QPointer<QObject> m_pageBuffer;
+    FileParametersList m_files;
+    QStringList m_uploadFiles;
+    QStringList m_deleteFiles;
+    // Pages of this run whose upload failed; their old versions stay.
+    std::vector<const clsFileParameters*> m_failedUploads;
+    std::unique_ptr<FtpSession> m_session;
+    qint32 m_status = 0;
+};

@@ -1,0 +1,505 @@
+#include "ConnectProxy.h"
+#include "FileOutputTestSupport.h"
+#include "FtpTestServer.h"
+
+#include "core/FileHelpers.h"
+#include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
+#include "core/ProgramValues.h"
+#include "platform/TolvaneHome.h"
+
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QtTest>
+
+namespace {
+
+// A page that names the current item and its first picture.
+const QByteArray kPageTemplate =
+    "<html>\r\n<body><ZNT_NOW_ITEMNAME>|<ZNT_NOW_PICTUREFILENAME_1></body></html>\r\n";
+
+// The file output fixture with a real FTP server serving its "ftproot"
+// folder, web output 1 of service 1 publishing to it, and the program log
+// writing every line.
+class WebFixture {
+public:
+    WebFixture() {
+        LogLevel = -1;
+        QDir(fx.Path(QString())).mkpath(QStringLiteral("ftproot/pages"));
+    }
+    ~WebFixture() {
+        server.stop();
+        LogLevel = 0;
+    }
+    WebFixture(const WebFixture&) = delete;
+    WebFixture& operator=(const WebFixture&) = delete;
+
+    bool Start() { return server.start(); }
+
+    // Web output 1 with the templates (source file under templates/, server
+    // destination) and the server's address and login.
+    void WriteWebOutput(const QList<QPair<QString, QString>>& templates,
+                        const QString& alwaysCopyFiles = QStringLiteral("0")) {
+        QList<QPair<QString, QString>> paths;
+        for (const auto& [source, destination] : templates)
+            paths.append({fx.Path(QStringLiteral("templates/") + source), destination});
+        FileOutputFixture::WriteTemplateOutput(QStringLiteral("Web"), paths, QStringLiteral("1"),
+                                               alwaysCopyFiles);
+        FileOutputFixture::SetWebValue(QStringLiteral("FTPServerName1"), "127.0.0.1");
+        FileOutputFixture::SetWebValue(QStringLiteral("FTPServerPort1"),
+                                       QString::number(server.port()));
+        FileOutputFixture::SetWebValue(QStringLiteral("FTPUsername1"), server.user());
+        FileOutputFixture::SetWebValue(QStringLiteral("FTPPassword1"),
+                                       ScramblePassword(server.password(), true));
+    }
+    void WriteTemplate(const QString& name, const QByteArray& bytes) {
+        FileOutputFixture::WriteFile(fx.Path(QStringLiteral("templates/") + name), bytes);
+    }
+    void WritePicture(const QString& name, const QByteArray& bytes) {
+        FileOutputFixture::WriteFile(fx.Path(QStringLiteral("pictures/") + name), bytes);
+    }
+    // The current item, with pictures from the pictures folder.
+    void SetCurrent(const QString& name, const QStringList& pictures = {}) {
+        QStringList paths;
+        for (const QString& picture : pictures)
+            paths << fx.Path(QStringLiteral("pictures/") + picture);
+        fx.SetCurrent(name, 7, paths);
+    }
+    // One update run of the web outputs, as the service makes it.
+    void Run() { fx.Run(OutputTypeWeb); }
+
+    // Every file on the server, relative to its root, sorted.
+    QStringList ServerFiles() const {
+        QStringList names;
+        QDirIterator it(server.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(server.root()).relativeFilePath(it.next());
+        names.sort();
+        return names;
+    }
+    QByteArray ServerFile(const QString& name) const {
+        return FileOutputFixture::ReadFile(server.root() + QLatin1Char('/') + name);
+    }
+    void PutServerFile(const QString& name, const QByteArray& bytes) const {
+        FileOutputFixture::WriteFile(server.root() + QLatin1Char('/') + name, bytes);
+    }
+
+    QString Log() const {
+        QFile file(LogFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    FileOutputFixture fx;
+    FtpTestServer server{fx.Path(QStringLiteral("ftproot")), fx.Path(QStringLiteral("ftp.log"))};
+};
+
+} // namespace
+
+class TestWebOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pagesAndPicturesArriveUnderTheirFinalNames_data() {
+        QTest::addColumn<QString>("versions");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("one name") << "0"
+                                  << "pages/now.htm";
+        QTest::newRow("versions") << "1"
+                                  << "pages/now3.htm";
+    }
+    void pagesAndPicturesArriveUnderTheirFinalNames() {
+        QFETCH(QString, versions);
+        QFETCH(QString, page);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteTemplate("top.txt", "<ZNT_NOW_ITEMNAME>");
+        web.WritePicture("a.jpg", "picture a");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}, {"top.txt", "top.txt"}});
+        FileOutputFixture::SetWebValue("Output1.UseMultipleVersions1", versions);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.fx.service->LastUpdateOnServerIndex = 3;
+        const int sessionsBefore = web.server.sessionsOpened();
+
+        web.SetCurrent("First", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", page, "top.txt"}));
+        QVERIFY(web.ServerFile(page).endsWith("<body>First|a.jpg</body></html>\r\n"));
+        QVERIFY(web.ServerFile(page).startsWith("<html>\r\n<!-- ZNT last updated this file..."));
+        QCOMPARE(web.ServerFile("pages/a.jpg"), QByteArray("picture a"));
+        QCOMPARE(web.ServerFile("top.txt"), QByteArray("First"));
+        // One login for the whole run, closed at its end.
+        QCOMPARE(web.server.sessionsOpened() - sessionsBefore, 1);
+        QVERIFY(!output->IsConnected());
+
+        // A later run replaces the pages on the server, again leaving only them.
+        web.SetCurrent("Second", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", page, "top.txt"}));
+        QVERIFY(web.ServerFile(page).endsWith("<body>Second|a.jpg</body></html>\r\n"));
+        QCOMPARE(web.ServerFile("top.txt"), QByteArray("Second"));
+        QCOMPARE(QDir(TolvaneHome::tempDir()).entryList(QDir::Files), QStringList());
+
+        const QString log = web.Log();
+        const QString temporary = versions == "1" ? "pages/now33.tmp" : "pages/now.tmp";
+        for (const QString& line :
+             {"Processing file - " + web.fx.Path("templates/now.htm"),
+              QStringLiteral("Information has changed, so must process and upload"),
+              QStringLiteral("Checking for %3c and %3e tags"), QStringLiteral("Processing Tags"),
+              "Uploading Temp File to " + temporary,
+              "Uploading additional file " + web.fx.Path("pictures/a.jpg") + " to pages/a.jpg.tmp",
+              QStringLiteral("File Exists, so no need to upload"),
+              "Renaming uploaded page - " + temporary + " to " + page,
+              QStringLiteral("Renaming uploaded page - top.tmp to top.txt")})
+            QVERIFY2(log.contains(line), qPrintable(line));
+        QVERIFY(!log.contains(web.server.password()));
+    }
+
+    void pictureAlreadyOnTheServer_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("kept") << "0" << QByteArray("old") << true;
+        QTest::newRow("always uploaded") << "1" << QByteArray("new") << false;
+    }
+    void pictureAlreadyOnTheServer() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, checked);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WritePicture("a.jpg", "new");
+        web.PutServerFile("pages/a.jpg", "old");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}}, alwaysCopy);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.SetCurrent("Song", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.ServerFile("pages/a.jpg"), after);
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", "pages/now.htm"}));
+        QCOMPARE(web.Log().contains("File Exists, so no need to upload"), checked);
+    }
+
+    void picturesNoLongerNamedAreDeleted() {
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WritePicture("a.jpg", "picture a");
+        web.WritePicture("b.jpg", "picture b");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        const auto run = [&](const QStringList& pictures) {
+            web.SetCurrent("Song", pictures);
+            web.Run();
+            return web.ServerFiles();
+        };
+        QCOMPARE(run({"a.jpg"}), (QStringList{"pages/a.jpg", "pages/now.htm"}));
+        // a.jpg is not named any more: deleted at the end of the run, by way
+        // of a temporary name that does not stay behind either.
+        QCOMPARE(run({"b.jpg"}), (QStringList{"pages/b.jpg", "pages/now.htm"}));
+        // Named again: it stays.
+        QCOMPARE(run({"b.jpg"}), (QStringList{"pages/b.jpg", "pages/now.htm"}));
+        QCOMPARE(output->NumberDeleteFiles(), 0);
+
+        // A run whose update rules choose no page deletes them all.
+        FileParametersPtr file = output->UpdateFile(1);
+        file->UseUpdateRules = 1;
+        file->UpdateRulesFlags = clsFileParameters::UpdateRuleAdvert;
+        QCOMPARE(run({"b.jpg"}), QStringList{"pages/now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
+    void connectionProblems_data() {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("wrong password") << "password";
+        QTest::newRow("unreachable server") << "unreachable";
+        QTest::newRow("port out of range") << "port";
+    }
+    void connectionProblems() {
+        QFETCH(QString, problem);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WritePicture("a.jpg", "picture a");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.SetCurrent("First", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        const QStringList published = web.ServerFiles();
+        const QByteArray page = web.ServerFile("pages/now.htm");
+
+        const QString wrongPassword = QStringLiteral("wrong-pw-4711");
+        if (problem == "password")
+            output->FTPPassword = wrongPassword;
+        else if (problem == "unreachable")
+            output->FTPServerPort = FtpTestServer::FreePort();
+        else
+            output->FTPServerPort = 65536 + web.server.port();
+        web.SetCurrent("Second");
+        clsZNTService& service = *web.fx.service;
+
+        QVERIFY(!output->PrepareOutput(service));
+        QCOMPARE(output->Status(), 8);
+        qint32 colour = 0;
+        QCOMPARE(output->GetStatusString(colour), QString("FTP Problem"));
+        QCOMPARE(colour, StatusColorRed);
+        // The picture of the first run is now a deletion candidate.
+        QCOMPARE(output->NumberDeleteFiles(), 1);
+        QCOMPARE(output->DeleteFileName(1), web.fx.Path("pictures/a.jpg"));
+        QCOMPARE(output->DeleteFileName(2), QString());
+
+        QVERIFY(!output->UpdateOutput(service));
+        QCOMPARE(output->Status(), 8);
+        QVERIFY(output->FinishOutput(service));
+        QCOMPARE(output->NumberDeleteFiles(), 0);
+
+        // Nothing on the server was touched.
+        QCOMPARE(web.ServerFiles(), published);
+        QCOMPARE(web.ServerFile("pages/now.htm"), page);
+        const QString log = web.Log();
+        QVERIFY(log.contains("Error connecting to FTP server - "));
+        QVERIFY(!log.contains(wrongPassword));
+        QVERIFY(!log.contains(web.server.password()));
+    }
+
+    void proxySetting_data() {
+        QTest::addColumn<int>("useProxy");
+        QTest::addColumn<bool>("proxyRunning");
+        QTest::addColumn<int>("status");
+        QTest::newRow("through the proxy") << 1 << true << 4;
+        QTest::newRow("proxy not used") << 0 << true << 4;
+        QTest::newRow("proxy unreachable") << 1 << false << 8;
+    }
+    void proxySetting() {
+        QFETCH(int, useProxy);
+        QFETCH(bool, proxyRunning);
+        QFETCH(int, status);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        ConnectProxy proxy(web.fx.Path(QString()));
+        QVERIFY2(proxy.start(), "the proxy did not start");
+        const quint16 proxyPort = proxy.port();
+        if (!proxyRunning)
+            proxy.stop();
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        FileOutputFixture::SetWebValue("FTPUseProxy1", QString::number(useProxy));
+        FileOutputFixture::SetWebValue("FTPProxyName1", "127.0.0.1");
+        FileOutputFixture::SetWebValue("FTPProxyPort1", QString::number(proxyPort));
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        QCOMPARE(output->FTPProxyPort, qint32(proxyPort));
+        web.SetCurrent("Song");
+        web.Run();
+        QCOMPARE(output->Status(), status);
+        QCOMPARE(web.ServerFiles().contains("pages/now.htm"), status == 4);
+        const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(web.server.port());
+        QCOMPARE(proxy.requests().contains(tunnel), useProxy != 0 && proxyRunning);
+    }
+
+    void failedPageUploadKeepsThePublishedPage() {
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.SetCurrent("First");
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        const QByteArray published = web.ServerFile("pages/now.htm");
+
+        // A folder in the way of the temporary name: the server refuses the upload.
+        QVERIFY(QDir(web.server.root()).mkpath("pages/now.tmp"));
+        web.SetCurrent("Second");
+        web.Run();
+        QCOMPARE(output->Status(), 7);
+        qint32 colour = 0;
+        QCOMPARE(output->GetStatusString(colour), QString("Dest. File Prob."));
+        QCOMPARE(web.ServerFile("pages/now.htm"), published);
+        const QString log = web.Log();
+        QVERIFY(log.contains("Problem Uploading : 5"));
+        // Only the first run renamed the page into place.
+        QCOMPARE(log.count("Renaming uploaded page - pages/now.tmp to pages/now.htm"), 1);
+        QCOMPARE(output->UpdateFile(1)->TempFilename, QString());
+    }
+
+    void pageSourceProblems_data() {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logged");
+        // A vanished template is a source problem; the page stays published.
+        QTest::newRow("template vanished") << "vanished" << 6 << "";
+        // A page that could not be loaded has no temporary name to rename.
+        QTest::newRow("load failed") << "no buffer" << 7 << "Error loading file - ";
+    }
+    void pageSourceProblems() {
+        QFETCH(QString, problem);
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.SetCurrent("First");
+        web.Run();
+        const QByteArray published = web.ServerFile("pages/now.htm");
+
+        if (problem == "vanished")
+            QVERIFY(QFile::remove(web.fx.Path("templates/now.htm")));
+        else
+            output->StopOutput();
+        web.SetCurrent("Second");
+        web.Run();
+        QCOMPARE(output->Status(), status);
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QCOMPARE(web.ServerFile("pages/now.htm"), published);
+        if (!logged.isEmpty())
+            QVERIFY(web.Log().contains(logged));
+    }
+
+    void preservedTemporaryFiles_data() {
+        QTest::addColumn<bool>("preserve");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("kept") << true;
+    }
+    void preservedTemporaryFiles() {
+        QFETCH(bool, preserve);
+        auto reset = qScopeGuard([] { PreserveTempFiles = false; });
+        PreserveTempFiles = preserve;
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.SetCurrent("Song");
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        const QStringList kept = QDir(TolvaneHome::tempDir()).entryList(QDir::Files);
+        QCOMPARE(kept.size(), preserve ? 1 : 0);
+        QCOMPARE(web.Log().contains("Deleting the Temp File"), !preserve);
+    }
+
+    void noTemplateFiles() {
+        FileOutputFixture fx;
+        FileOutputFixture::WriteTemplateOutput("Web", {}, "1", "0");
+        clsZNTWebOutput* output = fx.OpenWeb();
+        QVERIFY(output);
+        QCOMPARE(output->GetInformationString(), QString("No files to update"));
+        // Checked before the connection: no server is needed to tell.
+        QVERIFY(!output->UpdateOutput(*fx.service));
+        QCOMPARE(output->Status(), 6);
+        QVERIFY(output->FinishOutput(*fx.service));
+    }
+
+    void statusWords_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<qint32>("colour");
+        const qint32 W = StatusColorWindow;
+        const qint32 R = StatusColorRed;
+        QTest::newRow("0") << 0 << "Off" << StatusColorYellow;
+        QTest::newRow("3") << 3 << "Logging on" << W;
+        QTest::newRow("4") << 4 << "OK" << W;
+        QTest::newRow("7") << 7 << "Dest. File Prob." << R;
+        QTest::newRow("8") << 8 << "FTP Problem" << R;
+        QTest::newRow("9") << 9 << "Unknown" << R;
+        QTest::newRow("negative") << -1 << "Unknown" << R;
+    }
+    void statusWords() {
+        QFETCH(int, status);
+        QFETCH(QString, word);
+        QFETCH(qint32, colour);
+        clsZNTWebOutput output;
+        output.SetStatus(status);
+        qint32 shown = 0;
+        QCOMPARE(output.GetStatusString(shown), word);
+        QCOMPARE(shown, colour);
+        QCOMPARE(output.GetShortTypeDescription(), QString("WEB"));
+    }
+
+    void informationString() {
+        clsZNTWebOutput output;
+        output.AddUpdateFile(std::make_shared<clsFileParameters>());
+        QCOMPARE(output.GetInformationString(), QString("Update 1 file"));
+        output.AddUpdateFile(std::make_shared<clsFileParameters>());
+        QCOMPARE(output.GetInformationString(), QString("Update 2 files"));
+    }
+
+    void settingsStoredAndRead() {
+        FileOutputFixture fx;
+        FileOutputFixture::WriteTemplateOutput("Web", {{"/srv/t1.htm", "pages/one.htm"}}, "1", "0");
+        clsZNTWebOutput* output = fx.OpenWeb();
+        QVERIFY(output);
+        QCOMPARE(output->Status(), 4);
+        output->FTPServerName = "ftp.example.org";
+        output->FTPServerPort = 2121;
+        output->FTPUsername = "station";
+        output->FTPPassword = "Pa55-word";
+        output->FTPUseProxy = 1;
+        output->FTPProxyName = "proxy.example.org";
+        output->FTPProxyPort = 8080;
+        output->AlwaysCopyFiles = 1;
+        QVERIFY(fx.service->StoreServiceInformation());
+
+        const QString key = "Software\\Tolvane\\ZNT\\Service1\\Web";
+        const auto stored = [&](const QString& name) {
+            return GetRegistryString(HKEY_LOCAL_MACHINE, key, name, "-");
+        };
+        QCOMPARE(stored("FTPServerPort1"), QString("2121"));
+        QCOMPARE(stored("FTPProxyPort1"), QString("8080"));
+        QCOMPARE(stored("Output1.DestinationFileName1"), QString("pages/one.htm"));
+        // The password is kept scrambled, never as typed.
+        QCOMPARE(stored("FTPPassword1"), ScramblePassword("Pa55-word", true));
+        QVERIFY(stored("FTPPassword1") != "Pa55-word");
+
+        clsZNTWebOutput reread;
+        reread.GetOutputInformation(1, 1);
+        QCOMPARE(reread.FTPServerName, QString("ftp.example.org"));
+        QCOMPARE(reread.FTPServerPort, 2121);
+        QCOMPARE(reread.FTPUsername, QString("station"));
+        QCOMPARE(reread.FTPPassword, QString("Pa55-word"));
+        QCOMPARE(reread.FTPUseProxy, 1);
+        QCOMPARE(reread.FTPProxyName, QString("proxy.example.org"));
+        QCOMPARE(reread.FTPProxyPort, 8080);
+        QCOMPARE(reread.CopyAdditionalFiles, 1);
+        QCOMPARE(reread.AlwaysCopyFiles, 1);
+        QCOMPARE(reread.UpdateFile(1)->DestinationPath, QString("pages/"));
+        QCOMPARE(reread.Status(), 4);
+
+        // An empty text is removed; missing values read as their defaults.
+        output->FTPPassword.clear();
+        QVERIFY(fx.service->StoreServiceInformation());
+        QCOMPARE(stored("FTPPassword1"), QString("-"));
+        for (const char* name : {"FTPServerPort1", "FTPProxyPort1", "CopyAdditionalFiles1"})
+            FileOutputFixture::SetWebValue(name, QString());
+        reread.GetOutputInformation(1, 1);
+        QCOMPARE(reread.FTPPassword, QString());
+        QCOMPARE(reread.FTPServerPort, 21);
+        QCOMPARE(reread.FTPProxyPort, 21);
+        QCOMPARE(reread.CopyAdditionalFiles, 0);
+
+        clsZNTWebOutput fresh;
+        QCOMPARE(fresh.FTPServerPort, 21);
+        QCOMPARE(fresh.FTPProxyPort, 21);
+        QCOMPARE(fresh.FTPUseProxy, 0);
+        QCOMPARE(fresh.CopyAdditionalFiles, 1);
+        QCOMPARE(fresh.AlwaysCopyFiles, 0);
+        QCOMPARE(fresh.Status(), 0);
+        QCOMPARE(fresh.NumberDeleteFiles(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebOutput)
+#include "tst_weboutput.moc"
