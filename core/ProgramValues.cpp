@@ -1,0 +1,4 @@
+#include "core/ProgramValues.h"
+
+bool PreserveTempFiles = false;
+qint32 ItemSlotCount = 50;
