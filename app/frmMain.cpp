@@ -1,0 +1,269 @@
+#include "app/frmMain.h"
+
+#include "app/StatusForm.h"
+#include "core/AppInfo.h"
+#include "core/PreviousInstance.h"
+#include "core/ProgramLog.h"
+#include "core/Service.h"
+#include "core/windows/frmSplash.h"
+#include "platform/Prompter.h"
+#include "playout/windows/frmFileLocations.h"
+#include "playout/windows/frmMultiConfig.h"
+#include "sources/FieldRule.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+void Log(const QString& text) {
+    WriteLog(text, -1);
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(QIcon(frmSplash::BuiltInLogo()));
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdiArea);
+    buildMenus();
+    buildTray();
+
+    CreatePlayoutDialogs = [](QWidget* owner) -> std::unique_ptr<PlayoutDialogs> {
+        return std::make_unique<WindowPlayoutDialogs>(owner);
+    };
+    ShowFileLocations = [](QWidget* owner) {
+        frmFileLocations dialog(owner);
+        dialog.exec();
+    };
+    SystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    ProgramFolder = QCoreApplication::applicationDirPath();
+    connect(&PreviousInstance::instance(), &PreviousInstance::showRequested, this,
+            &frmMain::restoreFromTray);
+}
+
+frmMain::~frmMain() {
+    if (!m_unloaded)
+        unloadStep();
+    // The service windows go before the rest of the main window, which they
+    // report to.
+    for (QMdiSubWindow* sub : std::exchange(m_subWindows, {}))
+        delete sub;
+    Services.clear();
+}
+
+QString frmMain::QuitQuestion() {
+    return QStringLiteral("Are you sure you want to quit from ZNT?\n\nIf Castrel is using ZNT as "
+                          "it's 'On-Air Controller' then it will be automatically switch itself "
+                          "'Off-Air'");
+}
+
+QString frmMain::UpdatingQuestion() {
+    return QStringLiteral("ZNT cannot be closed until it has finished updating it's outputs\n\n"
+                          "Do you want it to close when it has finished?");
+}
+
+ServiceLayout frmMain::layout() const {
+    ServiceLayout result;
+    const QScreen* shown = screen();
+    const double dpi = shown ? shown->logicalDotsPerInchX() : 96.0;
+    result.twipsPerPixel = qMax(1, qRound(1440.0 / (dpi > 0 ? dpi : 96.0)));
+    return result;
+}
+
+void frmMain::createServiceWindow(qint16 serviceNumber) {
+    std::unique_ptr<ServiceChildWindow> child;
+    if (CreateServiceWindow)
+        child = CreateServiceWindow(*this, serviceNumber);
+    QMdiSubWindow* sub = nullptr;
+    if (child && child->Window()) {
+        sub = m_mdiArea->addSubWindow(child->Window());
+        sub->setGeometry(layout().serviceGeometry(serviceNumber));
+    }
+    Services.push_back(std::move(child));
+    m_subWindows.push_back(sub);
+}
+
+void frmMain::LoadServices() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (NumberServices < 1)
+        NumberServices = 1;
+    mnuRemoveService->setEnabled(NumberServices > 1);
+    Log(QStringLiteral("Pre-create Services"));
+    for (qint32 i = 1; i <= NumberServices; ++i) {
+        if (i > qint32(Services.size())) {
+            try {
+                createServiceWindow(qint16(i));
+            } catch (...) {
+                // A window that cannot be made is left out; the others go on.
+                if (qint32(Services.size()) < i) {
+                    Services.push_back(nullptr);
+                    m_subWindows.push_back(nullptr);
+                }
+            }
+        }
+    }
+    Log(QStringLiteral("Services Created OK"));
+    sizeToServices();
+    Log(QStringLiteral("Set window size OK"));
+    QApplication::restoreOverrideCursor();
+}
+
+void frmMain::sizeToServices() {
+    if (QLayout* own = QMainWindow::layout())
+        own->activate();
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    const QSize nonClient = decorations + (size() - m_mdiArea->viewport()->size());
+    const QScreen* shown = screen();
+    const QSize screenSize = shown ? shown->geometry().size() : QSize(1024, 768);
+    const QRect outer = layout().mainWindowGeometry(NumberServices, nonClient, screenSize);
+    Log(QStringLiteral("Pre-set window size OK"));
+
+    // The user may change the height only.
+    const ServiceLayout twips = layout();
+    const int innerWidth = outer.width() - decorations.width();
+    setMinimumWidth(innerWidth);
+    setMaximumWidth(innerWidth);
+    setMinimumHeight(twips.pixels(ServiceLayout::MinimumHeightTwips));
+    setMaximumHeight(twips.pixels(ServiceLayout::MaximumHeightTwips));
+    move(outer.topLeft());
+    resize(innerWidth, outer.height() - decorations.height());
+}
+
+void frmMain::ServiceFinished() {
+    if (!bCloseOnFinished)
+        return;
+    for (const auto& child : Services) {
+        if (child && child->ServiceInfo().Updating)
+            return;
+    }
+    bCloseOnFinished = false;
+    // The update run that called us is still on the stack: close from the
+    // event loop, once it has returned.
+    QTimer::singleShot(0, this, &frmMain::completeWaitingClose);
+}
+
+void frmMain::completeWaitingClose() {
+    for (const auto& child : Services) {
+        if (child && child->ServiceInfo().Updating) {
+            // Another run began meanwhile: wait for it as well.
+            bCloseOnFinished = true;
+            return;
+        }
+    }
+    CloseByProgram();
+}
+
+void frmMain::CloseByProgram() {
+    m_programClose = true;
+    close();
+    m_programClose = false;
+}
+
+bool frmMain::askToWaitForUpdates() {
+    bool cancel = false;
+    for (const auto& child : Services) {
+        if (!child || !child->ServiceInfo().Updating)
+            continue;
+        cancel = true;
+        if (Prompter::current().message(UpdatingQuestion(), PromptIcon::Question,
+                                        PromptButtons::YesNo, AppInfo::Title) != PromptAnswer::Yes)
+            continue;
+        bCloseOnFinished = true;
+        auto* wait = new StatusForm(this);
+        wait->setAttribute(Qt::WA_DeleteOnClose);
+        wait->FirstLine->setText(QStringLiteral("Updates in progress.."));
+        wait->SecondLine->setText(QStringLiteral("Waiting to exit"));
+        wait->show();
+        wait->CentreOver(*this);
+        m_waitWindows.append(wait);
+    }
+    return cancel;
+}
+
+QList<StatusForm*> frmMain::waitWindows() const {
+    QList<StatusForm*> open;
+    for (const QPointer<StatusForm>& wait : m_waitWindows) {
+        if (wait)
+            open.append(wait.data());
+    }
+    return open;
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    const bool byProgram = m_programClose;
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (!byProgram &&
+        Prompter::current().message(QuitQuestion(), PromptIcon::Question, PromptButtons::YesNo,
+                                    AppInfo::Title) != PromptAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    if (askToWaitForUpdates()) {
+        event->ignore();
+        return;
+    }
+    unloadServices();
+    unloadStep();
+    event->accept();
+}
+
+void frmMain::unloadServices() {
+    for (size_t i = 0; i < Services.size(); ++i) {
+        if (Services[i])
+            Services[i]->Unload();
+        delete m_subWindows[i];
+        m_subWindows[i] = nullptr;
+    }
+    Services.clear();
+    m_subWindows.clear();
+}
+
+void frmMain::unloadStep() {
+    m_unloaded = true;
+    for (const QPointer<StatusForm>& wait : std::exchange(m_waitWindows, {})) {
+        if (wait)
+            wait->close();
+    }
+    delete m_splash.data();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* window = *it;
+        if (window != this && window->isVisible() && !isAncestorOf(window) &&
+            !window->inherits("QMenu"))
+            window->close();
+    }
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    ReleaseFieldRules();
+    PreviousInstance::instance().release();
+    emit unloaded();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Minimised, the window lives on as the tray icon; without a tray it
+    // stays minimised in the task bar, so it never runs out of sight.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && SystemTrayAvailable &&
+        SystemTrayAvailable())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
+}

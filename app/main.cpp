@@ -1,0 +1,37 @@
+// ZNT: the now-playing publisher's main program.
+#include "app/ServiceWindows.h"
+#include "app/ZntIdentity.h"
+#include "app/frmMain.h"
+#include "platform/windows/QtPrompter.h"
+#include "service/OutputDialogs.h"
+
+#include <QApplication>
+#include <QStringList>
+
+namespace {
+
+// The command line as one text, the program's name left out.
+QString CommandLineText(const QStringList& arguments) {
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    SetZntIdentity();
+    QtPrompter prompter;
+    ScopedPrompter prompterGuard(prompter);
+    // The program ends when its main window has unloaded, not when its last
+    // window closes: minimised to the tray it has no window open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::unique_ptr<ServiceDialogs> serviceDialogs = MakeUnavailableServiceDialogs();
+    frmMain main;
+    main.CreateServiceWindow = StandardServiceWindows(*serviceDialogs);
+    QObject::connect(&main, &frmMain::unloaded, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!main.Load(CommandLineText(QCoreApplication::arguments())))
+        return 0;
+    return app.exec();
+}

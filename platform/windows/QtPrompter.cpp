@@ -1,0 +1,103 @@
+#include "platform/windows/QtPrompter.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon ToIcon(PromptIcon icon) {
+    switch (icon) {
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Exclamation:
+        return QMessageBox::Warning;
+    case PromptIcon::Critical:
+        return QMessageBox::Critical;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonSet {
+    QList<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton defaultButton;
+};
+
+ButtonSet ToButtons(PromptButtons buttons) {
+    switch (buttons) {
+    case PromptButtons::Ok:
+        return {{QMessageBox::Ok}, QMessageBox::Ok};
+    case PromptButtons::OkCancel:
+        return {{QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok};
+    case PromptButtons::YesNo:
+        return {{QMessageBox::Yes, QMessageBox::No}, QMessageBox::No};
+    case PromptButtons::YesNoCancel:
+        return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Yes};
+    case PromptButtons::RetryCancel:
+        return {{QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Retry};
+    case PromptButtons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort};
+    }
+    return {{QMessageBox::Ok}, QMessageBox::Ok};
+}
+
+PromptAnswer ToAnswer(int button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    case QMessageBox::Retry:
+        return PromptAnswer::Retry;
+    case QMessageBox::Abort:
+        return PromptAnswer::Abort;
+    case QMessageBox::Ignore:
+        return PromptAnswer::Ignore;
+    default:
+        return PromptAnswer::Cancel;
+    }
+}
+
+} // namespace
+
+QString QtPrompter::captionOrTitle(const QString& caption) {
+    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+}
+
+QWidget* QtPrompter::owner() {
+    return QApplication::activeWindow();
+}
+
+PromptAnswer QtPrompter::message(const QString& text, PromptIcon icon, PromptButtons buttons,
+                                 const QString& caption) {
+    const ButtonSet set = ToButtons(buttons);
+    QMessageBox box(ToIcon(icon), captionOrTitle(caption), text, QMessageBox::NoButton, owner());
+    for (QMessageBox::StandardButton button : set.buttons)
+        box.addButton(button);
+    box.setDefaultButton(set.defaultButton);
+    // A box with a Cancel button is closed by Escape with Cancel; one
+    // without, by its only or default button.
+    if (!set.buttons.contains(QMessageBox::Cancel) && set.buttons.size() == 1)
+        box.setEscapeButton(set.defaultButton);
+    const int pressed = box.exec();
+    if (box.clickedButton() == nullptr)
+        return set.buttons.contains(QMessageBox::Cancel) ? PromptAnswer::Cancel
+                                                         : ToAnswer(set.defaultButton);
+    return ToAnswer(pressed);
+}
+
+std::optional<QString> QtPrompter::input(const QString& prompt, const QString& caption,
+                                         const QString& defaultText) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner(), captionOrTitle(caption), prompt,
+                                               QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}

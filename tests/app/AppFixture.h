@@ -1,0 +1,200 @@
+#pragma once
+
+#include "FakePrompter.h"
+#include "app/ServiceChildWindow.h"
+#include "app/ZntIdentity.h"
+#include "app/frmMain.h"
+#include "core/AppInfo.h"
+#include "core/PreviousInstance.h"
+#include "core/ProgramLog.h"
+#include "core/ProgramValues.h"
+#include "core/Registry.h"
+#include "core/Service.h"
+#include "platform/Clock.h"
+#include "platform/PathMap.h"
+#include "platform/SettingsStore.h"
+#include "platform/TolvaneHome.h"
+#include "playout/AudioWallSettings.h"
+#include "playout/CartStore.h"
+#include "playout/CastrelEnvironment.h"
+#include "playout/PlayoutDialogs.h"
+#include "playout/WaveDevices.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+// A service window stand-in: a plain widget and a closed service whose
+// Updating flag the test sets. Every Unload is recorded in the shared list,
+// as "unload <n>".
+class StandInServiceWindow final : public ServiceChildWindow {
+public:
+    StandInServiceWindow(MainWindowLink& mainWindow, qint16 number, QStringList& events)
+        : m_mainWindow(mainWindow), m_number(number), m_events(events), m_widget(new QWidget) {
+        m_widget->setWindowTitle(QStringLiteral("Service %1").arg(number));
+        m_events.append(QStringLiteral("load %1").arg(number));
+    }
+    ~StandInServiceWindow() override {
+        if (m_widget && !m_widget->parent())
+            delete m_widget.data();
+    }
+
+    QWidget* Window() override { return m_widget; }
+    clsZNTService& ServiceInfo() override { return m_service; }
+    void Unload() override { m_events.append(QStringLiteral("unload %1").arg(m_number)); }
+    void EditProperties() override {}
+    void EditOutput() override {}
+    void DeleteOutput() override {}
+
+    // One update run as the service window runs it: the flag is up during
+    // the run, and the main window hears of its end from inside the run.
+    // Returns whether this window still existed when the run returned.
+    static bool RunUpdate(StandInServiceWindow& window, const std::function<void()>& during = {}) {
+        QPointer<QWidget> alive(window.m_widget);
+        window.m_service.Updating = true;
+        if (during)
+            during();
+        window.m_service.Updating = false;
+        window.m_mainWindow.ServiceFinished();
+        return !alive.isNull();
+    }
+
+    qint16 number() const { return m_number; }
+
+private:
+    MainWindowLink& m_mainWindow;
+    qint16 m_number;
+    QStringList& m_events;
+    QPointer<QWidget> m_widget;
+    clsZNTService m_service;
+};
+
+// The playout dialogs of a test: the chooser answers with a fixed file name
+// (empty: cancelled).
+class ScriptedPlayoutDialogs final : public PlayoutDialogs {
+public:
+    explicit ScriptedPlayoutDialogs(QString answer, int& shown)
+        : m_answer(std::move(answer)), m_shown(shown) {}
+    QString chooseConfigurationSet(const QString&, const QString&, bool) override {
+        ++m_shown;
+        return m_answer;
+    }
+
+private:
+    QString m_answer;
+    int& m_shown;
+};
+
+// ZNT's start-up in a temporary installation root: its own settings store,
+// prompter, clock, log file and previous-copy name; the playout fixture
+// copied in on request (drive D: mapped to its d/ folder).
+class AppFixture {
+public:
+    AppFixture() : m_prompterGuard(prompter), m_clockGuard(clock) {
+        qputenv("TOLVANE_HOME", m_dir.path().toLocal8Bit());
+        TolvaneHome::ensure();
+        m_store = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.db")));
+        SettingsStore::setInstance(m_store.get());
+        SetZntIdentity();
+        // A name of our own, so that no running ZNT of this user answers.
+        AppInfo::FileName = QStringLiteral("znt-test-%1").arg(QCoreApplication::applicationPid());
+        LogLevel = 0;
+        LogIndentDepth = 0;
+        PreserveTempFiles = false;
+        ResetCartStore();
+        ResetCastrelEnvironment();
+        SetWaveDevices({});
+        AudioWall = AudioWallSettings();
+    }
+    ~AppFixture() {
+        main.reset();
+        PreviousInstance::instance().release();
+        ResetCartStore();
+        SettingsStore::setInstance(nullptr);
+    }
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+    // Copies the playout fixture in; its castrel.ini becomes the playout INI.
+    void usePlayoutFixture() {
+        const QString from = QStringLiteral(ZNT_FIXTURES_DIR "/playout");
+        QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString target = m_dir.path() + source.mid(from.size());
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(source, target);
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        PathMap().setMapping(QStringLiteral("D:"), m_dir.filePath(QStringLiteral("d")));
+        // Part 2 of the wall needs its own list file.
+        QFile::copy(path(QStringLiteral("d/playout/carts/CARTS1.LST")),
+                    path(QStringLiteral("d/playout/carts/Carts2.lst")));
+    }
+
+    void setNumberServices(qint32 count) {
+        SaveRegistryLong(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tolvane\\ZNT"),
+                         QStringLiteral("NumberServices"), count, -12345);
+    }
+
+    // A main window wired to stand-ins; playout chooser answering `choice`.
+    frmMain& makeMain(const QString& choice = QString()) {
+        main = std::make_unique<frmMain>();
+        main->ProgramFolder = m_dir.path();
+        main->SystemTrayAvailable = [this] { return trayAvailable; };
+        main->CreateServiceWindow = [this](MainWindowLink& link, qint16 number) {
+            auto window = std::make_unique<StandInServiceWindow>(link, number, events);
+            windows.append(window.get());
+            return window;
+        };
+        main->CreatePlayoutDialogs = [this, choice](QWidget*) {
+            return std::make_unique<ScriptedPlayoutDialogs>(choice, chooserShown);
+        };
+        main->ShowFileLocations = [this](QWidget*) {
+            events.append(QStringLiteral("file locations"));
+            if (onFileLocations)
+                onFileLocations();
+        };
+        QObject::connect(main.get(), &frmMain::startUpStep,
+                         [this](const QString& text) { splashTexts.append(text); });
+        QObject::connect(main.get(), &frmMain::unloaded,
+                         [this] { events.append(QStringLiteral("unloaded")); });
+        return *main;
+    }
+
+    // The program log's lines without their time stamps.
+    QStringList logLines() const {
+        QFile file(LogFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.constLast().isEmpty())
+            lines.removeLast();
+        for (QString& line : lines)
+            line = line.mid(9);
+        return lines;
+    }
+
+    FakePrompter prompter;
+    ManualClock clock;
+    std::unique_ptr<frmMain> main;
+    QStringList events;
+    QStringList splashTexts;
+    QList<StandInServiceWindow*> windows;
+    int chooserShown = 0;
+    bool trayAvailable = false;
+    std::function<void()> onFileLocations;
+
+private:
+    QTemporaryDir m_dir;
+    ScopedPrompter m_prompterGuard;
+    ScopedClock m_clockGuard;
+    std::unique_ptr<SettingsStore> m_store;
+};

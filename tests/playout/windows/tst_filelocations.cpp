@@ -1,0 +1,232 @@
+// The file-locations dialog: loading the fields, the one-folder check box,
+// OK storing into the playout INI and the running program, Escape, and a
+// playout INI that cannot be written.
+#include "../PlayoutFixture.h"
+#include "core/FileHelpers.h"
+#include "platform/IniFile.h"
+#include "playout/windows/frmFileLocations.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestFileLocations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadTicksOneFolderWhenAllPartsAgree_data();
+    void loadTicksOneFolderWhenAllPartsAgree();
+    void typingInPartOneFillsTheOthers();
+    void okStoresEverything();
+    void okNormalisesFolders_data();
+    void okNormalisesFolders();
+    void sharedMissingFolderCreatedOnce();
+    void escapeChangesNothing();
+    void failedIniWriteKeepsDialogOpen();
+    void browseReplacesFieldUnlessCancelled();
+};
+
+namespace {
+
+QString IniValue(const QString& key) {
+    return IniFile(QStringLiteral("castrel.ini"))
+        .readString(QStringLiteral("FileLocations"), key, QStringLiteral("<missing>"));
+}
+
+} // namespace
+
+void TestFileLocations::loadTicksOneFolderWhenAllPartsAgree_data() {
+    QTest::addColumn<QString>("part2");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("all equal") << "D:\\Carts" << true;
+    QTest::newRow("one differs") << "D:\\Other" << false;
+}
+
+void TestFileLocations::loadTicksOneFolderWhenAllPartsAgree() {
+    QFETCH(QString, part2);
+    QFETCH(bool, ticked);
+    PlayoutFixture fixture;
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    CastrelDataLocation = QStringLiteral("  D:\\Playout\\Data ");
+    for (int p = 1; p <= CartPartCount; ++p)
+        CartPart[p].Directory = QStringLiteral("D:\\Carts");
+    CartPart[2].Directory = part2;
+
+    frmFileLocations dialog;
+    QCOMPARE(dialog.IniFile, QStringLiteral("castrel.ini"));
+    QCOMPARE(dialog.txtDataLocation->text(), QStringLiteral("D:\\Playout\\Data"));
+    QCOMPARE(dialog.txtCartLocations[2]->text(), part2);
+    QCOMPARE(dialog.chkUseOneCartLocation->isChecked(), ticked);
+    for (int p = 2; p <= frmFileLocations::PartCount; ++p) {
+        QCOMPARE(dialog.txtCartLocations[p]->isEnabled(), !ticked);
+        QCOMPARE(dialog.cmdChangeCartLocation[p]->isEnabled(), !ticked);
+    }
+    QVERIFY(dialog.txtCartLocations[1]->isEnabled());
+}
+
+void TestFileLocations::typingInPartOneFillsTheOthers() {
+    PlayoutFixture fixture;
+    frmFileLocations dialog; // all parts empty: ticked
+    QVERIFY(dialog.chkUseOneCartLocation->isChecked());
+    dialog.show();
+
+    QTest::keyClicks(dialog.txtCartLocations[1], QStringLiteral("/srv/Carts"));
+    for (int p = 2; p <= frmFileLocations::PartCount; ++p)
+        QCOMPARE(dialog.txtCartLocations[p]->text(), QStringLiteral("/srv/Carts"));
+
+    dialog.chkUseOneCartLocation->setChecked(false);
+    QTest::keyClicks(dialog.txtCartLocations[1], QStringLiteral("2"));
+    QCOMPARE(dialog.txtCartLocations[2]->text(), QStringLiteral("/srv/Carts"));
+    QVERIFY(dialog.txtCartLocations[2]->isEnabled());
+}
+
+void TestFileLocations::okStoresEverything() {
+    PlayoutFixture fixture;
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    NoCarts = 5;
+    frmFileLocations dialog;
+    dialog.txtDataLocation->setText(QStringLiteral("D:\\Playout\\Data\\"));
+    dialog.txtCartLocations[1]->setText(QStringLiteral("D:\\Playout\\Carts"));
+    dialog.show();
+
+    dialog.cmdDone->click();
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(CastrelDataLocation, QStringLiteral("D:\\Playout\\Data"));
+    for (int p = 1; p <= CartPartCount; ++p) {
+        QCOMPARE(CartPart[p].Directory, QStringLiteral("D:\\Playout\\Carts"));
+        QCOMPARE(CartPart[p].State, 1);
+        QCOMPARE(IniValue(QStringLiteral("Carts%1").arg(p)), QStringLiteral("D:\\Playout\\Carts"));
+    }
+    QCOMPARE(IniValue(QStringLiteral("Data")), QStringLiteral("D:\\Playout\\Data"));
+    QCOMPARE(IniValue(QStringLiteral("Schedules")), QStringLiteral("D:\\Playout\\Data\\SCHEDULE"));
+    QCOMPARE(IniValue(QStringLiteral("Logs")), QStringLiteral("D:\\Playout\\Data\\LOGS"));
+    // The standard data folders, and the wall's size from its settings file.
+    QVERIFY(FolderExists(fixture.path(QStringLiteral("d/playout/data/USERS"))));
+    QVERIFY(FolderExists(fixture.path(QStringLiteral("d/playout/data/Scripts"))));
+    QCOMPARE(NoCarts, 1200);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+}
+
+void TestFileLocations::okNormalisesFolders_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("trailing backslash, letter case kept") << "  D:\\Playout\\carts\\ "
+                                                          << "D:\\Playout\\carts";
+    QTest::newRow("drive root") << "D:\\"
+                                << "D:";
+    QTest::newRow("linux path keeps its case") << "LOCAL/Carts/"
+                                               << "LOCAL/Carts";
+}
+
+void TestFileLocations::okNormalisesFolders() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    PlayoutFixture fixture;
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    if (typed.startsWith(QLatin1String("LOCAL")))
+        typed.replace(QStringLiteral("LOCAL"), fixture.path(QStringLiteral("x")));
+    if (stored.startsWith(QLatin1String("LOCAL")))
+        stored.replace(QStringLiteral("LOCAL"), fixture.path(QStringLiteral("x")));
+    frmFileLocations dialog;
+    dialog.txtCartLocations[1]->setText(typed);
+
+    dialog.cmdDone_Click();
+
+    QCOMPARE(CartPart[1].Directory, stored);
+    QCOMPARE(IniValue(QStringLiteral("Carts1")), stored);
+    QCOMPARE(dialog.txtCartLocations[1]->text(), stored);
+}
+
+void TestFileLocations::sharedMissingFolderCreatedOnce() {
+    PlayoutFixture fixture;
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    frmFileLocations dialog;
+    dialog.chkUseOneCartLocation->setChecked(false);
+    for (int p = 1; p <= frmFileLocations::PartCount; ++p)
+        dialog.txtCartLocations[p]->setText(QStringLiteral("D:\\Playout\\Carts"));
+    dialog.txtCartLocations[3]->setText(QStringLiteral("D:\\New\\Wall"));
+    dialog.txtCartLocations[4]->setText(QStringLiteral("D:\\New\\Wall"));
+    dialog.txtCartLocations[5]->clear();
+
+    dialog.cmdDone_Click();
+
+    QVERIFY(FolderExists(fixture.path(QStringLiteral("d/New/Wall"))));
+    QCOMPARE(CartPart[3].State, 1);
+    QCOMPARE(CartPart[4].State, 1);
+    QCOMPARE(CartPart[5].State, 2);
+    QCOMPARE(IniValue(QStringLiteral("Carts5")), QString());
+}
+
+void TestFileLocations::escapeChangesNothing() {
+    PlayoutFixture fixture;
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    CastrelDataLocation = QStringLiteral("D:\\Before");
+    CartPart[1].Directory = QStringLiteral("D:\\Playout\\Carts");
+    const QByteArray iniBefore =
+        PlayoutFixture::readAll(fixture.path(QStringLiteral("windows/castrel.ini")));
+    frmFileLocations dialog;
+    dialog.show();
+    dialog.txtDataLocation->setText(QStringLiteral("D:\\After"));
+    dialog.txtCartLocations[1]->setText(QStringLiteral("D:\\Elsewhere"));
+
+    QTest::keyClick(dialog.txtDataLocation, Qt::Key_Escape);
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(CastrelDataLocation, QStringLiteral("D:\\Before"));
+    QCOMPARE(CartPart[1].Directory, QStringLiteral("D:\\Playout\\Carts"));
+    QCOMPARE(PlayoutFixture::readAll(fixture.path(QStringLiteral("windows/castrel.ini"))),
+             iniBefore);
+}
+
+void TestFileLocations::failedIniWriteKeepsDialogOpen() {
+    PlayoutFixture fixture;
+    CastrelDataLocation = QStringLiteral("D:\\Before");
+    CartPart[1].Directory = QStringLiteral("D:\\Playout\\Carts");
+    CartPart[1].State = 1;
+    frmFileLocations dialog;
+    dialog.IniFile = fixture.path(QStringLiteral("no-such-folder/castrel.ini"));
+    dialog.show();
+    dialog.txtDataLocation->setText(QStringLiteral("D:\\After"));
+    dialog.txtCartLocations[1]->setText(QStringLiteral("D:\\Playout\\Carts2"));
+
+    dialog.cmdDone->click();
+
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    QVERIFY(fixture.prompter.lastMessage().text.startsWith(
+        QStringLiteral("The file locations could not be saved")));
+    QCOMPARE(fixture.prompter.lastMessage().icon, PromptIcon::Exclamation);
+    QCOMPARE(CastrelDataLocation, QStringLiteral("D:\\Before"));
+    QCOMPARE(CartPart[1].Directory, QStringLiteral("D:\\Playout\\Carts"));
+    QCOMPARE(CartPart[1].State, 1);
+    QCOMPARE(dialog.txtDataLocation->text(), QStringLiteral("D:\\After"));
+}
+
+void TestFileLocations::browseReplacesFieldUnlessCancelled() {
+    PlayoutFixture fixture;
+    frmFileLocations dialog;
+    QString title;
+    QString start;
+    QString answer = QStringLiteral(" /srv/Data ");
+    dialog.FolderChooser = [&](QWidget*, const QString& t, const QString& s) {
+        title = t;
+        start = s;
+        return answer;
+    };
+    dialog.txtDataLocation->setText(QStringLiteral("D:\\Old"));
+
+    dialog.cmdChangeDataLoc->click();
+    QCOMPARE(title, QStringLiteral("Select the directory that the audio is stored in"));
+    QCOMPARE(start, QStringLiteral("D:\\Old"));
+    QCOMPARE(dialog.txtDataLocation->text(), QStringLiteral("/srv/Data"));
+
+    answer.clear();
+    dialog.cmdChangeCartLocation[1]->click();
+    dialog.cmdChangeDataLoc->click();
+    QCOMPARE(dialog.txtDataLocation->text(), QStringLiteral("/srv/Data"));
+}
+
+QTEST_MAIN(TestFileLocations)
+#include "tst_filelocations.moc"
