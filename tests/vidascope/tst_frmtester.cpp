@@ -1,0 +1,224 @@
+#include "VidascopeTestHome.h"
+#include "core/FileHelpers.h"
+#include "core/Registry.h"
+#include "core/windows/frmSplash.h"
+#include "vidascope/MediaPlayerControl.h"
+#include "vidascope/TesterTexts.h"
+#include "vidascope/UrlHistory.h"
+#include "vidascope/frmTester.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+// The tester window, offscreen: its load step with and without a command
+// line, Go and Enter in the URL box, the two text boxes and the history
+// stored when it closes. The URLs name files that do not exist, so the player
+// never reaches the network.
+class frmTesterTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VidascopeTestHome> m_home;
+
+    void storeHistory(const QStringList& urls) {
+        for (int i = 0; i < urls.size(); ++i)
+            QVERIFY(m_home->Store().writeString(HKEY_LOCAL_MACHINE, UrlHistory::RegistryKey,
+                                                UrlHistory::ValueName(i + 1), urls.at(i)));
+    }
+    static QStringList listed(const QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+    QString missing(const QString& name) const {
+        return m_home->Path() + QStringLiteral("/missing/") + name;
+    }
+
+private slots:
+    void init() { m_home = std::make_unique<VidascopeTestHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void loadFillsTheUrlBox_data() {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("shown");
+        const QString a = "/missing/a.ogg";
+        const QString b = "/missing/b.ogg";
+        QTest::newRow("nothing stored: default test URL")
+            << QStringList() << QString() << QStringList() << TesterTexts::DefaultTestUrl();
+        QTest::newRow("stored history: first entry")
+            << QStringList{a, b} << QString() << QStringList{a, b} << a;
+        QTest::newRow("command line stands first") << QStringList{a} << b << QStringList{b, a} << b;
+        QTest::newRow("command line also stored: listed twice")
+            << QStringList{a, b} << b << QStringList{b, a, b} << b;
+        QTest::newRow("blank command line opens nothing")
+            << QStringList() << "   " << QStringList() << "   ";
+    }
+    void loadFillsTheUrlBox() {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, commandLine);
+        QFETCH(QStringList, list);
+        QFETCH(QString, shown);
+        storeHistory(stored);
+        frmTester window;
+        window.Load(commandLine);
+        QCOMPARE(window.History().Entries(), list);
+        QCOMPARE(listed(window.comboMedia), list);
+        QCOMPARE(window.comboMedia->currentText(), shown);
+        QCOMPARE(window.cmdGo->isEnabled(), TesterTexts::CanGo(shown));
+    }
+
+    void goButtonFollowsTheText() {
+        frmTester window;
+        window.Load(QString());
+        window.comboMedia->setEditText("   ");
+        QVERIFY(!window.cmdGo->isEnabled());
+        window.comboMedia->setEditText(" x ");
+        QVERIFY(window.cmdGo->isEnabled());
+        window.comboMedia->setEditText(QString());
+        QVERIFY(!window.cmdGo->isEnabled());
+    }
+
+    void enterRunsGoAndIsConsumed() {
+        frmTester window;
+        window.Load(QString());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLineEdit* edit = window.comboMedia->lineEdit();
+
+        edit->setText("   ");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(window.History().IsEmpty());
+        QCOMPARE(edit->text(), QStringLiteral("   "));
+
+        const QString url = missing("Clip.OGG");
+        edit->setText(url);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(window.History().Entries(), QStringList{url});
+        QCOMPARE(window.comboMedia->count(), 1);
+
+        // Another letter case replaces the entry.
+        edit->setText(url.toLower());
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QCOMPARE(window.History().Entries(), QStringList{url.toLower()});
+        QCOMPARE(window.comboMedia->currentText(), url.toLower());
+    }
+
+    void goButtonReordersTheList() {
+        storeHistory({"/missing/1.ogg", "/missing/2.ogg", "/missing/3.ogg"});
+        frmTester window;
+        window.Load(QString());
+        window.comboMedia->setEditText("/missing/3.ogg");
+        QTest::mouseClick(window.cmdGo, Qt::LeftButton);
+        QCOMPARE(listed(window.comboMedia),
+                 (QStringList{"/missing/3.ogg", "/missing/1.ogg", "/missing/2.ogg"}));
+        QCOMPARE(window.comboMedia->currentText(), QStringLiteral("/missing/3.ogg"));
+    }
+
+    void closeStoresTheHistory() {
+        storeHistory({"/missing/old.ogg"});
+        {
+            frmTester window;
+            window.Load(QString());
+            window.show();
+            window.comboMedia->setEditText("/missing/new.ogg");
+            window.Go();
+            QVERIFY(window.close());
+        }
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, UrlHistory::RegistryKey, "History1", ""),
+                 QStringLiteral("/missing/new.ogg"));
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, UrlHistory::RegistryKey, "History2", ""),
+                 QStringLiteral("/missing/old.ogg"));
+        frmTester next;
+        next.Load(QString());
+        QCOMPARE(next.comboMedia->currentText(), QStringLiteral("/missing/new.ogg"));
+    }
+
+    void scriptCommandsAreLogged() {
+        frmTester window;
+        window.Load(QString());
+        emit window.Player().ScriptCommand("TEXT", "Now playing");
+        emit window.Player().ScriptCommand("URL", "http://host/page");
+        QCOMPARE(window.txtScript->toPlainText(),
+                 QStringLiteral("\nTEXT Now playing\nURL http://host/page"));
+        QCOMPARE(window.txtScript->textCursor().position(), window.txtScript->toPlainText().size());
+    }
+
+    void scriptLogIsCutAsItGrows() {
+        frmTester window;
+        window.Load(QString());
+        // 9999 characters plus one line break count 10001 with CR LF.
+        window.txtScript->setPlainText(QString(9998, 'x') + "\ny");
+        emit window.Player().ScriptCommand("TEXT", "z");
+        QCOMPARE(window.txtScript->toPlainText(), QStringLiteral("\ny\nTEXT z"));
+    }
+
+    void newStreamShowsTheCodecs() {
+        frmTester window;
+        window.Load(QString());
+        window.txtStreamInfo->setPlainText("old");
+        emit window.Player().NewStream();
+        QCOMPARE(window.txtStreamInfo->toPlainText(), QStringLiteral("Using 0 Codecs: \n"));
+        QVERIFY(window.txtStreamInfo->isReadOnly());
+    }
+
+    void followUrlsBoxSetsThePlayerOnClick() {
+        frmTester window;
+        window.Load(QString());
+        QVERIFY(!window.chkInvokeURLS->isChecked());
+        QVERIFY(!window.Player().InvokeURLs());
+        window.chkInvokeURLS->click();
+        QVERIFY(window.Player().InvokeURLs());
+        window.chkInvokeURLS->click();
+        QVERIFY(!window.Player().InvokeURLs());
+    }
+
+    void aboutShowsTheSharedWindowWithItsOwnPlatformLabel() {
+        frmTester window;
+        window.Load(QString());
+        QString platform;
+        bool okVisible = false;
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
+            if (!about)
+                return;
+            platform = about->lblPlatform->text();
+            okVisible = about->cmdOK->isVisible();
+            about->cmdOK->click();
+        });
+        QAction* action = nullptr;
+        for (QAction* candidate : window.findChildren<QAction*>())
+            if (candidate->text() == QStringLiteral("&About"))
+                action = candidate;
+        QVERIFY(action);
+        action->trigger();
+        QVERIFY(okVisible);
+        QCOMPARE(platform, TesterTexts::PlatformLabel(OSVersion));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void captionAndTexts() {
+        frmTester window;
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("Tolvane Windows Media Player Tester + Script Viewer"));
+        QCOMPARE(window.cmdGo->text(), QStringLiteral("Go"));
+        QCOMPARE(window.chkInvokeURLS->text(),
+                 QStringLiteral("Automatically follow URL script commands"));
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    }
+};
+
+QTEST_MAIN(frmTesterTest)
+#include "tst_frmtester.moc"
