@@ -40,22 +40,6 @@ qint64 ToFileTime(const QDateTime& time) {
     return (time.toMSecsSinceEpoch() + kEpochDifferenceMs) * 10000;
 }
 
-qint32 ErrorNumberFromFile(const QFile& file) {
-    switch (file.error()) {
-    case QFileDevice::NoError:
-        return 0;
-    case QFileDevice::PermissionsError:
-        return ErrPermissionDenied;
-    case QFileDevice::WriteError:
-    case QFileDevice::ResizeError:
-        return ErrDiskFull;
-    case QFileDevice::ReadError:
-        return ErrDeviceIO;
-    default:
-        return ErrPathFileAccess;
-    }
-}
-
 bool CopyRecursively(const QString& source, const QString& target) {
     const QFileInfo info(source);
     if (!info.isDir())
@@ -323,6 +307,20 @@ QString ErrorDescription(qint32 errorNumber) {
         return QStringLiteral("Path not found");
     default:
         return QString();
+    }
+}
+
+qint32 ErrorNumberFromFile(const QFileDevice& file, qint32 fallback) {
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        return ErrPermissionDenied;
+    case QFileDevice::WriteError:
+    case QFileDevice::ResizeError:
+        return ErrDiskFull;
+    case QFileDevice::ReadError:
+        return ErrDeviceIO;
+    default:
+        return fallback;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QFileDevice;
 class QIODevice;
 
 // File, path and system helpers. None raises an error to its caller; each
@@ -77,6 +78,10 @@ enum FileErrorNumber : qint32 {
 QString ErrorDescription(qint32 errorNumber);
 // The error number for the C library's errno value.
 qint32 ErrorNumberFromErrno(int err);
+// The error number for a failed call on a file, by the file's last error: a
+// permission, write (disk full) or read (device I/O) failure; any other
+// error, or none recorded, gives the fallback.
+qint32 ErrorNumberFromFile(const QFileDevice& file, qint32 fallback = ErrPathFileAccess);
 
 // Platform identifiers of the version record: 1 and 2 are the two Windows
 // families that stored settings and files may name; this system runs on Linux.

@@ -204,60 +204,56 @@ bool clsZNTService::RunPasses(qint32 outputType, const QString& logPrefix,
                               const MiddleStep& middle) {
     const QPointer<clsZNTService> self(this);
     const QString word = OutputTypeLogWord(outputType);
-    const auto logLine = [&](const char* step, qint32 number) {
-        WriteLog(logPrefix + QLatin1String(step) + word + QLatin1Char(' ') +
-                     QString::number(number),
-                 -1);
-    };
     const auto label = [&](qint32 number) {
         return word + QLatin1Char(' ') + QString::number(number);
     };
+    // The output's number now; 0 once it has left the list.
+    const auto numberOf = [&](const ZNTOutput& output) { return PositionOf(outputType, &output); };
+    // One pass: every output still in the list when its turn comes gets the
+    // pass's log line, then `step`. False as soon as a step finds the service
+    // gone.
+    const auto pass = [&](const char* stepWord, const auto& step) {
+        for (const OutputPtr& output : OutputList(*List(outputType))) {
+            const qint32 number = numberOf(*output);
+            if (number == 0)
+                continue;
+            WriteLog(logPrefix + QLatin1String(stepWord) + label(number), -1);
+            if (!step(*output, number))
+                return false;
+        }
+        return true;
+    };
 
-    for (const OutputPtr& output : OutputList(*List(outputType))) {
-        qint32 number = PositionOf(outputType, output.get());
-        if (number == 0)
-            continue;
-        logLine("Preparing ", number);
+    const auto prepare = [&](ZNTOutput& output, qint32 number) {
         emit OutputUpdateStarting(outputType, qint16(number));
         if (!self)
             return false;
-        if ((number = PositionOf(outputType, output.get())) != 0)
-            CallOutput(label(number), [&] { output->PrepareOutput(*this); });
-        if (!self)
-            return false;
-    }
-    for (const OutputPtr& output : OutputList(*List(outputType))) {
-        qint32 number = PositionOf(outputType, output.get());
-        if (number == 0)
-            continue;
-        logLine("Updating ", number);
+        if ((number = numberOf(output)) != 0)
+            CallOutput(label(number), [&] { output.PrepareOutput(*this); });
+        return !self.isNull();
+    };
+    const auto update = [&](ZNTOutput& output, qint32 number) {
         emit OutputUpdateUpdating(outputType, qint16(number));
         if (!self)
             return false;
-        if ((number = PositionOf(outputType, output.get())) == 0)
-            continue;
-        CallOutput(label(number), [&] { middle(*output); });
+        if ((number = numberOf(output)) == 0)
+            return true;
+        CallOutput(label(number), [&] { middle(output); });
         if (!self)
             return false;
-        if ((number = PositionOf(outputType, output.get())) != 0)
+        if ((number = numberOf(output)) != 0)
             emit OutputUpdateUpdated(outputType, qint16(number));
+        return !self.isNull();
+    };
+    const auto finish = [&](ZNTOutput& output, qint32 number) {
+        CallOutput(label(number), [&] { output.FinishOutput(*this); });
         if (!self)
             return false;
-    }
-    for (const OutputPtr& output : OutputList(*List(outputType))) {
-        qint32 number = PositionOf(outputType, output.get());
-        if (number == 0)
-            continue;
-        logLine("Finishing ", number);
-        CallOutput(label(number), [&] { output->FinishOutput(*this); });
-        if (!self)
-            return false;
-        if ((number = PositionOf(outputType, output.get())) != 0)
+        if ((number = numberOf(output)) != 0)
             emit OutputUpdateFinished(outputType, qint16(number));
-        if (!self)
-            return false;
-    }
-    return true;
+        return !self.isNull();
+    };
+    return pass("Preparing ", prepare) && pass("Updating ", update) && pass("Finishing ", finish);
 }
 
 // An output that throws is logged and left behind; the run goes on with the

@@ -53,4 +53,22 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
         Fail("cannot write the input file");
 }
 
+// The file in the private installation root that each input of the run is
+// written to before the target reads it.
+class InputFile {
+public:
+    explicit constexpr InputFile(const char* name) : m_name(name) {}
+
+    QString Path() const { return UsePrivateHome().filePath(QString::fromLatin1(m_name)); }
+    // Replaces the file's content with the input; gives the file's path.
+    QString Write(const uint8_t* data, size_t size) const {
+        const QString path = Path();
+        WriteFile(path, Bytes(data, size));
+        return path;
+    }
+
+private:
+    const char* m_name;
+};
+
 } // namespace Fuzz

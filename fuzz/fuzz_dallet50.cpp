@@ -5,22 +5,19 @@
 
 namespace {
 
-QString InputPath() {
-    static const QString path = Fuzz::UsePrivateHome().filePath(QStringLiteral("nowplaying.txt"));
-    return path;
-}
+constexpr Fuzz::InputFile kInput("nowplaying.txt");
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InputPath();
+    Fuzz::UsePrivateHome();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fuzz::WriteFile(InputPath(), Fuzz::Bytes(data, size));
+    const QString path = kInput.Write(data, size);
     ItemInfoList items;
-    if (ReadDallet50File(InputPath(), items)) {
+    if (ReadDallet50File(path, items)) {
         if (items.size() != 1 || !items.first())
             Fuzz::Fail("a successful read gives one item");
     } else if (!items.isEmpty()) {

@@ -5,22 +5,19 @@
 
 namespace {
 
-QString InputPath() {
-    static const QString path = Fuzz::UsePrivateHome().filePath(QStringLiteral("nowplaying.xml"));
-    return path;
-}
+constexpr Fuzz::InputFile kInput("nowplaying.xml");
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InputPath();
+    Fuzz::UsePrivateHome();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fuzz::WriteFile(InputPath(), Fuzz::Bytes(data, size));
+    const QString path = kInput.Write(data, size);
     ItemInfoList items;
-    if (ReadDallet51File(InputPath(), items)) {
+    if (ReadDallet51File(path, items)) {
         if (items.size() != 2)
             Fuzz::Fail("a successful read gives the current and the next entry");
         if (items.at(1) && items.at(1)->ItemIndexNumber != 1)

@@ -86,15 +86,12 @@ void UsePositions(const uint8_t* bytes) {
     }
 }
 
-QString InputPath() {
-    static const QString path = Fuzz::UsePrivateHome().filePath(QStringLiteral("nowplaying.txt"));
-    return path;
-}
+constexpr Fuzz::InputFile kInput("nowplaying.txt");
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InputPath();
+    Fuzz::UsePrivateHome();
     LabelledSet = LoadRuleSet(LabelledRules);
     HtmlSet = LoadRuleSet(HtmlRules);
     EmptySet = LoadRuleSet("");
@@ -122,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         skip += PositionBytes;
         break;
     }
-    Fuzz::WriteFile(InputPath(), Fuzz::Bytes(data + skip, size - skip));
+    const QString path = kInput.Write(data + skip, size - skip);
 
     ItemInfoList items;
-    if (!ReadGenericTextFile(InputPath(), items, false))
+    if (!ReadGenericTextFile(path, items, false))
         Fuzz::Fail("an ordinary file was not read");
     if (items.isEmpty() || items.size() > kMaxGenericTextLines + 1)
         Fuzz::Fail("item count outside 1 to the line limit");

@@ -58,21 +58,17 @@ void WriteAndCheck(IniFile& ini, const QList<Entry>& before, const QString& sect
     }
 }
 
-QString InputPath() {
-    static const QString path = Fuzz::UsePrivateHome().filePath(QStringLiteral("fuzz.ini"));
-    return path;
-}
+constexpr Fuzz::InputFile kInput("fuzz.ini");
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InputPath();
+    Fuzz::UsePrivateHome();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fuzz::WriteFile(InputPath(), Fuzz::Bytes(data, size));
-    IniFile ini(InputPath());
+    IniFile ini(kInput.Write(data, size));
     const QList<Entry> before = ReadAll(ini);
 
     // A new section and key, and a key of the file's own first section.

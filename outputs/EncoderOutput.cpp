@@ -5,9 +5,10 @@
 #include "core/OutputStatusText.h"
 #include "core/OutputTypes.h"
 #include "core/ProgramLog.h"
-#include "core/Registry.h"
 #include "outputs/CommandPieces.h"
 #include "outputs/HttpExchange.h"
+#include "outputs/MemberLog.h"
+#include "outputs/OutputSettings.h"
 #include "outputs/ShoutCastEncoder.h"
 #include "platform/Wait.h"
 #include "platform/net/SocketControl.h"
@@ -23,10 +24,7 @@ const QString clsZNTEncoderOutput::DefaultServerName = QStringLiteral("127.0.0.1
 
 namespace {
 
-QString EncoderKey(qint16 serviceNumber) {
-    return QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber) +
-           QLatin1Char('\\') + OutputTypeSubkey(OutputTypeEncoder);
-}
+constexpr MemberLog kLog("Encoder");
 
 // "(" text ")" when the first field is not blank, else "".
 QString Bracketed(const QString& firstField, const QString& text) {
@@ -63,7 +61,7 @@ bool clsZNTEncoderOutput::PrepareOutput(clsZNTService& ParentService) {
 bool clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
     if (Status() != OutputStatusOK && !Backend().SendsInAnyStatus())
         return false;
-    WriteLogEx(QStringLiteral("Started Encoder.UpdateOutput"), 5, LogIndentDeeper);
+    kLog.Started("UpdateOutput");
     // The whole text is made before the first wait: the service is not
     // touched once events have run.
     QStringList files;
@@ -86,7 +84,7 @@ bool clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
             break; // stopped meanwhile
         SendScriptCommand(type, value);
     }
-    WriteLogEx(QStringLiteral("Finished Encoder.UpdateOutput"), 5, LogIndentBack);
+    kLog.Finished("UpdateOutput");
     return !m_failedThisRun;
 }
 
@@ -138,49 +136,33 @@ QString clsZNTEncoderOutput::GetInformationString() {
 }
 
 void clsZNTEncoderOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = EncoderKey(ServiceNumber);
-    const QString number = QString::number(OutputNumber);
-    const auto saveString = [&](const char* name, const QString& value) {
-        SaveRegistryString(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, value, QString());
-    };
-    const auto saveLong = [&](const char* name, qint32 value, qint32 defaultValue) {
-        SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, value,
-                         defaultValue);
-    };
-    saveString("EncoderType", QString::number(EncoderType));
-    saveString("SimpleTextFormat", SimpleTextFormat);
+    const OutputSettings settings(ServiceNumber, OutputTypeEncoder, OutputNumber);
+    settings.SaveText("EncoderType", QString::number(EncoderType));
+    settings.SaveText("SimpleTextFormat", SimpleTextFormat);
     // A missing value stands for 1, on both sides, so 0 survives a round trip.
-    saveLong("SendEmptyStrings", SendEmptyStrings, 1);
-    saveString("ASDFileLocation", ASDFileLocation);
-    saveString("WME7ComputerName", WME7ComputerName);
-    saveString("WME7StreamIDName", WME7StreamIDName);
-    saveString("SHOUTCastServerName", SHOUTCastServerName);
-    saveLong("SHOUTCastServerPort", SHOUTCastServerPort, 0);
-    saveString("SHOUTCastServerPassword", ScramblePassword(SHOUTCastServerPassword, true));
+    settings.SaveLong("SendEmptyStrings", SendEmptyStrings, 1);
+    settings.SaveText("ASDFileLocation", ASDFileLocation);
+    settings.SaveText("WME7ComputerName", WME7ComputerName);
+    settings.SaveText("WME7StreamIDName", WME7StreamIDName);
+    settings.SaveText("SHOUTCastServerName", SHOUTCastServerName);
+    settings.SaveLong("SHOUTCastServerPort", SHOUTCastServerPort, 0);
+    settings.SaveText("SHOUTCastServerPassword", ScramblePassword(SHOUTCastServerPassword, true));
 }
 
 void clsZNTEncoderOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = EncoderKey(ServiceNumber);
-    const QString number = QString::number(OutputNumber);
-    const auto readString = [&](const char* name, const QString& defaultValue) {
-        return GetRegistryStringOrDefault(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number,
-                                          defaultValue);
-    };
-    const auto readLong = [&](const char* name, qint32 defaultValue) {
-        return GetRegistryLong(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, defaultValue);
-    };
-    EncoderType = RoundToLong(LeadingNumber(readString("EncoderType", QStringLiteral("0"))));
-    SimpleTextFormat = readString("SimpleTextFormat", DefaultFormat);
-    SendEmptyStrings = RoundToInteger(readLong("SendEmptyStrings", 1));
-    ASDFileLocation = readString("ASDFileLocation", QString());
-    WME7ComputerName = readString("WME7ComputerName", QString());
-    WME7StreamIDName = readString("WME7StreamIDName", QString());
-    SHOUTCastServerName = readString("SHOUTCastServerName", DefaultServerName);
-    const qint32 port = readLong("SHOUTCastServerPort", DefaultShoutCastPort);
+    const OutputSettings settings(ServiceNumber, OutputTypeEncoder, OutputNumber);
+    EncoderType = RoundToLong(settings.Number("EncoderType", QStringLiteral("0")));
+    SimpleTextFormat = settings.Text("SimpleTextFormat", DefaultFormat);
+    SendEmptyStrings = RoundToInteger(settings.Long("SendEmptyStrings", 1));
+    ASDFileLocation = settings.Text("ASDFileLocation", QString());
+    WME7ComputerName = settings.Text("WME7ComputerName", QString());
+    WME7StreamIDName = settings.Text("WME7StreamIDName", QString());
+    SHOUTCastServerName = settings.Text("SHOUTCastServerName", DefaultServerName);
+    const qint32 port = settings.Long("SHOUTCastServerPort", DefaultShoutCastPort);
     // A stored port the field cannot hold reads as the default.
     SHOUTCastServerPort = port >= 1 && port <= 32767 ? qint16(port) : DefaultShoutCastPort;
     SHOUTCastServerPassword =
-        ScramblePassword(readString("SHOUTCastServerPassword", QString()), true);
+        ScramblePassword(settings.Text("SHOUTCastServerPassword", QString()), true);
 }
 
 void clsZNTEncoderOutput::ParseScriptCommand(const QString& text, QString& ScriptType,

@@ -4,8 +4,9 @@
 #include "core/LeadingNumber.h"
 #include "core/OutputStatusText.h"
 #include "core/OutputTypes.h"
-#include "core/Registry.h"
 #include "core/Service.h"
+#include "outputs/AdditionalFileLists.h"
+#include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
 
 #include <QFile>
@@ -15,38 +16,12 @@
 
 namespace {
 
-QString FileKey(qint16 serviceNumber) {
-    return QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber) +
-           QLatin1Char('\\') + OutputTypeSubkey(OutputTypeFile);
-}
-
 QString Local(const QString& path) {
     return path.isEmpty() ? QString() : PathMap().toLocal(path);
 }
 
 bool FileHasContents(const QString& path) {
     return GetFileLength(Local(path)) > 0;
-}
-
-bool SameName(const QString& a, const QString& b, bool checkPath) {
-    if (checkPath)
-        return a.toLower() == b.toLower();
-    return GetFileNamePart(a).toLower() == GetFileNamePart(b).toLower();
-}
-
-bool ListHolds(const QStringList& list, const QString& name, bool checkPath) {
-    for (const QString& entry : list) {
-        if (!entry.isEmpty() && SameName(entry, name, checkPath))
-            return true;
-    }
-    return false;
-}
-
-void ClearMatching(QStringList& list, const QString& name, bool checkPath) {
-    for (QString& entry : list) {
-        if (!entry.isEmpty() && SameName(entry, name, checkPath))
-            entry.clear();
-    }
 }
 
 // Removes a file with contents; an empty or missing file counts as gone.
@@ -113,18 +88,15 @@ bool clsZNTFileOutput::StopOutput() {
 }
 
 bool clsZNTFileOutput::PrepareOutput(clsZNTService&) {
-    for (const QString& entry : std::as_const(m_uploadFiles)) {
-        if (!entry.isEmpty())
-            AddToDeleteFilesList(entry, true);
-    }
-    m_uploadFiles.clear();
+    m_additionalFiles.StartRun();
     return false;
 }
 
 bool clsZNTFileOutput::UpdateOutput(clsZNTService& ParentService) {
     QStringList runFiles;
-    const PageProcessing::RunResult run = PageProcessing::ProcessPages(
-        m_files, ParentService, PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
+    const PageProcessing::RunResult run =
+        PageProcessing::ProcessPages(m_files.Files(), ParentService,
+                                     PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
     if (!run.HadFiles)
         return false;
     if (CopyAdditionalFiles != 0 && run.PageChosen)
@@ -134,18 +106,19 @@ bool clsZNTFileOutput::UpdateOutput(clsZNTService& ParentService) {
 }
 
 bool clsZNTFileOutput::FinishOutput(clsZNTService&) {
-    if (!m_files.empty()) {
-        for (const QString& entry : std::as_const(m_deleteFiles)) {
+    QStringList& candidates = m_additionalFiles.DeleteFiles();
+    if (!m_files.IsEmpty()) {
+        for (const QString& entry : std::as_const(candidates)) {
             if (entry.isEmpty())
                 continue;
             // Only what this output copied itself goes, and never a page.
-            const QString destination = AdditionalFileDestination(entry);
+            const QString destination = m_files.AdditionalFileDestination(entry);
             if (IsPlacedFile(destination) && !IsOwnPage(destination))
                 DeleteFileSafely(destination);
             ForgetPlacedFile(destination);
         }
     }
-    m_deleteFiles.clear();
+    candidates.clear();
     return false;
 }
 
@@ -159,80 +132,23 @@ QString clsZNTFileOutput::GetStatusString(qint32& StatusColor) {
 }
 
 QString clsZNTFileOutput::GetInformationString() {
-    const qint32 count = UpdateFileCount();
-    if (count == 0)
-        return QStringLiteral("No files to update");
-    return QStringLiteral("Update ") + QString::number(count) +
-           (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
-}
-
-qint32 clsZNTFileOutput::AddUpdateFile(FileParametersPtr NewOutput) {
-    if (NewOutput)
-        m_files.push_back(std::move(NewOutput));
-    return UpdateFileCount();
-}
-
-void clsZNTFileOutput::RemoveUpdateFile(qint32 UpdateFileNumber) {
-    if (UpdateFileNumber >= 1 && UpdateFileNumber <= UpdateFileCount())
-        m_files.erase(m_files.begin() + (UpdateFileNumber - 1));
-}
-
-FileParametersPtr clsZNTFileOutput::UpdateFile(qint32 UpdateFileNumber) const {
-    if (UpdateFileNumber < 1 || UpdateFileNumber > UpdateFileCount())
-        return nullptr;
-    return m_files[size_t(UpdateFileNumber - 1)];
-}
-
-void clsZNTFileOutput::SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms) {
-    if (!FileParms)
-        return;
-    RemoveUpdateFile(UpdateFileNumber);
-    if (UpdateFileNumber >= 1 && UpdateFileNumber <= UpdateFileCount())
-        m_files.insert(m_files.begin() + (UpdateFileNumber - 1), std::move(FileParms));
-    else
-        m_files.push_back(std::move(FileParms));
+    return m_files.InformationString();
 }
 
 void clsZNTFileOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = FileKey(ServiceNumber);
-    StoreTemplateFiles(key, OutputNumber, m_files);
-    const QString number = QString::number(OutputNumber);
-    SaveRegistryString(HKEY_LOCAL_MACHINE, key, QStringLiteral("CopyAdditionalFiles") + number,
-                       QString::number(CopyAdditionalFiles), QString());
-    SaveRegistryString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlwaysCopyFiles") + number,
-                       QString::number(AlwaysCopyFiles), QString());
+    const OutputSettings settings(ServiceNumber, OutputTypeFile, OutputNumber);
+    m_files.Store(settings.Key(), OutputNumber);
+    settings.SaveText("CopyAdditionalFiles", QString::number(CopyAdditionalFiles));
+    settings.SaveText("AlwaysCopyFiles", QString::number(AlwaysCopyFiles));
 }
 
 void clsZNTFileOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = FileKey(ServiceNumber);
-    const QString number = QString::number(OutputNumber);
-    const auto flag = [&](const QString& name) {
-        return RoundToInteger(LeadingNumber(GetRegistryStringOrDefault(
-            HKEY_LOCAL_MACHINE, key, name + number, QStringLiteral("0"))));
-    };
-    m_files = ReadTemplateFiles(key, OutputNumber);
-    CopyAdditionalFiles = flag(QStringLiteral("CopyAdditionalFiles"));
-    AlwaysCopyFiles = flag(QStringLiteral("AlwaysCopyFiles"));
+    const OutputSettings settings(ServiceNumber, OutputTypeFile, OutputNumber);
+    m_files.Read(settings.Key(), OutputNumber);
+    CopyAdditionalFiles =
+        RoundToInteger(settings.Number("CopyAdditionalFiles", QStringLiteral("0")));
+    AlwaysCopyFiles = RoundToInteger(settings.Number("AlwaysCopyFiles", QStringLiteral("0")));
     m_status = OutputStatusOK;
-}
-
-void clsZNTFileOutput::AddToUploadFilesList(const QString& Filename, bool CheckPath) {
-    RemoveFromDeleteFilesList(Filename, true);
-    if (!ListHolds(m_uploadFiles, Filename, CheckPath))
-        m_uploadFiles.append(Filename);
-}
-
-void clsZNTFileOutput::RemoveFromUploadFilesList(const QString& Filename, bool CheckPath) {
-    ClearMatching(m_uploadFiles, Filename, CheckPath);
-}
-
-void clsZNTFileOutput::AddToDeleteFilesList(const QString& Filename, bool CheckPath) {
-    if (!ListHolds(m_deleteFiles, Filename, CheckPath))
-        m_deleteFiles.append(Filename);
-}
-
-void clsZNTFileOutput::RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath) {
-    ClearMatching(m_deleteFiles, Filename, CheckPath);
 }
 
 void clsZNTFileOutput::PlacePage(clsFileParameters& file, const QString& savedPage) {
@@ -242,10 +158,10 @@ void clsZNTFileOutput::PlacePage(clsFileParameters& file, const QString& savedPa
 
 void clsZNTFileOutput::PlaceAdditionalFiles() {
     QStringList marked;
-    for (const QString& entry : std::as_const(m_uploadFiles)) {
+    for (const QString& entry : m_additionalFiles.UploadFiles()) {
         if (entry.isEmpty())
             continue;
-        const QString destination = AdditionalFileDestination(entry);
+        const QString destination = m_files.AdditionalFileDestination(entry);
         if (AlwaysCopyFiles == 0 && FileHasContents(destination))
             continue; // already there
         if (CopyFileSafely(entry, destination + QStringLiteral(".tmp"), false))
@@ -267,7 +183,7 @@ void clsZNTFileOutput::PlaceAdditionalFiles() {
 }
 
 void clsZNTFileOutput::PlacePages() {
-    for (const FileParametersPtr& file : m_files) {
+    for (const FileParametersPtr& file : m_files.Files()) {
         // A chosen page without a temporary name was not made in this run;
         // its load or save failure is already the status.
         if (!file->UpdateMe || file->TempFilename.isEmpty())
@@ -278,14 +194,9 @@ void clsZNTFileOutput::PlacePages() {
     }
 }
 
-QString clsZNTFileOutput::AdditionalFileDestination(const QString& entry) const {
-    const QString folder = m_files.empty() ? QString() : m_files.front()->DestinationPath;
-    return folder + GetFileNamePart(entry);
-}
-
 bool clsZNTFileOutput::IsOwnPage(const QString& path) const {
     const QString local = Local(path);
-    for (const FileParametersPtr& file : m_files) {
+    for (const FileParametersPtr& file : m_files.Files()) {
         for (const QString& page : {file->DestinationFileName(), file->FinalDestinationFileName}) {
             if (!page.isEmpty() && Local(page).compare(local, Qt::CaseInsensitive) == 0)
                 return true;
@@ -295,9 +206,9 @@ bool clsZNTFileOutput::IsOwnPage(const QString& path) const {
 }
 
 bool clsZNTFileOutput::IsPlacedFile(const QString& path) const {
-    return ListHolds(m_placedFiles, path, true);
+    return NameListHolds(m_placedFiles, path, true);
 }
 
 void clsZNTFileOutput::ForgetPlacedFile(const QString& path) {
-    m_placedFiles.removeIf([&](const QString& entry) { return SameName(entry, path, true); });
+    m_placedFiles.removeIf([&](const QString& entry) { return SameFileName(entry, path, true); });
 }

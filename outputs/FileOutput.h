@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/ZNTOutput.h"
+#include "outputs/AdditionalFileLists.h"
 #include "outputs/FileParameters.h"
 #include "outputs/PageProcessing.h"
+#include "outputs/TemplateFileList.h"
 
 #include <QPointer>
 #include <QString>
@@ -36,37 +38,40 @@ public:
     QString GetInformationString() override;
 
     // The template list, numbered from 1.
-    qint32 AddUpdateFile(FileParametersPtr NewOutput);
-    void RemoveUpdateFile(qint32 UpdateFileNumber);
-    FileParametersPtr UpdateFile(qint32 UpdateFileNumber) const;
+    qint32 AddUpdateFile(FileParametersPtr NewOutput) { return m_files.Add(std::move(NewOutput)); }
+    void RemoveUpdateFile(qint32 UpdateFileNumber) { m_files.Remove(UpdateFileNumber); }
+    FileParametersPtr UpdateFile(qint32 UpdateFileNumber) const {
+        return m_files.At(UpdateFileNumber);
+    }
     // Replaces entry UpdateFileNumber in place (appends past the end).
-    void SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms);
-    qint32 UpdateFileCount() const { return qint32(m_files.size()); }
+    void SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms) {
+        m_files.Set(UpdateFileNumber, std::move(FileParms));
+    }
+    qint32 UpdateFileCount() const { return m_files.Count(); }
 
     void StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
     void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
 
     // The additional files of the current run. With CheckPath names match
     // as whole paths, else by their file-name parts; letter case is ignored.
-    void AddToUploadFilesList(const QString& Filename, bool CheckPath) override;
-    void RemoveFromUploadFilesList(const QString& Filename, bool CheckPath);
+    void AddToUploadFilesList(const QString& Filename, bool CheckPath) override {
+        m_additionalFiles.AddToUploadFilesList(Filename, CheckPath);
+    }
+    void RemoveFromUploadFilesList(const QString& Filename, bool CheckPath) {
+        m_additionalFiles.RemoveFromUploadFilesList(Filename, CheckPath);
+    }
 
     // The lists as they stand ("" entries count as removed); for inspection.
-    QStringList UploadFilesList() const { return m_uploadFiles; }
-    QStringList DeleteFilesList() const { return m_deleteFiles; }
+    QStringList UploadFilesList() const { return m_additionalFiles.UploadFiles(); }
+    QStringList DeleteFilesList() const { return m_additionalFiles.DeleteFiles(); }
 
 private:
     qint32 CopiesAdditionalFiles() const override { return CopyAdditionalFiles; }
     void PlacePage(clsFileParameters& file, const QString& savedPage) override;
 
-    void AddToDeleteFilesList(const QString& Filename, bool CheckPath);
-    void RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath);
-
     // The end of a run: additional files, then pages, take their final names.
     void PlaceAdditionalFiles();
     void PlacePages();
-    // The destination of an additional file: the folder of template file 1.
-    QString AdditionalFileDestination(const QString& entry) const;
     // True for the final name of one of the output's own pages.
     bool IsOwnPage(const QString& path) const;
     // True for a file that this output put in place itself.
@@ -74,9 +79,8 @@ private:
     void ForgetPlacedFile(const QString& path);
 
     QPointer<QObject> m_pageBuffer;
-    FileParametersList m_files;
-    QStringList m_uploadFiles;
-    QStringList m_deleteFiles;
+    TemplateFileList m_files;
+    AdditionalFileLists m_additionalFiles;
     // Destinations of the additional files this output copied into place.
     QStringList m_placedFiles;
     qint32 m_status = 0;

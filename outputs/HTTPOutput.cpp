@@ -6,9 +6,10 @@
 #include "core/OutputStatusText.h"
 #include "core/OutputTypes.h"
 #include "core/ProgramLog.h"
-#include "core/Registry.h"
 #include "outputs/Base64.h"
 #include "outputs/CommandPieces.h"
+#include "outputs/MemberLog.h"
+#include "outputs/OutputSettings.h"
 #include "platform/Cp1252.h"
 #include "platform/Prompter.h"
 #include "platform/Wait.h"
@@ -24,12 +25,9 @@ const QString clsZNTHTTPOutput::DefaultServerName = QStringLiteral("127.0.0.1");
 
 namespace {
 
-const QString kLogWhat = QStringLiteral("HTTP request");
+constexpr MemberLog kLog("HTTP");
 
-QString HTTPKey(qint16 serviceNumber) {
-    return QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber) +
-           QLatin1Char('\\') + OutputTypeSubkey(OutputTypeHTTP);
-}
+const QString kLogWhat = QStringLiteral("HTTP request");
 
 // A stored port the field cannot hold reads as the default.
 qint16 PortOrDefault(qint32 stored, qint16 defaultPort) {
@@ -67,7 +65,7 @@ bool clsZNTHTTPOutput::PrepareOutput(clsZNTService& ParentService) {
 bool clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
     if (Status() != OutputStatusOK)
         return false;
-    WriteLogEx(QStringLiteral("Started HTTP.UpdateOutput"), 5, LogIndentDeeper);
+    kLog.Started("UpdateOutput");
     // The whole text is made before the first wait: the service is not
     // touched once events have run.
     QStringList files;
@@ -90,7 +88,7 @@ bool clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
             allSent = SendHTTPRequest(request) && allSent;
         }
     }
-    WriteLogEx(QStringLiteral("Finished HTTP.UpdateOutput"), 5, LogIndentBack);
+    kLog.Finished("UpdateOutput");
     return allSent;
 }
 
@@ -122,40 +120,27 @@ QString clsZNTHTTPOutput::GetInformationString() {
 }
 
 void clsZNTHTTPOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = HTTPKey(ServiceNumber);
-    const QString number = QString::number(OutputNumber);
-    const auto saveString = [&](const char* name, const QString& value) {
-        SaveRegistryString(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, value, QString());
-    };
-    saveString("RequestType", QString::number(HTTPRequestType));
-    saveString("URL", URL);
-    saveString("SimpleTextFormat", SimpleTextFormat);
-    saveString("HTTPUsername", mstrUsername);
-    saveString("HTTPPassword", ScramblePassword(mstrPassword, true));
-    SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("HTTPAuthenticate") + number,
-                     bAuthentication ? 1 : 0, 0);
-    saveString("ServerName", ServerName);
-    SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("ServerPort") + number, ServerPort, 0);
+    const OutputSettings settings(ServiceNumber, OutputTypeHTTP, OutputNumber);
+    settings.SaveText("RequestType", QString::number(HTTPRequestType));
+    settings.SaveText("URL", URL);
+    settings.SaveText("SimpleTextFormat", SimpleTextFormat);
+    settings.SaveText("HTTPUsername", mstrUsername);
+    settings.SaveText("HTTPPassword", ScramblePassword(mstrPassword, true));
+    settings.SaveLong("HTTPAuthenticate", bAuthentication ? 1 : 0, 0);
+    settings.SaveText("ServerName", ServerName);
+    settings.SaveLong("ServerPort", ServerPort, 0);
 }
 
 void clsZNTHTTPOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = HTTPKey(ServiceNumber);
-    const QString number = QString::number(OutputNumber);
-    const auto readString = [&](const char* name, const QString& defaultValue) {
-        return GetRegistryStringOrDefault(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number,
-                                          defaultValue);
-    };
-    const auto readLong = [&](const char* name, qint32 defaultValue) {
-        return GetRegistryLong(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, defaultValue);
-    };
-    HTTPRequestType = RoundToLong(LeadingNumber(readString("RequestType", QStringLiteral("0"))));
-    URL = readString("URL", QString());
-    SimpleTextFormat = readString("SimpleTextFormat", DefaultFormat);
-    ServerName = readString("ServerName", DefaultServerName);
-    ServerPort = PortOrDefault(readLong("ServerPort", DefaultServerPort), DefaultServerPort);
-    bAuthentication = readLong("HTTPAuthenticate", 0) == 1;
-    mstrUsername = readString("HTTPUsername", QString());
-    mstrPassword = ScramblePassword(readString("HTTPPassword", QString()), true);
+    const OutputSettings settings(ServiceNumber, OutputTypeHTTP, OutputNumber);
+    HTTPRequestType = RoundToLong(settings.Number("RequestType", QStringLiteral("0")));
+    URL = settings.Text("URL", QString());
+    SimpleTextFormat = settings.Text("SimpleTextFormat", DefaultFormat);
+    ServerName = settings.Text("ServerName", DefaultServerName);
+    ServerPort = PortOrDefault(settings.Long("ServerPort", DefaultServerPort), DefaultServerPort);
+    bAuthentication = settings.Long("HTTPAuthenticate", 0) == 1;
+    mstrUsername = settings.Text("HTTPUsername", QString());
+    mstrPassword = ScramblePassword(settings.Text("HTTPPassword", QString()), true);
 }
 
 QByteArray clsZNTHTTPOutput::BuildRequest(const QString& text) const {

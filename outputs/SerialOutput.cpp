@@ -4,10 +4,11 @@
 #include "core/OutputStatusText.h"
 #include "core/OutputTypes.h"
 #include "core/ProgramLog.h"
-#include "core/Registry.h"
 #include "core/Service.h"
 #include "core/TextHelpers.h"
 #include "core/ZNTTemplate.h"
+#include "outputs/MemberLog.h"
+#include "outputs/OutputSettings.h"
 #include "outputs/SendLog.h"
 #include "platform/Cp1252.h"
 #include "platform/serial/SerialCommEvents.h"
@@ -23,23 +24,7 @@ const QString kDefaultSettings = QStringLiteral("9600,n,8,1");
 const QString kDefaultActivate = QStringLiteral("TA=1{0D}{0A}");
 const QString kDefaultDeactivate = QStringLiteral("TA=0{0D}{0A}");
 
-void Log(const QString& text, qint32 indentMode = LogIndentNone) {
-    WriteLogEx(text, 5, indentMode);
-}
-void LogStarted(const char* member) {
-    Log(QStringLiteral("Started Serial.") + QLatin1String(member), LogIndentDeeper);
-}
-void LogFinished(const char* member) {
-    Log(QStringLiteral("Finished Serial.") + QLatin1String(member), LogIndentBack);
-}
-void LogExit(const QString& why) {
-    Log(QStringLiteral("Exit as ") + why, LogIndentBack);
-}
-
-QString SerialKey(qint16 serviceNumber) {
-    return QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber) +
-           QLatin1Char('\\') + OutputTypeSubkey(OutputTypeSerial);
-}
+constexpr MemberLog kLog("Serial");
 
 QString Flag(bool value) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -51,7 +36,7 @@ clsZNTSerialOutput::clsZNTSerialOutput()
     : SimpleTextFormat(clsZNTTemplate::DefaultSimpleTextFormat) {}
 
 bool clsZNTSerialOutput::StartOutput(QObject* NewControlObject) {
-    LogStarted("StartOutput");
+    kLog.Started("StartOutput");
     m_commControl = qobject_cast<SerialPortControl*>(NewControlObject);
     if (m_commControl) {
         if (m_commControl->PortOpen() && m_commControl->CommPort() != CommPort) {
@@ -65,36 +50,36 @@ bool clsZNTSerialOutput::StartOutput(QObject* NewControlObject) {
                 m_commControl->setHandshaking(HandShaking);
             }
             if (OpenPort(QStringLiteral("Serial: Error opening Port ")))
-                Log(QStringLiteral("Serial: Port Opened OK"));
+                kLog.Line(QStringLiteral("Serial: Port Opened OK"));
         }
     }
-    LogFinished("StartOutput");
+    kLog.Finished("StartOutput");
     return true;
 }
 
 bool clsZNTSerialOutput::StopOutput() {
-    LogStarted("StopOutput");
+    kLog.Started("StopOutput");
     if (m_commControl && m_commControl->PortOpen())
         m_commControl->setPortOpen(false);
     m_commControl.clear();
     m_status = OutputStatusOff;
     m_failed = false;
-    LogFinished("StopOutput");
+    kLog.Finished("StopOutput");
     return true;
 }
 
 bool clsZNTSerialOutput::PrepareOutput(clsZNTService&) {
-    LogStarted("PrepareOutput");
+    kLog.Started("PrepareOutput");
     if (!m_commControl) {
-        LogExit(QStringLiteral("no CommControl"));
+        kLog.Exit(QStringLiteral("no CommControl"));
         return false;
     }
     bool open = m_commControl->PortOpen();
     if (!open) {
-        Log(QStringLiteral("Serial: Port is closed, attempting to open"));
+        kLog.Line(QStringLiteral("Serial: Port is closed, attempting to open"));
         open = OpenPort(QStringLiteral("Serial: failed to open: "));
     }
-    LogFinished("PrepareOutput");
+    kLog.Finished("PrepareOutput");
     return open;
 }
 
@@ -103,9 +88,9 @@ bool clsZNTSerialOutput::PrepareOutput(clsZNTService&) {
 bool clsZNTSerialOutput::OpenPort(const QString& failurePrefix) {
     const bool ownPort = m_commControl->CommPort() == CommPort;
     if (!ownPort || !m_commControl->setPortOpen(true)) {
-        Log(failurePrefix +
-            (ownPort ? m_commControl->ErrorDescription()
-                     : QStringLiteral("Invalid port number ") + QString::number(CommPort)));
+        kLog.Line(failurePrefix +
+                  (ownPort ? m_commControl->ErrorDescription()
+                           : QStringLiteral("Invalid port number ") + QString::number(CommPort)));
         m_status = OutputStatusError;
         m_failed = true;
         return false;
@@ -115,9 +100,9 @@ bool clsZNTSerialOutput::OpenPort(const QString& failurePrefix) {
 }
 
 bool clsZNTSerialOutput::UpdateOutput(clsZNTService& ParentService) {
-    LogStarted("UpdateOutput");
+    kLog.Started("UpdateOutput");
     if (!m_commControl || !m_commControl->PortOpen()) {
-        LogExit(QStringLiteral("Port closed"));
+        kLog.Exit(QStringLiteral("Port closed"));
         return false;
     }
     const OutputTextSettings settings{SimpleTextFormat, AlternateStrings, AlternateStringsWhenEmpty,
@@ -126,24 +111,24 @@ bool clsZNTSerialOutput::UpdateOutput(clsZNTService& ParentService) {
     if (text.isEmpty())
         return false; // the choice has logged why and closed the indent
     const bool sent = SendString(ParentService, text);
-    LogFinished("UpdateOutput");
+    kLog.Finished("UpdateOutput");
     return sent;
 }
 
 bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString& strString) {
-    LogStarted("SendString");
+    kLog.Started("SendString");
     if (!m_commControl) {
-        LogExit(QStringLiteral("no CommControl"));
+        kLog.Exit(QStringLiteral("no CommControl"));
         return false;
     }
     if (!m_commControl->PortOpen()) {
         if (!strString.isEmpty())
             SendLog::Append(ParentService, SendLogFileName(), strString, SendLog::Outcome::NotSent);
-        LogExit(QStringLiteral("Port Closed"));
+        kLog.Exit(QStringLiteral("Port Closed"));
         return false;
     }
     if (strString.isEmpty()) {
-        LogFinished("SendString");
+        kLog.Finished("SendString");
         return false;
     }
 
@@ -151,10 +136,10 @@ bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString&
     const QByteArray bytes = StringToByteArray(strString);
     SendResult result;
     if (UseSlowSend) {
-        Log(QStringLiteral("Slow sending Serial '") + escaped + QLatin1Char('\''));
+        kLog.Line(QStringLiteral("Slow sending Serial '") + escaped + QLatin1Char('\''));
         result = SendSlowly(bytes);
     } else {
-        Log(QStringLiteral("Sending serial '") + escaped + QLatin1Char('\''));
+        kLog.Line(QStringLiteral("Sending serial '") + escaped + QLatin1Char('\''));
         result = SendWhole(bytes);
     }
     SendLog::Append(ParentService, SendLogFileName(), strString,
@@ -162,15 +147,15 @@ bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString&
                     : result == SendResult::Cut ? SendLog::Outcome::PartlySent
                                                 : SendLog::Outcome::NotSent);
     m_failed = result != SendResult::Sent;
-    Log(QStringLiteral("Finished serial send."));
-    LogFinished("SendString");
+    kLog.Line(QStringLiteral("Finished serial send."));
+    kLog.Finished("SendString");
     return result == SendResult::Sent;
 }
 
 clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendWhole(const QByteArray& bytes) {
     if (m_commControl->Output(bytes))
         return SendResult::Sent;
-    Log(QStringLiteral("Problem sending string: ") + m_commControl->ErrorDescription());
+    kLog.Line(QStringLiteral("Problem sending string: ") + m_commControl->ErrorDescription());
     return SendResult::Failed;
 }
 
@@ -181,17 +166,20 @@ clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendSlowly(const QByteArray& 
     for (qsizetype start = 0; start < bytes.size(); start += kSliceLength) {
         const SendResult stopped = start == 0 ? SendResult::Failed : SendResult::Cut;
         if (!m_commControl->Output(bytes.mid(start, kSliceLength))) {
-            Log(QStringLiteral("Problem sending string: ") + m_commControl->ErrorDescription());
+            kLog.Line(QStringLiteral("Problem sending string: ") +
+                      m_commControl->ErrorDescription());
             return stopped;
         }
         if (!WaitForDrain()) {
-            Log(QStringLiteral("Problem sending string: the port did not take the text within %1 "
+            kLog.Line(
+                QStringLiteral("Problem sending string: the port did not take the text within %1 "
                                "seconds, the rest of the line was dropped")
                     .arg(kDrainLimitMs / 1000));
             return SendResult::Cut;
         }
         if (!m_commControl->PortOpen()) {
-            Log(QStringLiteral("Problem sending string: ") + m_commControl->ErrorDescription());
+            kLog.Line(QStringLiteral("Problem sending string: ") +
+                      m_commControl->ErrorDescription());
             return SendResult::Cut;
         }
         QThread::msleep(kSlicePauseMs);
@@ -222,9 +210,9 @@ void clsZNTSerialOutput::SetTravelFlagCleared(clsZNTService& ParentService) {
 
 void clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, const QString& format,
                                           const char* member) {
-    LogStarted(member);
+    kLog.Started(member);
     if (!m_commControl) {
-        LogExit(QStringLiteral("no CommControl"));
+        kLog.Exit(QStringLiteral("no CommControl"));
         return;
     }
     QStringList unused;
@@ -232,12 +220,12 @@ void clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, const QS
         ExpandTemplate(DecodeSpecialCodes(format), ParentService, QString(), unused, false);
     if (!text.isEmpty())
         SendString(ParentService, text);
-    LogFinished(member);
+    kLog.Finished(member);
 }
 
 bool clsZNTSerialOutput::FinishOutput(clsZNTService&) {
-    LogStarted("FinishOutput");
-    LogFinished("FinishOutput");
+    kLog.Started("FinishOutput");
+    kLog.Finished("FinishOutput");
     return true;
 }
 
@@ -270,11 +258,11 @@ void clsZNTSerialOutput::commControl_OnComm() {
     }
     if (event >= SerialCommEvents::Send && event <= SerialCommEvents::EndOfFile)
         return;
-    Log(QStringLiteral("RaiseEvent CommError:Serial: ") + QString::number(event) +
-        QLatin1Char(',') + SerialCommEvents::errorText(event));
+    kLog.Line(QStringLiteral("RaiseEvent CommError:Serial: ") + QString::number(event) +
+              QLatin1Char(',') + SerialCommEvents::errorText(event));
     if (event == SerialCommEvents::PortLost) {
         // The control has closed the port; the next PrepareOutput reopens it.
-        Log(QStringLiteral("Serial: Port lost: ") + m_commControl->ErrorDescription());
+        kLog.Line(QStringLiteral("Serial: Port lost: ") + m_commControl->ErrorDescription());
         m_failed = true;
     }
 }
@@ -284,7 +272,7 @@ void clsZNTSerialOutput::LogDataReceived() {
         const QByteArray data = m_commControl->Input();
         if (data.isEmpty())
             return;
-        Log(QStringLiteral("Serial.DataRecieved: ") + Cp1252::decode(data));
+        kLog.Line(QStringLiteral("Serial.DataRecieved: ") + Cp1252::decode(data));
     }
 }
 
@@ -295,42 +283,33 @@ QString clsZNTSerialOutput::SendLogFileName() const {
 }
 
 void clsZNTSerialOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = SerialKey(ServiceNumber);
-    const QString m = QString::number(OutputNumber);
-    const auto text = [&](const char* name, const QString& value, const QString& writeDefault) {
-        SaveRegistryString(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + m, value, writeDefault);
-    };
-    SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("CommPort") + m, CommPort, 0);
-    text("Settings", Settings, QString());
-    SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Handshaking") + m, HandShaking, 0);
-    text("SimpleTextFormat", SimpleTextFormat, QString());
-    text("AppendCharsFormat", AppendCharsFormat, QString());
-    text("AlternateStrings", AlternateStrings, QString());
-    text("AlternateStringsWhenEmpty", Flag(AlternateStringsWhenEmpty), QStringLiteral("1"));
-    text("TravelActivateFormat", TravelActivateFormat, kDefaultActivate);
-    text("TravelDeactivateFormat", TravelDeactivateFormat, kDefaultDeactivate);
-    text("MaxNumberChars", QString::number(MaxNumberChars), QStringLiteral("0"));
-    text("UseSlowSend", Flag(UseSlowSend), QStringLiteral("0"));
+    const OutputSettings settings(ServiceNumber, OutputTypeSerial, OutputNumber);
+    settings.SaveLong("CommPort", CommPort, 0);
+    settings.SaveText("Settings", Settings);
+    settings.SaveLong("Handshaking", HandShaking, 0);
+    settings.SaveText("SimpleTextFormat", SimpleTextFormat);
+    settings.SaveText("AppendCharsFormat", AppendCharsFormat);
+    settings.SaveText("AlternateStrings", AlternateStrings);
+    settings.SaveText("AlternateStringsWhenEmpty", Flag(AlternateStringsWhenEmpty),
+                      QStringLiteral("1"));
+    settings.SaveText("TravelActivateFormat", TravelActivateFormat, kDefaultActivate);
+    settings.SaveText("TravelDeactivateFormat", TravelDeactivateFormat, kDefaultDeactivate);
+    settings.SaveText("MaxNumberChars", QString::number(MaxNumberChars), QStringLiteral("0"));
+    settings.SaveText("UseSlowSend", Flag(UseSlowSend), QStringLiteral("0"));
 }
 
 void clsZNTSerialOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = SerialKey(ServiceNumber);
-    const QString m = QString::number(OutputNumber);
-    const auto text = [&](const char* name, const QString& readDefault) {
-        return GetRegistryStringOrDefault(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + m,
-                                          readDefault);
-    };
-    CommPort = qint16(GetRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("CommPort") + m, 1));
-    Settings = GetRegistryString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Settings") + m,
-                                 kDefaultSettings);
-    HandShaking = GetRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Handshaking") + m, 0);
-    SimpleTextFormat = text("SimpleTextFormat", clsZNTTemplate::DefaultSimpleTextFormat);
-    AppendCharsFormat = text("AppendCharsFormat", QString());
-    AlternateStrings = text("AlternateStrings", QString());
+    const OutputSettings settings(ServiceNumber, OutputTypeSerial, OutputNumber);
+    CommPort = qint16(settings.Long("CommPort", 1));
+    Settings = settings.StoredText("Settings", kDefaultSettings);
+    HandShaking = settings.Long("Handshaking", 0);
+    SimpleTextFormat = settings.Text("SimpleTextFormat", clsZNTTemplate::DefaultSimpleTextFormat);
+    AppendCharsFormat = settings.Text("AppendCharsFormat", QString());
+    AlternateStrings = settings.Text("AlternateStrings", QString());
     AlternateStringsWhenEmpty =
-        LeadingNumber(text("AlternateStringsWhenEmpty", QStringLiteral("1"))) != 0;
-    TravelActivateFormat = text("TravelActivateFormat", kDefaultActivate);
-    TravelDeactivateFormat = text("TravelDeactivateFormat", kDefaultDeactivate);
-    MaxNumberChars = RoundToInteger(LeadingNumber(text("MaxNumberChars", QStringLiteral("0"))));
-    UseSlowSend = LeadingNumber(text("UseSlowSend", QStringLiteral("0"))) != 0;
+        settings.Number("AlternateStringsWhenEmpty", QStringLiteral("1")) != 0;
+    TravelActivateFormat = settings.Text("TravelActivateFormat", kDefaultActivate);
+    TravelDeactivateFormat = settings.Text("TravelDeactivateFormat", kDefaultDeactivate);
+    MaxNumberChars = RoundToInteger(settings.Number("MaxNumberChars", QStringLiteral("0")));
+    UseSlowSend = settings.Number("UseSlowSend", QStringLiteral("0")) != 0;
 }

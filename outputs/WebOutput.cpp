@@ -6,8 +6,8 @@
 #include "core/OutputTypes.h"
 #include "core/ProgramLog.h"
 #include "core/ProgramValues.h"
-#include "core/Registry.h"
 #include "outputs/FtpTransfer.h"
+#include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
 
 #include <algorithm>
@@ -18,23 +18,6 @@ namespace {
 constexpr qint32 kLogLevel = -1;
 constexpr qint32 kHighestPort = 65535;
 const QString kTmp = QStringLiteral(".tmp");
-
-QString WebKey(qint16 serviceNumber) {
-    return QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber) +
-           QLatin1Char('\\') + OutputTypeSubkey(OutputTypeWeb);
-}
-
-bool SameName(const QString& a, const QString& b, bool checkPath) {
-    if (checkPath)
-        return a.toLower() == b.toLower();
-    return GetFileNamePart(a).toLower() == GetFileNamePart(b).toLower();
-}
-
-bool ListHolds(const QStringList& list, const QString& name, bool checkPath) {
-    return std::any_of(list.begin(), list.end(), [&](const QString& entry) {
-        return !entry.isEmpty() && SameName(entry, name, checkPath);
-    });
-}
 
 bool PortInRange(qint32 port) {
     return port >= 1 && port <= kHighestPort;
@@ -59,11 +42,7 @@ bool clsZNTWebOutput::StopOutput() {
 bool clsZNTWebOutput::PrepareOutput(clsZNTService&) {
     // The previous run's additional files become deletion candidates; this
     // run takes back every one that a page names again.
-    for (const QString& entry : std::as_const(m_uploadFiles)) {
-        if (!entry.isEmpty())
-            AddToDeleteFilesList(entry, true);
-    }
-    m_uploadFiles.clear();
+    m_additionalFiles.StartRun();
     CloseConnection();
     if (!OpenConnection()) {
         m_status = OutputStatusFTPProblem;
@@ -73,7 +52,7 @@ bool clsZNTWebOutput::PrepareOutput(clsZNTService&) {
 }
 
 bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
-    if (m_files.empty()) {
+    if (m_files.IsEmpty()) {
         m_status = OutputStatusSourceFileProblem;
         return false;
     }
@@ -83,8 +62,9 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
     }
     m_failedUploads.clear();
     QStringList runFiles;
-    const PageProcessing::RunResult run = PageProcessing::ProcessPages(
-        m_files, ParentService, PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
+    const PageProcessing::RunResult run =
+        PageProcessing::ProcessPages(m_files.Files(), ParentService,
+                                     PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         UploadAdditionalFiles();
     RenamePages();
@@ -93,14 +73,15 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
 }
 
 bool clsZNTWebOutput::FinishOutput(clsZNTService&) {
-    if (!m_files.empty()) {
-        for (const QString& entry : std::as_const(m_deleteFiles)) {
+    QStringList& candidates = m_additionalFiles.DeleteFiles();
+    if (!m_files.IsEmpty()) {
+        for (const QString& entry : std::as_const(candidates)) {
             if (!entry.isEmpty())
-                DeleteDestinationFile(AdditionalFileDestination(entry));
+                DeleteDestinationFile(m_files.AdditionalFileDestination(entry));
         }
     }
     // A file whose delete failed is forgotten.
-    m_deleteFiles.clear();
+    candidates.clear();
     CloseConnection();
     return true;
 }
@@ -115,38 +96,7 @@ QString clsZNTWebOutput::GetStatusString(qint32& StatusColor) {
 }
 
 QString clsZNTWebOutput::GetInformationString() {
-    const qint32 count = UpdateFileCount();
-    if (count == 0)
-        return QStringLiteral("No files to update");
-    return QStringLiteral("Update ") + QString::number(count) +
-           (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
-}
-
-qint32 clsZNTWebOutput::AddUpdateFile(FileParametersPtr NewOutput) {
-    if (NewOutput)
-        m_files.push_back(std::move(NewOutput));
-    return UpdateFileCount();
-}
-
-void clsZNTWebOutput::RemoveUpdateFile(qint32 UpdateFileNumber) {
-    if (UpdateFileNumber >= 1 && UpdateFileNumber <= UpdateFileCount())
-        m_files.erase(m_files.begin() + (UpdateFileNumber - 1));
-}
-
-FileParametersPtr clsZNTWebOutput::UpdateFile(qint32 UpdateFileNumber) const {
-    if (UpdateFileNumber < 1 || UpdateFileNumber > UpdateFileCount())
-        return nullptr;
-    return m_files[size_t(UpdateFileNumber - 1)];
-}
-
-void clsZNTWebOutput::SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms) {
-    if (!FileParms)
-        return;
-    RemoveUpdateFile(UpdateFileNumber);
-    if (UpdateFileNumber >= 1 && UpdateFileNumber <= UpdateFileCount())
-        m_files.insert(m_files.begin() + (UpdateFileNumber - 1), std::move(FileParms));
-    else
-        m_files.push_back(std::move(FileParms));
+    return m_files.InformationString();
 }
 
 bool clsZNTWebOutput::DestinationFileExists(const QString& Filename) {
@@ -154,75 +104,46 @@ bool clsZNTWebOutput::DestinationFileExists(const QString& Filename) {
 }
 
 void clsZNTWebOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = WebKey(ServiceNumber);
-    StoreTemplateFiles(key, OutputNumber, m_files);
-    const QString number = QString::number(OutputNumber);
-    const auto save = [&](const char* name, const QString& value) {
-        SaveRegistryString(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number, value, QString());
-    };
-    save("FTPServerName", FTPServerName);
-    save("FTPServerPort", QString::number(FTPServerPort));
-    save("FTPUsername", FTPUsername);
-    save("FTPPassword", ScramblePassword(FTPPassword, true));
-    save("FTPUseProxy", QString::number(FTPUseProxy));
-    save("FTPProxyName", FTPProxyName);
-    save("FTPProxyPort", QString::number(FTPProxyPort));
-    save("CopyAdditionalFiles", QString::number(CopyAdditionalFiles));
-    save("AlwaysCopyFiles", QString::number(AlwaysCopyFiles));
+    const OutputSettings settings(ServiceNumber, OutputTypeWeb, OutputNumber);
+    m_files.Store(settings.Key(), OutputNumber);
+    settings.SaveText("FTPServerName", FTPServerName);
+    settings.SaveText("FTPServerPort", QString::number(FTPServerPort));
+    settings.SaveText("FTPUsername", FTPUsername);
+    settings.SaveText("FTPPassword", ScramblePassword(FTPPassword, true));
+    settings.SaveText("FTPUseProxy", QString::number(FTPUseProxy));
+    settings.SaveText("FTPProxyName", FTPProxyName);
+    settings.SaveText("FTPProxyPort", QString::number(FTPProxyPort));
+    settings.SaveText("CopyAdditionalFiles", QString::number(CopyAdditionalFiles));
+    settings.SaveText("AlwaysCopyFiles", QString::number(AlwaysCopyFiles));
 }
 
 void clsZNTWebOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
-    const QString key = WebKey(ServiceNumber);
-    const QString number = QString::number(OutputNumber);
-    const auto text = [&](const char* name, const char* fallback) {
-        return GetRegistryStringOrDefault(HKEY_LOCAL_MACHINE, key, QLatin1String(name) + number,
-                                          QLatin1String(fallback));
-    };
-    const auto value = [&](const char* name, const char* fallback) {
-        return LeadingNumber(text(name, fallback));
-    };
-    m_files = ReadTemplateFiles(key, OutputNumber);
-    FTPServerName = text("FTPServerName", "");
-    FTPServerPort = RoundToLong(value("FTPServerPort", "21"));
-    FTPUsername = text("FTPUsername", "");
-    FTPPassword = ScramblePassword(text("FTPPassword", ""), true);
-    FTPUseProxy = RoundToInteger(value("FTPUseProxy", "0"));
-    FTPProxyName = text("FTPProxyName", "");
-    FTPProxyPort = RoundToLong(value("FTPProxyPort", "21"));
-    CopyAdditionalFiles = RoundToInteger(value("CopyAdditionalFiles", "0"));
-    AlwaysCopyFiles = RoundToInteger(value("AlwaysCopyFiles", "0"));
+    const OutputSettings settings(ServiceNumber, OutputTypeWeb, OutputNumber);
+    m_files.Read(settings.Key(), OutputNumber);
+    FTPServerName = settings.Text("FTPServerName", QString());
+    FTPServerPort = RoundToLong(settings.Number("FTPServerPort", QStringLiteral("21")));
+    FTPUsername = settings.Text("FTPUsername", QString());
+    FTPPassword = ScramblePassword(settings.Text("FTPPassword", QString()), true);
+    FTPUseProxy = RoundToInteger(settings.Number("FTPUseProxy", QStringLiteral("0")));
+    FTPProxyName = settings.Text("FTPProxyName", QString());
+    FTPProxyPort = RoundToLong(settings.Number("FTPProxyPort", QStringLiteral("21")));
+    CopyAdditionalFiles =
+        RoundToInteger(settings.Number("CopyAdditionalFiles", QStringLiteral("0")));
+    AlwaysCopyFiles = RoundToInteger(settings.Number("AlwaysCopyFiles", QStringLiteral("0")));
     m_status = OutputStatusOK;
 }
 
 QString clsZNTWebOutput::DeleteFileName(qint32 Index) const {
-    if (Index < 1 || Index > m_deleteFiles.size())
+    const QStringList& candidates = m_additionalFiles.DeleteFiles();
+    if (Index < 1 || Index > candidates.size())
         return QString();
-    return m_deleteFiles.at(Index - 1);
+    return candidates.at(Index - 1);
 }
 
 void clsZNTWebOutput::SetDeleteFileName(qint32 Index, const QString& vNewValue) {
-    if (Index >= 1 && Index <= m_deleteFiles.size())
-        m_deleteFiles[Index - 1] = vNewValue;
-}
-
-void clsZNTWebOutput::AddToUploadFilesList(const QString& Filename, bool CheckPath) {
-    RemoveFromDeleteFilesList(Filename, true);
-    if (!ListHolds(m_uploadFiles, Filename, CheckPath))
-        m_uploadFiles.append(Filename);
-}
-
-void clsZNTWebOutput::AddToDeleteFilesList(const QString& Filename, bool CheckPath) {
-    if (ListHolds(m_deleteFiles, Filename, CheckPath))
-        return;
-    m_deleteFiles.append(QString());
-    SetDeleteFileName(NumberDeleteFiles(), Filename);
-}
-
-void clsZNTWebOutput::RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath) {
-    for (QString& entry : m_deleteFiles) {
-        if (!entry.isEmpty() && SameName(entry, Filename, CheckPath))
-            entry.clear();
-    }
+    QStringList& candidates = m_additionalFiles.DeleteFiles();
+    if (Index >= 1 && Index <= candidates.size())
+        candidates[Index - 1] = vNewValue;
 }
 
 void clsZNTWebOutput::PlacePage(clsFileParameters& file, const QString& savedPage) {
@@ -338,10 +259,10 @@ void clsZNTWebOutput::CloseConnection() {
 void clsZNTWebOutput::UploadAdditionalFiles() {
     Log(QStringLiteral("Uploading any Additional Files"));
     QStringList marked;
-    for (const QString& entry : std::as_const(m_uploadFiles)) {
+    for (const QString& entry : m_additionalFiles.UploadFiles()) {
         if (entry.isEmpty())
             continue;
-        const QString destination = AdditionalFileDestination(entry);
+        const QString destination = m_files.AdditionalFileDestination(entry);
         if (AlwaysCopyFiles == 0) {
             Log(QStringLiteral("Checking to see if file already uploaded : ") + destination);
             if (DestinationFileExists(destination)) {
@@ -370,7 +291,7 @@ void clsZNTWebOutput::UploadAdditionalFiles() {
 }
 
 void clsZNTWebOutput::RenamePages() {
-    for (const FileParametersPtr& file : m_files) {
+    for (const FileParametersPtr& file : m_files.Files()) {
         if (!file->UpdateMe)
             continue;
         const bool uploadFailed = std::find(m_failedUploads.begin(), m_failedUploads.end(),
@@ -387,11 +308,6 @@ void clsZNTWebOutput::RenamePages() {
         }
         file->TempFilename.clear();
     }
-}
-
-QString clsZNTWebOutput::AdditionalFileDestination(const QString& entry) const {
-    const QString folder = m_files.empty() ? QString() : m_files.front()->DestinationPath;
-    return folder + GetFileNamePart(entry);
 }
 
 void clsZNTWebOutput::Log(const QString& text) const {

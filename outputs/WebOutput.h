@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/ZNTOutput.h"
+#include "outputs/AdditionalFileLists.h"
 #include "outputs/FileParameters.h"
 #include "outputs/PageProcessing.h"
+#include "outputs/TemplateFileList.h"
 #include "platform/ftp/FtpSession.h"
 
 #include <QPointer>
@@ -55,12 +57,16 @@ public:
     QString GetInformationString() override;
 
     // The template list, numbered from 1.
-    qint32 AddUpdateFile(FileParametersPtr NewOutput);
-    void RemoveUpdateFile(qint32 UpdateFileNumber);
-    FileParametersPtr UpdateFile(qint32 UpdateFileNumber) const;
+    qint32 AddUpdateFile(FileParametersPtr NewOutput) { return m_files.Add(std::move(NewOutput)); }
+    void RemoveUpdateFile(qint32 UpdateFileNumber) { m_files.Remove(UpdateFileNumber); }
+    FileParametersPtr UpdateFile(qint32 UpdateFileNumber) const {
+        return m_files.At(UpdateFileNumber);
+    }
     // Replaces entry UpdateFileNumber in place (appends past the end).
-    void SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms);
-    qint32 UpdateFileCount() const { return qint32(m_files.size()); }
+    void SetUpdateFile(qint32 UpdateFileNumber, FileParametersPtr FileParms) {
+        m_files.Set(UpdateFileNumber, std::move(FileParms));
+    }
+    qint32 UpdateFileCount() const { return m_files.Count(); }
 
     // True when the server, on the open connection, knows a file of that name.
     bool DestinationFileExists(const QString& Filename);
@@ -69,12 +75,12 @@ public:
     void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
 
     // The deletion candidates, numbered from 1 ("" entries count as removed).
-    qint16 NumberDeleteFiles() const { return qint16(m_deleteFiles.size()); }
+    qint16 NumberDeleteFiles() const { return qint16(m_additionalFiles.DeleteFiles().size()); }
     QString DeleteFileName(qint32 Index) const;
     void SetDeleteFileName(qint32 Index, const QString& vNewValue);
 
     // The additional files of the current run; for inspection.
-    QStringList UploadFilesList() const { return m_uploadFiles; }
+    QStringList UploadFilesList() const { return m_additionalFiles.UploadFiles(); }
 
     // True between a successful PrepareOutput and FinishOutput.
     bool IsConnected() const { return m_session && m_session->IsOpen(); }
@@ -82,13 +88,12 @@ public:
 private:
     // PageProcessing::Steps
     qint32 CopiesAdditionalFiles() const override { return CopyAdditionalFiles; }
-    void AddToUploadFilesList(const QString& Filename, bool CheckPath) override;
+    void AddToUploadFilesList(const QString& Filename, bool CheckPath) override {
+        m_additionalFiles.AddToUploadFilesList(Filename, CheckPath);
+    }
     void PlacePage(clsFileParameters& file, const QString& savedPage) override;
     bool KeepsSavedPages() const override;
     void Note(PageProcessing::PageStep step, const QString& detail) override;
-
-    void AddToDeleteFilesList(const QString& Filename, bool CheckPath);
-    void RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath);
 
     // The FTP members, all on the run's open connection.
     bool UploadFile(const QString& localPath, const QString& remoteName);
@@ -103,16 +108,13 @@ private:
     // The end of a run: additional files, then pages, take their final names.
     void UploadAdditionalFiles();
     void RenamePages();
-    // The server name of an additional file: the folder of template file 1.
-    QString AdditionalFileDestination(const QString& entry) const;
 
     // Writes a line of the run at level -1, the password masked.
     void Log(const QString& text) const;
 
     QPointer<QObject> m_pageBuffer;
-    FileParametersList m_files;
-    QStringList m_uploadFiles;
-    QStringList m_deleteFiles;
+    TemplateFileList m_files;
+    AdditionalFileLists m_additionalFiles;
     // Pages of this run whose upload failed; their old versions stay.
     std::vector<const clsFileParameters*> m_failedUploads;
     std::unique_ptr<FtpSession> m_session;

@@ -23,27 +23,12 @@ qint32 NextFreeNumber() {
     return n;
 }
 
-// The error number of a failed file call.
-qint32 ErrorOf(const QFile& file, qint32 fallback) {
-    switch (file.error()) {
-    case QFileDevice::PermissionsError:
-        return ErrPermissionDenied;
-    case QFileDevice::WriteError:
-    case QFileDevice::ResizeError:
-        return ErrDiskFull;
-    case QFileDevice::ReadError:
-        return ErrDeviceIO;
-    default:
-        return fallback;
-    }
-}
-
 qint32 OpenFile(QFile& file) {
     errno = 0;
     if (file.open(QIODevice::ReadWrite))
         return 0;
     const qint32 fromErrno = ErrorNumberFromErrno(errno);
-    return fromErrno != 0 ? fromErrno : ErrorOf(file, ErrPathFileAccess);
+    return fromErrno != 0 ? fromErrno : ErrorNumberFromFile(file, ErrPathFileAccess);
 }
 
 qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {
@@ -53,10 +38,10 @@ qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {
     if (offset + CartListRecord::Size > file.size())
         return CartListFiles::ErrInputPastEnd;
     if (!file.seek(offset))
-        return ErrorOf(file, ErrDeviceIO);
+        return ErrorNumberFromFile(file, ErrDeviceIO);
     bytes = file.read(CartListRecord::Size);
     if (bytes.size() != CartListRecord::Size)
-        return ErrorOf(file, ErrDeviceIO);
+        return ErrorNumberFromFile(file, ErrDeviceIO);
     return 0;
 }
 
@@ -64,9 +49,9 @@ qint32 WriteAt(QFile& file, qint64 record, const QByteArray& bytes) {
     if (record < 1 || bytes.size() != CartListRecord::Size)
         return ErrBadFileName;
     if (!file.seek((record - 1) * CartListRecord::Size))
-        return ErrorOf(file, ErrDeviceIO);
+        return ErrorNumberFromFile(file, ErrDeviceIO);
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return ErrorOf(file, ErrDiskFull);
+        return ErrorNumberFromFile(file, ErrDiskFull);
     return 0;
 }
 
@@ -121,7 +106,7 @@ qint32 writeRecord(qint32 fileNumber, qint64 record, const QByteArray& bytes) {
 qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes) {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
-        return ErrorOf(file, ErrFileNotFound);
+        return ErrorNumberFromFile(file, ErrFileNotFound);
     return ReadAt(file, record, bytes);
 }
 

@@ -1,19 +1,17 @@
 #include "DabTestSupport.h"
+#include "TestInstallation.h"
 
 #include "core/FileHelpers.h"
 #include "core/OutputFactory.h"
 #include "core/OutputTypes.h"
-#include "core/ProgramLog.h"
 #include "core/Registry.h"
 #include "core/Service.h"
 #include "outputs/DABOutput.h"
-#include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -31,15 +29,9 @@ const QString kKey = QStringLiteral("Software\\Tolvane\\ZNT\\Service3\\DAB");
 
 // A DAB output of service 3 with its client control, relayed as the service
 // window does; the program log writes every line; the clock stands still.
-class DabFixture {
+class DabFixture : public TestInstallation {
 public:
-    DabFixture() : m_clock(kNow) {
-        qputenv("TOLVANE_HOME", QFile::encodeName(m_home.path()));
-        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
-        SettingsStore::setInstance(m_store.get());
-        Clock::setCurrent(&m_clock);
-        LogLevel = -1;
-        LogIndentDepth = 0;
+    DabFixture() : TestInstallation(kNow) {
         service = std::make_unique<clsZNTService>(m_factory);
         service->SetServiceNumber(3);
         service->LoggingPath = LogFolder();
@@ -53,17 +45,11 @@ public:
         QObject::connect(&client, &DabClientControl::Connected,
                          [this] { output->LoginToLumacast(); });
     }
-    ~DabFixture() {
-        service.reset();
-        LogLevel = 0;
-        LogIndentDepth = 0;
-        Clock::setCurrent(nullptr);
-        SettingsStore::setInstance(nullptr);
-    }
+    ~DabFixture() { service.reset(); }
     DabFixture(const DabFixture&) = delete;
     DabFixture& operator=(const DabFixture&) = delete;
 
-    QString LogFolder() const { return m_home.filePath(QStringLiteral("sendlogs")); }
+    QString LogFolder() const { return Path(QStringLiteral("sendlogs")); }
 
     void SetCurrent(const QString& name) {
         clsZNTItemInfo item;
@@ -72,23 +58,6 @@ public:
     }
     void Update() { service->UpdateOutputType(OutputTypeDAB); }
 
-    QByteArray ProgramLog() const {
-        QFile file(LogFilePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    // The program log's texts, without time and indent.
-    QStringList LogLines() const {
-        QStringList lines;
-        for (const QByteArray& line : ProgramLog().split('\n')) {
-            if (line.size() > 9)
-                lines << QString::fromLatin1(line.mid(9)).trimmed();
-        }
-        return lines;
-    }
-    void ClearLog() {
-        QFile::remove(LogFilePath());
-        LogIndentDepth = 0;
-    }
     QString Status() {
         qint32 colour = 0;
         return output->GetStatusString(colour);
@@ -110,9 +79,6 @@ public:
     clsZNTDABOutput* output = nullptr;
 
 private:
-    QTemporaryDir m_home;
-    ManualClock m_clock;
-    std::unique_ptr<SettingsStore> m_store;
     OutputFactory m_factory;
 };
 

@@ -1,7 +1,7 @@
 #include "outputs/FtpTransfer.h"
 #include "platform/ftp/FtpSession.h"
 
-#include "FtpTestServer.h"
+#include "FtpTestRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,26 +27,12 @@ struct ProgressCall {
     qint32 tag;
 };
 
-// A temporary installation root with a local folder and a real FTP server
-// serving the "root" folder, and a session open on it (the web output's
-// connection of one update run).
-struct Fixture {
-    QTemporaryDir dir;
-    FtpTestServer server{dir.filePath("root"), dir.filePath("server.log")};
+// The FTP test root with a local folder, and a session open on the server
+// (the web output's connection of one update run).
+struct Fixture : FtpTestRoot {
     FtpSession session;
 
-    bool open() {
-        FtpSessionSettings settings;
-        settings.server = QStringLiteral("127.0.0.1");
-        settings.port = server.port();
-        settings.userName = server.user();
-        settings.password = server.password();
-        settings.agentName = QString::fromLatin1(kFtpAgentName);
-        settings.limits.connectSeconds = 5;
-        settings.limits.responseSeconds = 5;
-        settings.limits.stallSeconds = 5;
-        return session.Open(settings);
-    }
+    bool open() { return session.Open(sessionSettings(5)); }
     QString local(const QString& name, const QByteArray& bytes) const {
         const QString path = dir.filePath("local/" + name);
         QDir().mkpath(QFileInfo(path).path());
@@ -54,18 +40,6 @@ struct Fixture {
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
         return path;
-    }
-    QString remotePath(const QString& name) const { return server.root() + '/' + name; }
-    bool remoteExists(const QString& name) const { return QFile::exists(remotePath(name)); }
-    QByteArray remoteBytes(const QString& name) const {
-        QFile file(remotePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void putRemote(const QString& name, const QByteArray& bytes) const {
-        QDir().mkpath(QFileInfo(remotePath(name)).path());
-        QFile file(remotePath(name));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
     }
     QStringList remoteFiles(const QString& folder = QString()) const {
         return QDir(remotePath(folder)).entryList(QDir::Files);

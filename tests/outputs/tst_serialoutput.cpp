@@ -1,12 +1,11 @@
 #include "PtyPair.h"
+#include "TestInstallation.h"
 
 #include "core/OutputFactory.h"
 #include "core/OutputTypes.h"
-#include "core/ProgramLog.h"
 #include "core/Registry.h"
 #include "core/Service.h"
 #include "outputs/SerialOutput.h"
-#include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 #include "platform/serial/SerialPortControl.h"
 
@@ -14,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -29,15 +27,10 @@ const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0, 5));
 
 // A serial output of a service, its port a pseudo-terminal whose far end the
 // test reads; the program log writes every line; the clock stands still.
-class SerialFixture {
+class SerialFixture : public TestInstallation {
 public:
-    explicit SerialFixture(qint16 serviceNumber = 3, qint16 portNumber = 2) : m_clock(kNow) {
-        qputenv("TOLVANE_HOME", QFile::encodeName(m_home.path()));
-        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
-        SettingsStore::setInstance(m_store.get());
-        Clock::setCurrent(&m_clock);
-        LogLevel = -1;
-        LogIndentDepth = 0;
+    explicit SerialFixture(qint16 serviceNumber = 3, qint16 portNumber = 2)
+        : TestInstallation(kNow) {
         pty = std::make_unique<PtyPair>();
         MapPort(portNumber, pty->slavePath());
         service = std::make_unique<clsZNTService>(m_factory);
@@ -51,22 +44,16 @@ public:
         QObject::connect(&control, &SerialPortControl::OnComm,
                          [this] { output->commControl_OnComm(); });
     }
-    ~SerialFixture() {
-        service.reset();
-        LogLevel = 0;
-        LogIndentDepth = 0;
-        Clock::setCurrent(nullptr);
-        SettingsStore::setInstance(nullptr);
-    }
+    ~SerialFixture() { service.reset(); }
     SerialFixture(const SerialFixture&) = delete;
     SerialFixture& operator=(const SerialFixture&) = delete;
 
     void MapPort(qint16 portNumber, const QString& devicePath) {
-        m_store->writeString(HKEY_LOCAL_MACHINE, kPortsKey, QStringLiteral("COM%1").arg(portNumber),
-                             devicePath);
+        store().writeString(HKEY_LOCAL_MACHINE, kPortsKey, QStringLiteral("COM%1").arg(portNumber),
+                            devicePath);
     }
-    QString LogFolder() const { return m_home.filePath(QStringLiteral("sendlogs")); }
-    QString MissingDevice() const { return m_home.filePath(QStringLiteral("no-such-tty")); }
+    QString LogFolder() const { return Path(QStringLiteral("sendlogs")); }
+    QString MissingDevice() const { return Path(QStringLiteral("no-such-tty")); }
 
     void Start() { output->StartOutput(&control); }
     void SetCurrent(const QString& name) {
@@ -106,18 +93,6 @@ public:
         QVERIFY(control.OutBufferCount() > 0);
     }
 
-    // The program log's texts, without time and indent.
-    QStringList LogLines() const {
-        QFile file(LogFilePath());
-        QStringList lines;
-        if (!file.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.size() > 9)
-                lines << QString::fromLatin1(line.mid(9)).trimmed();
-        }
-        return lines;
-    }
     bool Logged(const QString& start) const {
         const QStringList lines = LogLines();
         return std::any_of(lines.begin(), lines.end(),
@@ -149,9 +124,6 @@ public:
     clsZNTSerialOutput* output = nullptr;
 
 private:
-    QTemporaryDir m_home;
-    ManualClock m_clock;
-    std::unique_ptr<SettingsStore> m_store;
     OutputFactory m_factory;
 };
 

@@ -7,23 +7,19 @@
 
 #include "FakeOutput.h"
 #include "FakePrompter.h"
+#include "ServiceTestSupport.h"
 #include "core/OutputFactory.h"
-#include "core/ProgramLog.h"
 #include "core/Registry.h"
-#include "platform/Clock.h"
-#include "platform/SettingsStore.h"
 #include "platform/Wait.h"
 #include "service/MainWindowLink.h"
 #include "service/OutputDialogs.h"
 #include "service/ServiceWindowCore.h"
 #include "steerlink/NetworkControlServer.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QQueue>
 #include <QStringList>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -33,7 +29,7 @@ namespace kit {
 constexpr int kWaitMs = 10000;
 
 inline QString ServiceKey(int serviceNumber) {
-    return QStringLiteral("Software\\Tolvane\\ZNT\\Service%1").arg(serviceNumber);
+    return ServiceKeyOf(serviceNumber);
 }
 
 inline void SetText(int serviceNumber, const QString& name, const QString& value) {
@@ -80,57 +76,14 @@ inline int ListenOnFreeControlPort(ServiceWindowCore& core) {
     return 0;
 }
 
-// The private root, settings store, log (every line) and manual clock of one
-// test, and a factory whose kinds make fake outputs named after the kind and
-// a running number ("Serial1", "File2", ...), all writing to `journal`.
-class Environment {
+// A service test environment (private root, settings store, log, manual
+// clock at its default time, factory of journalling fake outputs) with a
+// prompter that queues the test's answers.
+class Environment : public ServiceTestEnvironment {
 public:
-    Environment() {
-        qputenv("TOLVANE_HOME", m_home.path().toLocal8Bit());
-        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
-        SettingsStore::setInstance(m_store.get());
-        Clock::setCurrent(&clock);
-        Prompter::setCurrent(&prompter);
-        LogLevel = -1;
-        LogIndentDepth = 0;
-        for (const qint32 kind : {OutputTypeWeb, OutputTypeHTTP, OutputTypeSerial,
-                                  OutputTypeEncoder, OutputTypeFile, OutputTypeDAB}) {
-            factory.Register(kind, [this, kind, count = 0]() mutable {
-                auto output = std::make_unique<FakeOutput>(
-                    OutputTypeLogWord(kind) + QString::number(++count), &journal, kind);
-                made.append(output.get());
-                return output;
-            });
-        }
-    }
-    ~Environment() {
-        LogLevel = 0;
-        LogIndentDepth = 0;
-        Prompter::setCurrent(nullptr);
-        Clock::setCurrent(nullptr);
-        SettingsStore::setInstance(nullptr);
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
+    Environment() : ServiceTestEnvironment(ManualClock().now()) { Prompter::setCurrent(&prompter); }
+    ~Environment() { Prompter::setCurrent(nullptr); }
 
-    QString Path(const QString& name) const { return m_home.filePath(name); }
-
-    // The program log's texts, without time and indent.
-    QStringList LogLines() const {
-        QFile file(LogFilePath());
-        QStringList lines;
-        if (!file.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.size() > 9)
-                lines << QString::fromLatin1(line.mid(9)).trimmed();
-        }
-        return lines;
-    }
-    void ClearLog() {
-        QFile::remove(LogFilePath());
-        LogIndentDepth = 0;
-    }
     // The fake output of that name (the newest one when the name repeats).
     FakeOutput* Made(const QString& name) const {
         for (qsizetype i = made.size() - 1; i >= 0; --i) {
@@ -142,15 +95,7 @@ public:
     // Journal lines that equal `line`.
     int Count(const QString& line) const { return int(journal.count(line)); }
 
-    ManualClock clock;
     FakePrompter prompter;
-    OutputFactory factory;
-    QStringList journal;
-    QList<FakeOutput*> made;
-
-private:
-    QTemporaryDir m_home;
-    std::unique_ptr<SettingsStore> m_store;
 };
 
 class FakeMainWindow : public MainWindowLink {

@@ -1,7 +1,7 @@
 #include "platform/ftp/FtpSession.h"
 
 #include "ConnectProxy.h"
-#include "FtpTestServer.h"
+#include "FtpTestRoot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,15 +16,6 @@
 
 namespace {
 
-// Short limits, so the failure cases end quickly.
-FtpTimeLimits TestLimits() {
-    FtpTimeLimits limits;
-    limits.connectSeconds = 3;
-    limits.responseSeconds = 3;
-    limits.stallSeconds = 3;
-    return limits;
-}
-
 QByteArray Pattern(qsizetype size) {
     QByteArray bytes(size, '\0');
     for (qsizetype i = 0; i < size; ++i)
@@ -32,35 +23,10 @@ QByteArray Pattern(qsizetype size) {
     return bytes;
 }
 
-// A temporary folder (the installation root), a real FTP server serving its
-// "root" folder, and helpers to look at that folder directly.
-struct Fixture {
-    QTemporaryDir dir;
-    FtpTestServer server{dir.filePath("root"), dir.filePath("server.log")};
-
-    FtpSessionSettings settings(bool passive = true) const {
-        FtpSessionSettings s;
-        s.server = QStringLiteral("127.0.0.1");
-        s.port = server.port();
-        s.userName = server.user();
-        s.password = server.password();
-        s.passive = passive;
-        s.agentName = QStringLiteral("ZNT");
-        s.limits = TestLimits();
-        return s;
-    }
-    QString remotePath(const QString& name) const { return server.root() + '/' + name; }
-    bool remoteExists(const QString& name) const { return QFile::exists(remotePath(name)); }
-    QByteArray remoteBytes(const QString& name) const {
-        QFile file(remotePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void putRemote(const QString& name, const QByteArray& bytes) const {
-        QDir().mkpath(QFileInfo(remotePath(name)).path());
-        QFile file(remotePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+// The FTP test root; sessions use short limits, so the failure cases end
+// quickly.
+struct Fixture : FtpTestRoot {
+    FtpSessionSettings settings(bool passive = true) const { return sessionSettings(3, passive); }
 };
 
 } // namespace

@@ -1,15 +1,11 @@
 #pragma once
 
 #include "FakeOutput.h"
+#include "TestInstallation.h"
 #include "core/OutputFactory.h"
-#include "core/ProgramLog.h"
 #include "core/Service.h"
-#include "platform/Clock.h"
-#include "platform/SettingsStore.h"
 
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -17,49 +13,20 @@
 // settings store and program log (every line written), a manual clock, and a
 // factory whose kinds make journalling fake outputs named after the kind and
 // a running number ("Web1", "Serial2", ...).
-class ServiceTestEnvironment {
+class ServiceTestEnvironment : public TestInstallation {
 public:
-    ServiceTestEnvironment() {
-        qputenv("TOLVANE_HOME", m_home.path().toLocal8Bit());
-        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
-        SettingsStore::setInstance(m_store.get());
-        Clock::setCurrent(&clock);
-        LogLevel = -1;
-        LogIndentDepth = 0;
+    explicit ServiceTestEnvironment(const QDateTime& now = QDateTime(QDate(2024, 1, 31),
+                                                                     QTime(13, 5, 7)))
+        : TestInstallation(now) {
         for (const qint32 kind : {OutputTypeWeb, OutputTypeHTTP, OutputTypeSerial,
                                   OutputTypeEncoder, OutputTypeFile, OutputTypeDAB}) {
             factory.Register(kind, [this, kind, count = 0]() mutable {
-                return std::make_unique<FakeOutput>(
+                auto output = std::make_unique<FakeOutput>(
                     OutputTypeLogWord(kind) + QString::number(++count), &journal, kind);
+                made.append(output.get());
+                return output;
             });
         }
-    }
-    ~ServiceTestEnvironment() {
-        LogLevel = 0;
-        LogIndentDepth = 0;
-        Clock::setCurrent(nullptr);
-        SettingsStore::setInstance(nullptr);
-    }
-    ServiceTestEnvironment(const ServiceTestEnvironment&) = delete;
-    ServiceTestEnvironment& operator=(const ServiceTestEnvironment&) = delete;
-
-    SettingsStore& store() { return *m_store; }
-
-    // The program log's texts, without time and indent.
-    QStringList LogLines() const {
-        QFile file(LogFilePath());
-        QStringList lines;
-        if (!file.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.size() > 9)
-                lines << QString::fromLatin1(line.mid(9)).trimmed();
-        }
-        return lines;
-    }
-    void ClearLog() {
-        QFile::remove(LogFilePath());
-        LogIndentDepth = 0;
     }
 
     // Every service signal as a journal line: "opened", "closed",
@@ -89,13 +56,10 @@ public:
         return std::make_shared<FakeOutput>(name, &journal, kind);
     }
 
-    ManualClock clock{QDateTime(QDate(2024, 1, 31), QTime(13, 5, 7))};
     OutputFactory factory;
     QStringList journal;
-
-private:
-    QTemporaryDir m_home;
-    std::unique_ptr<SettingsStore> m_store;
+    // Every fake output the factory made, oldest first.
+    QList<FakeOutput*> made;
 };
 
 inline QString ServiceKeyOf(int serviceNumber) {

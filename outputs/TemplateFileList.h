@@ -1,0 +1,37 @@
+#pragma once
+
+#include "outputs/FileParameters.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// The template files of a file or web output, numbered from 1. Numbers
+// outside the list are ignored (or give nullptr); an empty entry is never
+// added.
+class TemplateFileList {
+public:
+    // Appends a file; gives the new count.
+    qint32 Add(FileParametersPtr file);
+    void Remove(qint32 number);
+    FileParametersPtr At(qint32 number) const;
+    // Replaces entry `number` in place (appends past the end).
+    void Set(qint32 number, FileParametersPtr file);
+    qint32 Count() const { return qint32(m_files.size()); }
+    bool IsEmpty() const { return m_files.empty(); }
+
+    // "No files to update", "Update 1 file", "Update N files".
+    QString InformationString() const;
+    // Where an additional file goes: the folder of template file 1 and the
+    // file-name part of the entry.
+    QString AdditionalFileDestination(const QString& entry) const;
+
+    // The whole list under `key` for output M (see StoreTemplateFiles).
+    void Store(const QString& key, qint16 outputNumber) const;
+    void Read(const QString& key, qint16 outputNumber);
+
+    FileParametersList& Files() { return m_files; }
+    const FileParametersList& Files() const { return m_files; }
+
+private:
+    FileParametersList m_files;
+};
