@@ -12,21 +12,23 @@ const QChar Blank = QLatin1Char(' ');
 const QChar CloseBraceCarrier = QChar(1);
 const QChar OpenBraceCarrier = QChar(4);
 
-QString trimBlanks(const QString& text) {
+QStringView trimBlanks(QStringView text) {
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text.at(first) == Blank)
         ++first;
     while (last > first && text.at(last - 1) == Blank)
         --last;
-    return text.mid(first, last - first);
+    return text.sliced(first, last - first);
 }
 
 // InStr-style search: 1-based start and result, 0 when absent.
 int findFrom(const QString& text, int start, const QString& what, Qt::CaseSensitivity cs) {
     if (start > text.size())
         return 0;
-    const qsizetype at = text.indexOf(what, start - 1, cs);
+    const qsizetype at = what.size() == 1 && cs == Qt::CaseSensitive
+                             ? text.indexOf(what.front(), start - 1)
+                             : text.indexOf(what, start - 1, cs);
     return at < 0 ? 0 : int(at + 1);
 }
 
@@ -76,6 +78,72 @@ QString ch(char16_t code) {
     return QString(QChar(code));
 }
 
+// The character a "{hh}" code stands for (the two characters between the
+// braces given), or 0 when it is no code of the set. Codes are upper case.
+char16_t decodedCode(QChar high, QChar low, bool fullSet) {
+    struct Code {
+        char16_t high;
+        char16_t low;
+        char16_t character;
+        bool basic;
+    };
+    static constexpr Code Codes[] = {
+        {u'0', u'D', 13, true},    {u'0', u'A', 10, true},    {u'2', u'2', 34, true},
+        {u'0', u'9', 9, true},     {u'7', u'C', u'|', false}, {u'2', u'6', u'&', false},
+        {u'2', u'C', u',', false}, {u'7', u'D', u'}', false}, {u'7', u'B', u'{', false},
+    };
+    for (const Code& code : Codes) {
+        if (high == code.high && low == code.low && (fullSet || code.basic))
+            return code.character;
+    }
+    return 0;
+}
+
+// The codes never overlap and no decoded character can start or end one, so
+// one pass from left to right gives what replacing each code in turn gives.
+// In the full set the brace carriers (characters 1 and 4) become braces, and
+// so do the brace codes; a brace made that way starts no further code.
+QString decodeCodes(const QString& text, bool fullSet) {
+    // Most values hold nothing to decode: find that out first, quickly.
+    const auto needsWork = [fullSet](char16_t c) {
+        return c == u'{' ||
+               (fullSet && (c == CloseBraceCarrier.unicode() || c == OpenBraceCarrier.unicode()));
+    };
+    const QStringView view(text);
+    const char16_t* chars = view.utf16();
+    qsizetype i = 0;
+    while (i < view.size() && !needsWork(chars[i]))
+        ++i;
+    if (i == view.size())
+        return text;
+
+    QString result;
+    result.reserve(text.size());
+    qsizetype plainFrom = 0; // the characters from here to i are copied as they are
+    for (; i < view.size(); ++i) {
+        const QChar c = view[i];
+        char16_t decoded = 0;
+        qsizetype length = 1;
+        if (fullSet && c == CloseBraceCarrier) {
+            decoded = u'}';
+        } else if (fullSet && c == OpenBraceCarrier) {
+            decoded = u'{';
+        } else if (c == QLatin1Char('{') && i + 3 < view.size() &&
+                   view[i + 3] == QLatin1Char('}')) {
+            decoded = decodedCode(view[i + 1], view[i + 2], fullSet);
+            length = 4;
+        }
+        if (decoded == 0)
+            continue;
+        result.append(view.sliced(plainFrom, i - plainFrom));
+        result.append(QChar(decoded));
+        i += length - 1;
+        plainFrom = i + 1;
+    }
+    result.append(view.sliced(plainFrom));
+    return result;
+}
+
 } // namespace
 
 QString GetNextField(const QString& text, int& start, const QString& delimiter, int& foundAt,
@@ -94,8 +162,9 @@ QString GetNextField(const QString& text, int& start, const QString& delimiter, 
     else
         foundAt = findFrom(text, begin, delimiter, Qt::CaseSensitive);
 
-    const QString field = foundAt > 0 ? text.mid(begin - 1, foundAt - begin) : text.mid(begin - 1);
-    return trimResult ? trimBlanks(field) : field;
+    const QStringView field = foundAt > 0 ? QStringView(text).mid(begin - 1, foundAt - begin)
+                                          : QStringView(text).mid(begin - 1);
+    return (trimResult ? trimBlanks(field) : field).toString();
 }
 
 QString GetKeyValue(const QString& text, const QString& key, const QString& separator, bool decode,
@@ -117,19 +186,24 @@ QString GetKeyValue(const QString& text, const QString& key, const QString& sepa
     GetNextField(pairs, start, separator, separatorAt, true, true);
     if (separatorAt == 0) // the separator differs in letter case only
         return QString();
+    return KeyValueAt(pairs, separatorAt - 1 + separator.size(), delimiter, decode);
+}
 
-    int valueStart = separatorAt + int(separator.size());
+QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& delimiter, bool decode) {
+    Q_ASSERT(valueAt >= 0 && valueAt <= text.size());
+    // GetNextField counts from 1: the value's first character is valueAt + 1.
+    int start = int(valueAt) + 1;
     int foundAt = 0;
     QString value;
-    if (valueStart <= pairs.size() && pairs.at(valueStart - 1) == QLatin1Char('"')) {
-        ++valueStart;
-        value = GetNextField(pairs, valueStart, QStringLiteral("\""), foundAt, true, true);
-    } else if (pairs.mid(valueStart - 1).startsWith(delimiter)) {
+    if (valueAt < text.size() && text.at(valueAt) == QLatin1Char('"')) {
+        ++start;
+        value = GetNextField(text, start, QStringLiteral("\""), foundAt, true, true);
+    } else if (QStringView(text).sliced(valueAt).startsWith(delimiter)) {
         // An empty value: the delimiter follows the separator directly, and the
         // next pair must not be taken for this key's value.
         value = QString();
     } else {
-        value = GetNextField(pairs, valueStart, delimiter, foundAt, true, true);
+        value = GetNextField(text, start, delimiter, foundAt, true, true);
     }
     return decode ? DecodeSpecialCodes(value) : value;
 }
@@ -142,10 +216,7 @@ QString EncodeControlCodes(const QString& text) {
 }
 
 QString DecodeControlCodes(const QString& text) {
-    return replaceAll(text, {{QStringLiteral("{0D}"), ch(13)},
-                             {QStringLiteral("{0A}"), ch(10)},
-                             {QStringLiteral("{22}"), ch(34)},
-                             {QStringLiteral("{09}"), ch(9)}});
+    return decodeCodes(text, false);
 }
 
 QString EncodeSpecialCodes(const QString& text) {
@@ -163,17 +234,7 @@ QString EncodeSpecialCodes(const QString& text) {
 }
 
 QString DecodeSpecialCodes(const QString& text) {
-    return replaceAll(text, {{QStringLiteral("{0D}"), ch(13)},
-                             {QStringLiteral("{0A}"), ch(10)},
-                             {QStringLiteral("{22}"), ch(34)},
-                             {QStringLiteral("{09}"), ch(9)},
-                             {QStringLiteral("{7C}"), QStringLiteral("|")},
-                             {QStringLiteral("{26}"), QStringLiteral("&")},
-                             {QStringLiteral("{2C}"), QStringLiteral(",")},
-                             {QStringLiteral("{7D}"), CloseBraceCarrier},
-                             {QStringLiteral("{7B}"), OpenBraceCarrier},
-                             {CloseBraceCarrier, QStringLiteral("}")},
-                             {OpenBraceCarrier, QStringLiteral("{")}});
+    return decodeCodes(text, true);
 }
 
 QString DecodeHexCodes(const QString& text) {

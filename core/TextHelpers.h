@@ -24,6 +24,10 @@ QString GetNextField(const QString& text, int& start, const QString& delimiter, 
 // the value passes through DecodeSpecialCodes. An absent key gives "".
 QString GetKeyValue(const QString& text, const QString& key, const QString& separator, bool decode,
                     const QString& delimiter);
+// The value that GetKeyValue reads once it has found its key: valueAt is the
+// 0-based position right after the key's separator in text. Only the text
+// from valueAt on counts.
+QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& delimiter, bool decode);
 
 // Escape codes "{hh}". The basic set: CR, LF, double quote, tab. The full set
 // adds ",", "|", "&", "{" and "}". Characters 1 and 4 carry the braces while

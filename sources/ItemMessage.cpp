@@ -188,10 +188,10 @@ void ReadMusicRights(const MessageKeys& keys, clsZNTItemInfo& item) {
 // The keys read per pass: the outer message's own, then the nested
 // serialisation's, which therefore win.
 void ReadPassKeys(ServiceWindow& owner, const MessageKeys& message, clsZNTItemInfo& item) {
-    const QStringList passes = ItemMessagePassTexts(message);
+    const std::vector<MessageKeys> passes = ItemMessagePasses(message);
     RichTextBox& box = owner.rtfCartInfo();
-    for (qsizetype pass = 0; pass < passes.size(); ++pass) {
-        const MessageKeys keys(passes.at(pass));
+    for (size_t pass = 0; pass < passes.size(); ++pass) {
+        const MessageKeys& keys = passes[pass];
         ReadNotes(box, keys, item);
         ReadPictures(keys, item);
         ReadStart(keys, pass > 0, item);

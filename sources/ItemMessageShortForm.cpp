@@ -101,8 +101,7 @@ void ReadMusicRights(const MessageKeys& keys, clsZNTItemInfo& item) {
 
 void ReadPassKeys(ServiceWindow& owner, const MessageKeys& message, clsZNTItemInfo& item) {
     RichTextBox& box = owner.rtfCartInfo();
-    for (const QString& text : ItemMessagePassTexts(message)) {
-        const MessageKeys keys(text);
+    for (const MessageKeys& keys : ItemMessagePasses(message)) {
         SetWhenPresent(keys.Decoded(QStringLiteral("CField1")), item.CustomField1);
         SetWhenPresent(keys.Decoded(QStringLiteral("CField2")), item.CustomField2);
         SetWhenPresent(keys.Decoded(QStringLiteral("CField3")), item.CustomField3);

@@ -30,13 +30,12 @@ void SetWhenPresent(const QString& value, QString& field) {
 
 void AddPictureKeys(const MessageKeys& keys, const QString& key, clsZNTItemInfo& item) {
     constexpr int numberedKeys = 50;
-    QString picture = keys.Decoded(key);
+    const QString picture = keys.Decoded(key);
     if (!picture.isEmpty())
         item.AddPictureFile(picture);
-    for (int i = 1; i <= numberedKeys; ++i) {
-        picture = keys.Decoded(key + QString::number(i));
-        if (!picture.isEmpty())
-            item.AddPictureFile(picture);
+    for (const QString& numbered : keys.DecodedNumbered(key, numberedKeys)) {
+        if (!numbered.isEmpty())
+            item.AddPictureFile(numbered);
     }
 }
 

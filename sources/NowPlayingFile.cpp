@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 bool refuse(const QString& path, const QString& reason) {
@@ -30,7 +32,15 @@ bool ReadNowPlayingBytes(const QString& path, QByteArray& bytes) {
     if (!file.open(QIODevice::ReadOnly))
         return refuse(path, file.errorString());
     // One byte more than allowed tells a file that grew since the size test.
-    bytes = file.read(kMaxNowPlayingFileBytes + 1);
+    // Read in pieces: asking for the whole limit at once makes Qt reserve it.
+    constexpr qint64 PieceBytes = 64 * 1024;
+    while (bytes.size() <= kMaxNowPlayingFileBytes) {
+        const qint64 wanted = std::min(PieceBytes, kMaxNowPlayingFileBytes + 1 - bytes.size());
+        const QByteArray piece = file.read(wanted);
+        if (piece.isEmpty()) // the end, or an error told below
+            break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError) {
         bytes.clear();
         return refuse(path, file.errorString());
