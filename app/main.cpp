@@ -2,8 +2,9 @@
 #include "app/ServiceWindows.h"
 #include "app/ZntIdentity.h"
 #include "app/frmMain.h"
+#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/StandardDialogs.h"
 #include "platform/windows/QtPrompter.h"
-#include "service/OutputDialogs.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -26,9 +27,12 @@ int main(int argc, char* argv[]) {
     // window closes: minimised to the tray it has no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const std::unique_ptr<ServiceDialogs> serviceDialogs = MakeUnavailableServiceDialogs();
+    // The dialogs outlive the main window and with it every service window.
+    StandardServiceDialogs serviceDialogs;
+    RegisterOutputKindDialogs();
     frmMain main;
-    main.CreateServiceWindow = StandardServiceWindows(*serviceDialogs);
+    serviceDialogs.SetMainWindow(&main, &main);
+    main.CreateServiceWindow = StandardServiceWindows(serviceDialogs);
     QObject::connect(&main, &frmMain::unloaded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!main.Load(CommandLineText(QCoreApplication::arguments())))

@@ -1,0 +1,238 @@
+#include "dialogs/FileOutputDialog.h"
+
+#include "core/FileHelpers.h"
+#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/TemplateFileDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QString UpdateRulesText(const clsFileParameters& parms) {
+    if (parms.UseUpdateRules == 0)
+        return QStringLiteral("Always");
+    if (parms.UpdateRulesFlags == 0)
+        return QStringLiteral("No item");
+    static const struct {
+        qint32 bit;
+        char letter;
+    } kLetters[] = {{clsFileParameters::UpdateRuleAdvert, 'A'},
+                    {clsFileParameters::UpdateRuleCart, 'C'},
+                    {clsFileParameters::UpdateRuleJingle, 'J'},
+                    {clsFileParameters::UpdateRuleSong, 'S'},
+                    {clsFileParameters::UpdateRuleVoiceCustom, 'V'},
+                    {clsFileParameters::UpdateRuleUnknown, 'U'}};
+    QString text;
+    for (const auto& entry : kLetters) {
+        if (parms.UpdateRulesFlags & entry.bit)
+            text += QLatin1Char(entry.letter);
+    }
+    return text;
+}
+
+FileParametersPtr EditWithTemplateFileDialog(QWidget* owner, const clsFileParameters& parms,
+                                             bool webMode) {
+    Q_UNUSED(owner);
+    return RunTemplateFileDialog(nullptr, &parms, webMode);
+}
+
+TemplateFileListFrame::TemplateFileListFrame(bool webMode, QWidget* parent)
+    : QGroupBox(QStringLiteral("List of files to update:"), parent), m_webMode(webMode) {
+    grdFiles = new QTableWidget(0, 4);
+    grdFiles->setHorizontalHeaderLabels({QString(), QStringLiteral("Source"),
+                                         QStringLiteral("Destination"), QStringLiteral("Update?")});
+    grdFiles->verticalHeader()->hide();
+    grdFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdFiles->setColumnWidth(0, 20);
+    grdFiles->setColumnWidth(1, 145);
+    grdFiles->setColumnWidth(2, 145);
+    grdFiles->horizontalHeader()->setStretchLastSection(true);
+    grdFiles->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cmdAddFile = new QPushButton(QStringLiteral("Add File"));
+    cmdRemoveFile = new QPushButton(QStringLiteral("Remove File"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdAddFile);
+    buttons->addWidget(cmdRemoveFile);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grdFiles);
+    layout->addLayout(buttons);
+
+    connect(cmdAddFile, &QPushButton::clicked, this, &TemplateFileListFrame::cmdAddFile_Click);
+    connect(cmdRemoveFile, &QPushButton::clicked, this,
+            &TemplateFileListFrame::cmdRemoveFile_Click);
+    connect(grdFiles, &QTableWidget::cellDoubleClicked, this,
+            &TemplateFileListFrame::EditCurrentFile);
+    connect(grdFiles, &QTableWidget::currentCellChanged, this,
+            &TemplateFileListFrame::RefreshRemoveButton);
+    UpdateFilesGrid();
+}
+
+void TemplateFileListFrame::SetFiles(const FileParametersList& files) {
+    m_files = files;
+    UpdateFilesGrid();
+}
+
+void TemplateFileListFrame::UpdateFilesGrid() {
+    grdFiles->setRowCount(int(m_files.size()));
+    for (int row = 0; row < int(m_files.size()); ++row) {
+        const clsFileParameters& file = *m_files[size_t(row)];
+        const QString cells[] = {QString::number(row + 1), GetFileNamePart(file.SourceFileName()),
+                                 GetFileNamePart(file.DestinationFileName()),
+                                 UpdateRulesText(file)};
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            grdFiles->setItem(row, column, item);
+        }
+    }
+    RefreshRemoveButton();
+}
+
+void TemplateFileListFrame::RefreshRemoveButton() {
+    cmdRemoveFile->setEnabled(grdFiles->currentRow() >= 0 && !m_files.empty());
+}
+
+void TemplateFileListFrame::cmdAddFile_Click() {
+    const clsFileParameters fresh;
+    if (FileParametersPtr added = editor ? editor(this, fresh, m_webMode) : nullptr)
+        m_files.push_back(std::move(added));
+    UpdateFilesGrid();
+}
+
+void TemplateFileListFrame::EditCurrentFile() {
+    const int row = grdFiles->currentRow();
+    if (row < 0 || row >= int(m_files.size()))
+        return;
+    if (FileParametersPtr edited =
+            editor ? editor(this, *m_files[size_t(row)], m_webMode) : nullptr)
+        m_files[size_t(row)] = std::move(edited);
+    UpdateFilesGrid();
+}
+
+void TemplateFileListFrame::cmdRemoveFile_Click() {
+    const int row = grdFiles->currentRow();
+    if (row < 0 || row >= int(m_files.size()))
+        return;
+    m_files.erase(m_files.begin() + row);
+    UpdateFilesGrid();
+}
+
+FileOutputFields FileOutputFields::FromOutput(const clsZNTFileOutput* output) {
+    FileOutputFields fields;
+    if (!output)
+        return fields;
+    fields.copyAdditionalFiles = output->CopyAdditionalFiles != 0;
+    fields.alwaysCopyFiles = output->AlwaysCopyFiles != 0;
+    for (qint32 n = 1; n <= output->UpdateFileCount(); ++n)
+        fields.files.push_back(output->UpdateFile(n));
+    return fields;
+}
+
+std::optional<QString> CheckFileOutputFields(const FileOutputFields& fields) {
+    if (fields.files.empty())
+        return QStringLiteral("You have not added any files.");
+    return std::nullopt;
+}
+
+std::shared_ptr<clsZNTFileOutput> BuildFileOutput(const FileOutputFields& fields) {
+    auto output = std::make_shared<clsZNTFileOutput>();
+    for (const FileParametersPtr& file : fields.files)
+        output->AddUpdateFile(file);
+    output->CopyAdditionalFiles = fields.copyAdditionalFiles ? 1 : 0;
+    output->AlwaysCopyFiles = fields.alwaysCopyFiles ? 1 : 0;
+    return output;
+}
+
+QGroupBox* MakeAdditionalFilesFrame(QCheckBox*& copyAdditional, QCheckBox*& alwaysCopy) {
+    auto* frame = new QGroupBox(QStringLiteral("Miscellaneous"));
+    copyAdditional = new QCheckBox(
+        QStringLiteral("Also &copy additional files (ie pictures) to these locations"));
+    alwaysCopy = new QCheckBox(
+        QStringLiteral("Always c&opy these files even if they are already at the destination"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(copyAdditional);
+    layout->addWidget(alwaysCopy);
+    QCheckBox* always = alwaysCopy;
+    QObject::connect(copyAdditional, &QCheckBox::toggled, always, &QWidget::setEnabled);
+    return frame;
+}
+
+frmFileOutputProperties::frmFileOutputProperties(const clsZNTFileOutput* output, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("File Output Properties"));
+    tbsOptions = new QTabWidget(this);
+    auto* tab = new QWidget;
+    auto* tabLayout = new QVBoxLayout(tab);
+    fraFiles = new TemplateFileListFrame(false);
+    tabLayout->addWidget(fraFiles);
+    tabLayout->addWidget(MakeAdditionalFilesFrame(chkCopyAdditionalFiles, chkAlwaysCopyFiles));
+    tbsOptions->addTab(tab, QStringLiteral("File Options"));
+
+    auto* buttons = new QDialogButtonBox;
+    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cmdOK->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tbsOptions);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmFileOutputProperties::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &frmFileOutputProperties::reject);
+
+    const FileOutputFields fields = FileOutputFields::FromOutput(output);
+    chkCopyAdditionalFiles->setChecked(fields.copyAdditionalFiles);
+    chkAlwaysCopyFiles->setChecked(fields.alwaysCopyFiles);
+    chkAlwaysCopyFiles->setEnabled(fields.copyAdditionalFiles);
+    fraFiles->SetFiles(fields.files);
+    tbsOptions->setCurrentIndex(0);
+}
+
+FileOutputFields frmFileOutputProperties::Fields() const {
+    FileOutputFields fields;
+    fields.files = fraFiles->Files();
+    fields.copyAdditionalFiles = chkCopyAdditionalFiles->isChecked();
+    fields.alwaysCopyFiles = chkAlwaysCopyFiles->isChecked();
+    return fields;
+}
+
+void frmFileOutputProperties::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    QTimer::singleShot(0, this, [this] {
+        if (fraFiles->Files().empty())
+            fraFiles->cmdAddFile_Click();
+    });
+}
+
+void frmFileOutputProperties::accept() {
+    const FileOutputFields fields = Fields();
+    if (const auto problem = CheckFileOutputFields(fields)) {
+        ShowInformation(*problem);
+        return;
+    }
+    clsOutput = BuildFileOutput(fields);
+    m_activated = false;
+    QDialog::accept();
+}
+
+void frmFileOutputProperties::reject() {
+    clsOutput.reset();
+    m_activated = false;
+    QDialog::reject();
+}
+
+OutputPtr RunFileOutputDialog(QWidget* parent, const ZNTOutput* existing) {
+    frmFileOutputProperties dialog(dynamic_cast<const clsZNTFileOutput*>(existing), parent);
+    dialog.exec();
+    return dialog.clsOutput;
+}

@@ -1,0 +1,216 @@
+#include "dialogs/HTTPOutputDialog.h"
+
+#include "dialogs/HTTPOutputDialogCommon.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFormatTip =
+    QStringLiteral("This is the format to use to automatically create the Simple Text information. "
+                   "Use the Format Creator to edit it.");
+
+} // namespace
+
+HTTPOutputFields HTTPOutputFields::FromOutput(const clsZNTHTTPOutput* output) {
+    HTTPOutputFields fields;
+    if (!output)
+        return fields;
+    fields.serverName = output->ServerName;
+    fields.serverPort = QString::number(output->ServerPort);
+    fields.url = output->URL;
+    fields.simpleText = output->SimpleTextFormat;
+    fields.authentication = output->bAuthentication;
+    fields.userName = output->mstrUsername;
+    fields.password = output->mstrPassword;
+    const bool known = output->HTTPRequestType == clsZNTHTTPOutput::RequestGET ||
+                       output->HTTPRequestType == clsZNTHTTPOutput::RequestPOST;
+    fields.requestType = known ? output->HTTPRequestType : -1;
+    return fields;
+}
+
+std::optional<QString> CheckHTTPOutputFields(const HTTPOutputFields& fields) {
+    if (fields.requestType < 0)
+        return QStringLiteral("You musy choose a Request Type");
+    // The port setting holds at most 32767; a larger port would be stored as
+    // some other port.
+    const qint32 port = BoxLong(fields.serverPort);
+    if (port > 32767)
+        return QStringLiteral("The Port number cannot be above 32767");
+    return std::nullopt;
+}
+
+std::shared_ptr<clsZNTHTTPOutput> BuildHTTPOutput(const HTTPOutputFields& fields) {
+    auto output = std::make_shared<clsZNTHTTPOutput>();
+    output->HTTPRequestType = fields.requestType;
+    output->ServerName = fields.serverName;
+    output->ServerPort = BoxInteger(fields.serverPort);
+    output->URL = fields.url;
+    output->SimpleTextFormat = fields.simpleText;
+    output->bAuthentication = fields.authentication;
+    output->mstrUsername = fields.userName;
+    output->mstrPassword = fields.password;
+    return output;
+}
+
+frmHTTPOutputProperties::frmHTTPOutputProperties(const clsZNTHTTPOutput* output, QWidget* parent)
+    : QDialog(parent) {
+    BuildWidgets();
+    ShowFields(HTTPOutputFields::FromOutput(output));
+    tbsOptions->setCurrentIndex(0);
+}
+
+void frmHTTPOutputProperties::BuildWidgets() {
+    setWindowTitle(QStringLiteral("HTTP Output Properties"));
+    tbsOptions = new QTabWidget(this);
+
+    auto* serverTab = new QWidget;
+    auto* serverLayout = new QVBoxLayout(serverTab);
+    auto* fraServerDetails = new QGroupBox(QStringLiteral("Server Details:"));
+    auto* details = new QFormLayout(fraServerDetails);
+    txtServerName = new QLineEdit;
+    txtServerPort = new QLineEdit;
+    txtServerPort->setMaxLength(5);
+    details->addRow(QStringLiteral("Server Name:"), txtServerName);
+    details->addRow(QStringLiteral("&Port:"), txtServerPort);
+    serverLayout->addWidget(fraServerDetails);
+
+    auto* fraRequestType = new QGroupBox(QStringLiteral("Request Type:"));
+    auto* request = new QFormLayout(fraRequestType);
+    comboRequestType = new QComboBox;
+    comboRequestType->addItem(QStringLiteral("GET"), clsZNTHTTPOutput::RequestGET);
+    comboRequestType->addItem(QStringLiteral("POST"), clsZNTHTTPOutput::RequestPOST);
+    txtURL = new QLineEdit;
+    request->addRow(QStringLiteral("Request Type:"), comboRequestType);
+    request->addRow(QStringLiteral("URL (inc path):"), txtURL);
+    serverLayout->addWidget(fraRequestType);
+
+    auto* fraAuthentication = new QGroupBox;
+    auto* authentication = new QFormLayout(fraAuthentication);
+    chkAuthentication = new QCheckBox(QStringLiteral("Authentication:"));
+    lblUserName = new QLabel(QStringLiteral("Login &Name:"));
+    txtUserName = new QLineEdit;
+    lblUserName->setBuddy(txtUserName);
+    lblPassword = new QLabel(QStringLiteral("Login P&assword:"));
+    txtPassword = new QLineEdit;
+    txtPassword->setEchoMode(QLineEdit::Password);
+    lblPassword->setBuddy(txtPassword);
+    authentication->addRow(chkAuthentication);
+    authentication->addRow(lblUserName, txtUserName);
+    authentication->addRow(lblPassword, txtPassword);
+    serverLayout->addWidget(fraAuthentication);
+    tbsOptions->addTab(serverTab, QStringLiteral("Server Options"));
+
+    auto* infoTab = new QWidget;
+    auto* infoLayout = new QVBoxLayout(infoTab);
+    infoLayout->addWidget(
+        new QLabel(QStringLiteral("Format to use when creating the Simple Text Field:")));
+    auto* formatRow = new QHBoxLayout;
+    txtSimpleText = new FormatBox;
+    ShowAsReadOnlyFormat(txtSimpleText);
+    txtSimpleText->setToolTip(kFormatTip);
+    txtSimpleText->viewport()->installEventFilter(this);
+    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
+    formatRow->addWidget(txtSimpleText);
+    formatRow->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
+    infoLayout->addLayout(formatRow);
+    infoLayout->addWidget(new QLabel(
+        QStringLiteral("(This is the script command string that will be sent to your Server.)")));
+    tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
+
+    auto* buttons = new QDialogButtonBox;
+    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cmdOK->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tbsOptions);
+    layout->addWidget(buttons);
+
+    for (QLineEdit* box : {txtServerName, txtServerPort, txtURL})
+        SelectAllOnFocus(box);
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmHTTPOutputProperties::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &frmHTTPOutputProperties::reject);
+    connect(chkAuthentication, &QCheckBox::toggled, this,
+            &frmHTTPOutputProperties::chkAuthentication_Click);
+    connect(cmdUseFormatCreator, &QPushButton::clicked, this,
+            &frmHTTPOutputProperties::cmdUseFormatCreator_Click);
+}
+
+void frmHTTPOutputProperties::ShowFields(const HTTPOutputFields& fields) {
+    txtServerName->setText(fields.serverName);
+    txtServerPort->setText(fields.serverPort);
+    txtURL->setText(fields.url);
+    txtSimpleText->SetFormat(fields.simpleText);
+    chkAuthentication->setChecked(fields.authentication);
+    chkAuthentication_Click();
+    txtUserName->setText(fields.userName);
+    txtPassword->setText(fields.password);
+    comboRequestType->setCurrentIndex(comboRequestType->findData(fields.requestType));
+}
+
+HTTPOutputFields frmHTTPOutputProperties::Fields() const {
+    HTTPOutputFields fields;
+    fields.serverName = txtServerName->text();
+    fields.serverPort = txtServerPort->text();
+    fields.requestType =
+        comboRequestType->currentIndex() < 0 ? -1 : comboRequestType->currentData().toInt();
+    fields.url = txtURL->text();
+    fields.authentication = chkAuthentication->isChecked();
+    fields.userName = txtUserName->text();
+    fields.password = txtPassword->text();
+    fields.simpleText = txtSimpleText->Format();
+    return fields;
+}
+
+void frmHTTPOutputProperties::chkAuthentication_Click() {
+    const bool on = chkAuthentication->isChecked();
+    EnableBox(txtUserName, on);
+    EnableBox(txtPassword, on);
+    lblUserName->setEnabled(on);
+    lblPassword->setEnabled(on);
+}
+
+void frmHTTPOutputProperties::cmdUseFormatCreator_Click() {
+    txtSimpleText->SetFormat(RunFormatEditor(this, txtSimpleText->Format()));
+}
+
+bool frmHTTPOutputProperties::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtSimpleText->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        cmdUseFormatCreator_Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmHTTPOutputProperties::accept() {
+    const HTTPOutputFields fields = Fields();
+    if (const auto problem = CheckHTTPOutputFields(fields)) {
+        ShowExclamation(*problem);
+        return;
+    }
+    clsOutput = BuildHTTPOutput(fields);
+    QDialog::accept();
+}
+
+void frmHTTPOutputProperties::reject() {
+    clsOutput.reset();
+    QDialog::reject();
+}
+
+OutputPtr RunHTTPOutputDialog(QWidget* parent, const ZNTOutput* existing) {
+    frmHTTPOutputProperties dialog(dynamic_cast<const clsZNTHTTPOutput*>(existing), parent);
+    dialog.exec();
+    return dialog.clsOutput;
+}

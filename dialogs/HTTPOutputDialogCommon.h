@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+// Helpers shared by the output properties dialogs and the template-file
+// dialog: reading numbers from boxes, the alternate-strings list text, the
+// focus and colour behaviour of their boxes, and the two editors they call.
+
+// The number a box's text begins with, rounded half-to-even; clamped into
+// the target's range.
+qint16 BoxInteger(const QString& text);
+qint32 BoxLong(const QString& text);
+
+// The list entries of an "|"-joined text: empty text gives no entry, an
+// empty part gives an empty entry.
+QStringList SplitAlternateStrings(const QString& joined);
+QString JoinAlternateStrings(const QStringList& entries);
+
+// The multi-line box of a format text. It hands back the text exactly as it
+// was set (a carriage return included, which the box itself would turn into
+// a line break) until the user types in it.
+class FormatBox : public QPlainTextEdit {
+public:
+    explicit FormatBox(QWidget* parent = nullptr);
+    void SetFormat(const QString& text);
+    QString Format() const { return m_text; }
+
+private:
+    QString m_text;
+    bool m_setting = false;
+};
+
+// Selects the whole text of the box whenever it receives the focus.
+void SelectAllOnFocus(QLineEdit* box);
+// Shows a read-only format box on the button-face colour.
+void ShowAsReadOnlyFormat(QPlainTextEdit* box);
+// Enables or disables a box; a disabled box shows the button-face colour,
+// an enabled one the window background.
+void EnableBox(QWidget* box, bool enabled);
+
+// The format creator: given the owner and the format text, gives back the
+// text to show (the same text when the creator was cancelled).
+using FormatEditor = std::function<QString(QWidget* owner, const QString& format)>;
+// The list-of-strings editor: given the owner, the joined list and its
+// separator, gives back the edited joined list, or nullopt when cancelled.
+using ListEditor = std::function<std::optional<QString>(QWidget* owner, const QString& joined,
+                                                        const QString& separator)>;
+
+// The editors the dialogs call: the format creator and the list-of-strings
+// editor unless a test installs its own (an empty one leaves the format
+// unchanged and counts the list editor as cancelled).
+void SetFormatEditor(FormatEditor editor);
+void SetListEditor(ListEditor editor);
+QString RunFormatEditor(QWidget* owner, const QString& format);
+std::optional<QString> RunListEditor(QWidget* owner, const QString& joined,
+                                     const QString& separator);
+
+// Shows a validation message through the program's prompter.
+void ShowInformation(const QString& text);
+void ShowExclamation(const QString& text);
+
+// Registers the properties dialogs of the six output kinds (HTTP, Serial,
+// Encoder, DAB, File, Web) with RegisterOutputPropertiesDialog, so that
+// RunOutputProperties finds them. Call once at start-up; calling again
+// only registers them again.
+void RegisterOutputKindDialogs();

@@ -1,0 +1,203 @@
+#include "dialogs/DABOutputDialog.h"
+#include "dialogs/HTTPOutputDialogCommon.h"
+#include "tests/support/FakePrompter.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kCarriageReturnMessage =
+    QStringLiteral("The Eureka 147 DAB protocol that ZNT uses does not allow Carriage Returns "
+                   "inside DLS messages");
+
+} // namespace
+
+class TestDABOutputDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        SetFormatEditor({});
+        SetListEditor({});
+    }
+
+    void carriageReturnCheck_data();
+    void carriageReturnCheck();
+    void numbersAndLimit_data();
+    void numbersAndLimit();
+
+    void newOutputShowsDefaultsAndOkGivesAnEqualOutput();
+    void outputWithoutLimitShowsTheBoxUnchecked();
+    void formatWithCarriageReturnKeepsTheDialogOpen();
+    void alternateStringWithSeparatorBecomesTwoEntries();
+    void cancelAndCloseBoxGiveNothing();
+
+private:
+    FakePrompter prompter;
+};
+
+void TestDABOutputDialog::carriageReturnCheck_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("appended");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one line") << "<ZNT_NOW_ITEMNAME>"
+                              << ""
+                              << "";
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << "" << kCarriageReturnMessage;
+    QTest::newRow("CR alone") << "a\rb"
+                              << "" << kCarriageReturnMessage;
+    QTest::newRow("LF alone") << "a\nb"
+                              << ""
+                              << "";
+    QTest::newRow("appended text not searched") << "a"
+                                                << "\r"
+                                                << "";
+}
+
+void TestDABOutputDialog::carriageReturnCheck() {
+    QFETCH(QString, format);
+    QFETCH(QString, appended);
+    QFETCH(QString, message);
+    DABOutputFields fields;
+    fields.simpleText = format;
+    fields.appendChars = appended;
+    QCOMPARE(CheckDABOutputFields(fields).value_or(QString()), message);
+}
+
+void TestDABOutputDialog::numbersAndLimit_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("poll");
+    QTest::addColumn<bool>("limitOn");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<int>("storedPort");
+    QTest::addColumn<int>("storedPoll");
+    QTest::addColumn<int>("storedLimit");
+    QTest::newRow("defaults") << "4000"
+                              << "20" << true << "128" << 4000 << 20 << 128;
+    QTest::newRow("empty boxes") << ""
+                                 << "" << true << "" << 0 << 0 << 0;
+    QTest::newRow("limit off") << "9999"
+                               << "5x" << false << "128" << 9999 << 5 << 0;
+    QTest::newRow("limit beyond the setting") << "1"
+                                              << "1" << true << "40000" << 1 << 1 << 32767;
+}
+
+void TestDABOutputDialog::numbersAndLimit() {
+    QFETCH(QString, port);
+    QFETCH(QString, poll);
+    QFETCH(bool, limitOn);
+    QFETCH(QString, limit);
+    DABOutputFields fields;
+    fields.serverPort = port;
+    fields.pollSeconds = poll;
+    fields.maxLengthOn = limitOn;
+    fields.maxLength = limit;
+    const auto output = BuildDABOutput(fields);
+    QTEST(int(output->ServerPort), "storedPort");
+    QTEST(int(output->PollSeconds), "storedPoll");
+    QTEST(int(output->MaxNumberChars), "storedLimit");
+}
+
+void TestDABOutputDialog::newOutputShowsDefaultsAndOkGivesAnEqualOutput() {
+    const clsZNTDABOutput fresh;
+    frmDABOutputProperties dialog;
+    dialog.DisplayOutput(&fresh);
+    QCOMPARE(dialog.txtServerName->text(), QString());
+    QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("4000"));
+    QCOMPARE(dialog.txtPollSeconds->text(), QStringLiteral("20"));
+    QCOMPARE(dialog.txtServicePassword->echoMode(), QLineEdit::Password);
+    QVERIFY(dialog.chkMaxLength->isChecked());
+    QVERIFY(dialog.txtMaxLength->isEnabled());
+    QCOMPARE(dialog.txtMaxLength->text(), QStringLiteral("128"));
+    QVERIFY(dialog.chkAltStringsWhenNoScriptCommand->isChecked());
+    QCOMPARE(dialog.txtSimpleText->Format(), fresh.SimpleTextFormat);
+
+    dialog.show();
+    dialog.cmdOK->click();
+    QVERIFY(!dialog.isVisible());
+    const auto built = dialog.GetOutput();
+    QVERIFY(built);
+    QCOMPARE(built->ServerName, fresh.ServerName);
+    QCOMPARE(built->ServerPort, fresh.ServerPort);
+    QCOMPARE(built->ServiceName, fresh.ServiceName);
+    QCOMPARE(built->ServicePassword, fresh.ServicePassword);
+    QCOMPARE(built->PollSeconds, fresh.PollSeconds);
+    QCOMPARE(built->SimpleTextFormat, fresh.SimpleTextFormat);
+    QCOMPARE(built->AppendCharsFormat, fresh.AppendCharsFormat);
+    QCOMPARE(built->AlternateStrings, fresh.AlternateStrings);
+    QCOMPARE(built->AlternateStringsWhenEmpty, fresh.AlternateStringsWhenEmpty);
+    QCOMPARE(built->MaxNumberChars, fresh.MaxNumberChars);
+}
+
+void TestDABOutputDialog::outputWithoutLimitShowsTheBoxUnchecked() {
+    clsZNTDABOutput old;
+    old.MaxNumberChars = 0;
+    frmDABOutputProperties dialog;
+    dialog.DisplayOutput(&old);
+    QVERIFY(!dialog.chkMaxLength->isChecked());
+    QVERIFY(!dialog.txtMaxLength->isEnabled());
+    QCOMPARE(dialog.txtMaxLength->text(), QStringLiteral("128"));
+    dialog.chkMaxLength->setChecked(true);
+    QVERIFY(dialog.txtMaxLength->isEnabled());
+}
+
+void TestDABOutputDialog::formatWithCarriageReturnKeepsTheDialogOpen() {
+    ScopedPrompter scoped(prompter);
+    prompter.clear();
+    SetFormatEditor([](QWidget*, const QString&) { return QStringLiteral("one\r\ntwo"); });
+    const clsZNTDABOutput old;
+    frmDABOutputProperties dialog;
+    dialog.DisplayOutput(&old);
+    dialog.show();
+    dialog.cmdUseFormatCreator->click();
+    dialog.cmdOK->click();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.GetOutput());
+    QCOMPARE(prompter.texts(), QStringList{kCarriageReturnMessage});
+    QCOMPARE(prompter.lastMessage().icon, PromptIcon::Information);
+
+    SetFormatEditor([](QWidget*, const QString&) { return QStringLiteral("one two"); });
+    dialog.cmdUseFormatCreator->click();
+    dialog.cmdOK->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.GetOutput()->SimpleTextFormat, QStringLiteral("one two"));
+}
+
+void TestDABOutputDialog::alternateStringWithSeparatorBecomesTwoEntries() {
+    SetListEditor([](QWidget*, const QString&, const QString&) {
+        return std::optional<QString>(QStringLiteral("left|right"));
+    });
+    const clsZNTDABOutput old;
+    frmDABOutputProperties dialog;
+    dialog.DisplayOutput(&old);
+    dialog.cmdEditAlternateStrings->click();
+    QCOMPARE(dialog.listAlternateStrings->count(), 2);
+    dialog.show();
+    dialog.cmdOK->click();
+    QCOMPARE(dialog.GetOutput()->AlternateStrings, QStringLiteral("left|right"));
+}
+
+void TestDABOutputDialog::cancelAndCloseBoxGiveNothing() {
+    const clsZNTDABOutput old;
+    frmDABOutputProperties cancelled;
+    cancelled.DisplayOutput(&old);
+    cancelled.show();
+    cancelled.cmdCancel->click();
+    QVERIFY(!cancelled.GetOutput());
+
+    frmDABOutputProperties closed;
+    closed.DisplayOutput(&old);
+    closed.show();
+    closed.close();
+    QVERIFY(!closed.isVisible());
+    QVERIFY(!closed.GetOutput());
+}
+
+QTEST_MAIN(TestDABOutputDialog)
+#include "tst_daboutputdialog.moc"

@@ -1,0 +1,216 @@
+#include "dialogs/FileOutputDialog.h"
+#include "tests/support/FakePrompter.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+FileParametersPtr MakeFile(const QString& source, const QString& destination) {
+    auto file = std::make_shared<clsFileParameters>();
+    file->SetSourceFileName(source);
+    file->SetDestinationFileName(destination);
+    return file;
+}
+
+// A template-file dialog that answers from a queue and records its calls.
+struct ScriptedEditor {
+    QList<FileParametersPtr> answers;
+    QList<const clsFileParameters*> handed;
+    QList<bool> webModes;
+
+    TemplateFileEditor Hook() {
+        return [this](QWidget*, const clsFileParameters& parms, bool webMode) {
+            handed.append(&parms);
+            webModes.append(webMode);
+            return answers.isEmpty() ? nullptr : answers.takeFirst();
+        };
+    }
+};
+
+QString Cell(const QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+class TestFileOutputDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void updateRulesText_data();
+    void updateRulesText();
+    void checkNeedsAFile();
+
+    void addingGoesStraightIntoAddFile();
+    void newOutputShowsTheClassDefaults();
+    void gridShowsTheFiles();
+    void editReplacesTheRowAndCancelDiscardsIt();
+    void removeMovesTheRowsUp();
+    void okBuildsANewOutputWithTheList();
+    void doubleClickOnAnEmptyGridOpensNothing();
+
+private:
+    FakePrompter prompter;
+};
+
+void TestFileOutputDialog::updateRulesText_data() {
+    QTest::addColumn<int>("useRules");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rules off") << 0 << 63 << "Always";
+    QTest::newRow("no item") << 1 << 0 << "No item";
+    QTest::newRow("song and advert") << 1 << 9 << "AS";
+    QTest::newRow("all six") << 1 << 63 << "ACJSVU";
+    QTest::newRow("unknown bits only") << 1 << 64 << "";
+}
+
+void TestFileOutputDialog::updateRulesText() {
+    QFETCH(int, useRules);
+    QFETCH(int, flags);
+    clsFileParameters file;
+    file.UseUpdateRules = useRules;
+    file.UpdateRulesFlags = flags;
+    QTEST(UpdateRulesText(file), "text");
+}
+
+void TestFileOutputDialog::checkNeedsAFile() {
+    FileOutputFields fields;
+    QCOMPARE(CheckFileOutputFields(fields).value_or(QString()),
+             QStringLiteral("You have not added any files."));
+    fields.files.push_back(MakeFile(QStringLiteral("a"), QStringLiteral("b")));
+    QVERIFY(!CheckFileOutputFields(fields));
+}
+
+void TestFileOutputDialog::addingGoesStraightIntoAddFile() {
+    ScopedPrompter scoped(prompter);
+    prompter.clear();
+    ScriptedEditor editor; // the template-file dialog is cancelled
+    const clsZNTFileOutput fresh;
+    frmFileOutputProperties dialog(&fresh);
+    dialog.fraFiles->editor = editor.Hook();
+    dialog.show();
+    QTRY_COMPARE(editor.handed.size(), 1);
+    QCOMPARE(editor.webModes, QList<bool>{false});
+    QCOMPARE(dialog.fraFiles->grdFiles->rowCount(), 0);
+    dialog.cmdOK->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("You have not added any files.")});
+    QCOMPARE(prompter.lastMessage().icon, PromptIcon::Information);
+    dialog.close();
+    QVERIFY(!dialog.clsOutput);
+}
+
+void TestFileOutputDialog::newOutputShowsTheClassDefaults() {
+    const clsZNTFileOutput fresh;
+    frmFileOutputProperties dialog(&fresh);
+    QVERIFY(dialog.chkCopyAdditionalFiles->isChecked());
+    QVERIFY(dialog.chkAlwaysCopyFiles->isEnabled());
+    QVERIFY(!dialog.chkAlwaysCopyFiles->isChecked());
+    QVERIFY(!dialog.fraFiles->cmdRemoveFile->isEnabled());
+    dialog.chkCopyAdditionalFiles->setChecked(false);
+    QVERIFY(!dialog.chkAlwaysCopyFiles->isEnabled());
+}
+
+void TestFileOutputDialog::gridShowsTheFiles() {
+    clsZNTFileOutput old;
+    old.AddUpdateFile(MakeFile(QStringLiteral("/tpl/now.htm"), QStringLiteral("/www/now.htm")));
+    auto ruled = MakeFile(QStringLiteral("C:\\tpl\\next.htm"), QStringLiteral("next.htm"));
+    ruled->UseUpdateRules = 1;
+    ruled->UpdateRulesFlags = 9;
+    old.AddUpdateFile(ruled);
+    frmFileOutputProperties dialog(&old);
+    const QTableWidget* grid = dialog.fraFiles->grdFiles;
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Source"));
+    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Update?"));
+    QCOMPARE(Cell(grid, 0, 0), QStringLiteral("1"));
+    QCOMPARE(Cell(grid, 0, 1), QStringLiteral("now.htm"));
+    QCOMPARE(Cell(grid, 0, 3), QStringLiteral("Always"));
+    QCOMPARE(Cell(grid, 1, 1), QStringLiteral("next.htm"));
+    QCOMPARE(Cell(grid, 1, 3), QStringLiteral("AS"));
+}
+
+void TestFileOutputDialog::editReplacesTheRowAndCancelDiscardsIt() {
+    clsZNTFileOutput old;
+    const auto first = MakeFile(QStringLiteral("/tpl/a.htm"), QStringLiteral("/www/a.htm"));
+    old.AddUpdateFile(first);
+    ScriptedEditor editor;
+    editor.answers = {MakeFile(QStringLiteral("/tpl/b.htm"), QStringLiteral("/www/b.htm"))};
+    frmFileOutputProperties dialog(&old);
+    dialog.fraFiles->editor = editor.Hook();
+    dialog.show();
+    dialog.fraFiles->grdFiles->setCurrentCell(0, 1);
+    dialog.fraFiles->EditCurrentFile();
+    QCOMPARE(editor.handed.size(), 1);
+    QCOMPARE(editor.handed[0], first.get());
+    QCOMPARE(Cell(dialog.fraFiles->grdFiles, 0, 1), QStringLiteral("b.htm"));
+
+    dialog.cmdCancel->click();
+    QVERIFY(!dialog.clsOutput);
+    QCOMPARE(old.UpdateFileCount(), 1);
+    QCOMPARE(old.UpdateFile(1), first);
+    QCOMPARE(first->SourceFileName(), QStringLiteral("/tpl/a.htm"));
+}
+
+void TestFileOutputDialog::removeMovesTheRowsUp() {
+    clsZNTFileOutput old;
+    for (const char* name : {"a", "b", "c"})
+        old.AddUpdateFile(MakeFile(QStringLiteral("/tpl/%1.htm").arg(QLatin1String(name)),
+                                   QStringLiteral("%1.htm").arg(QLatin1String(name))));
+    frmFileOutputProperties dialog(&old);
+    dialog.fraFiles->grdFiles->setCurrentCell(1, 1);
+    QVERIFY(dialog.fraFiles->cmdRemoveFile->isEnabled());
+    dialog.fraFiles->cmdRemoveFile->click();
+    const QTableWidget* grid = dialog.fraFiles->grdFiles;
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(Cell(grid, 1, 0), QStringLiteral("2"));
+    QCOMPARE(Cell(grid, 1, 1), QStringLiteral("c.htm"));
+    QCOMPARE(old.UpdateFileCount(), 3);
+}
+
+void TestFileOutputDialog::okBuildsANewOutputWithTheList() {
+    clsZNTFileOutput old;
+    const auto first = MakeFile(QStringLiteral("/tpl/a.htm"), QStringLiteral("/www/a.htm"));
+    old.AddUpdateFile(first);
+    old.CopyAdditionalFiles = 0;
+    old.AlwaysCopyFiles = 1;
+    ScriptedEditor editor;
+    const auto added = MakeFile(QStringLiteral("/tpl/b.htm"), QStringLiteral("/www/b.htm"));
+    editor.answers = {added};
+    frmFileOutputProperties dialog(&old);
+    QVERIFY(!dialog.chkCopyAdditionalFiles->isChecked());
+    QVERIFY(!dialog.chkAlwaysCopyFiles->isEnabled());
+    QVERIFY(dialog.chkAlwaysCopyFiles->isChecked());
+    dialog.fraFiles->editor = editor.Hook();
+    dialog.show();
+    dialog.fraFiles->cmdAddFile->click();
+    dialog.cmdOK->click();
+    QVERIFY(!dialog.isVisible());
+    const auto& built = *dialog.clsOutput;
+    QVERIFY(&built != &old);
+    QCOMPARE(built.UpdateFileCount(), 2);
+    QCOMPARE(built.UpdateFile(1), first);
+    QCOMPARE(built.UpdateFile(2), added);
+    QCOMPARE(built.CopyAdditionalFiles, qint16(0));
+    QCOMPARE(built.AlwaysCopyFiles, qint16(1)); // stored even while disabled
+    QCOMPARE(old.UpdateFileCount(), 1);
+}
+
+void TestFileOutputDialog::doubleClickOnAnEmptyGridOpensNothing() {
+    clsZNTFileOutput old;
+    old.AddUpdateFile(MakeFile(QStringLiteral("a"), QStringLiteral("b")));
+    ScriptedEditor editor;
+    frmFileOutputProperties dialog(&old);
+    dialog.fraFiles->editor = editor.Hook();
+    dialog.fraFiles->grdFiles->setCurrentCell(0, 0);
+    dialog.fraFiles->cmdRemoveFile->click();
+    dialog.fraFiles->EditCurrentFile();
+    QVERIFY(editor.handed.isEmpty());
+}
+
+QTEST_MAIN(TestFileOutputDialog)
+#include "tst_fileoutputdialog.moc"
