@@ -2,15 +2,21 @@
 // popup menus that the service windows show.
 #include "app/frmMain.h"
 
+#include "app/TextViewer.h"
 #include "core/AppInfo.h"
+#include "core/FileHelpers.h"
+#include "core/Service.h"
 #include "core/windows/frmSplash.h"
 #include "platform/Prompter.h"
 #include "playout/CartStore.h"
+#include "playout/CastrelEnvironment.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
@@ -47,6 +53,17 @@ void frmMain::buildMenus() {
     HiddenSeparator(mnuFile);
     mnuFileExit = mnuFile->addAction(QStringLiteral("E&xit"));
     connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+    connect(mnuAddService, &QAction::triggered, this, &frmMain::AddService);
+    connect(mnuRemoveService, &QAction::triggered, this, [this] {
+        if (ShowRemoveService)
+            ShowRemoveService(*this);
+    });
+    connect(mnuCartBrowser, &QAction::triggered, this, [this] {
+        if (OpenCartBrowser)
+            OpenCartBrowser();
+    });
+    connect(mnuFilePageSetup, &QAction::triggered, this, &frmMain::mnuFilePageSetup_Click);
+    // "Print..." asks the active window for its print; no window offers one.
     connect(mnuFileServiceProperties, &QAction::triggered, this, [this] {
         if (ServiceChildWindow* child = activeServiceWindow())
             child->EditProperties();
@@ -60,6 +77,7 @@ void frmMain::buildMenus() {
     mnuSetManually = mnuManual->addAction(QStringLiteral("Set an Item's Information &Manually"));
     connect(mnuManual, &QMenu::aboutToShow, this,
             [this] { mnuSetManually->setEnabled(activeServiceWindow() != nullptr); });
+    connect(mnuSetManually, &QAction::triggered, this, &frmMain::mnuSetManually_Click);
 
     mnuSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
     mnuAutoSetup =
@@ -68,6 +86,7 @@ void frmMain::buildMenus() {
     mnuCastrelFileLocations = mnuSettings->addAction(QStringLiteral("&Castrel File Locations"));
     connect(mnuCastrelFileLocations, &QAction::triggered, this,
             &frmMain::mnuCastrelFileLocations_Click);
+    connect(mnuAutoSetup, &QAction::triggered, this, &frmMain::mnuAutoSetup_Click);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = mnuHelp->addAction(QStringLiteral("&Contents"));
@@ -79,6 +98,13 @@ void frmMain::buildMenus() {
     mnuHelp->addSeparator();
     mnuHelpAbout = mnuHelp->addAction(QStringLiteral("&About ZNT.."));
     connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+    connect(mnuHelpContents, &QAction::triggered, this, &frmMain::openHelp);
+    connect(mnuHelpSearch, &QAction::triggered, this, &frmMain::openHelp);
+    connect(mnuSupportFile, &QAction::triggered, this, [this] {
+        if (OpenSupportFileMaker)
+            OpenSupportFileMaker(this);
+    });
+    connect(mnuUpdateInfo, &QAction::triggered, this, &frmMain::mnuUpdateInfo_Click);
 
     mPopupSys = new QMenu(QStringLiteral("&SysTray"), this);
     mPopupRestore = mPopupSys->addAction(QStringLiteral("&Restore"));
@@ -159,6 +185,48 @@ void frmMain::mnuCastrelFileLocations_Click() {
     if (ShowFileLocations)
         ShowFileLocations(this);
     ConnectAudioWall(0, false);
+}
+
+void frmMain::mnuAutoSetup_Click() {
+    if (!CastrelDataLocation.isEmpty())
+        return;
+    Prompter::current().message(
+        QStringLiteral("You must setup your Castrel File Locations before you can use this tool"),
+        PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+    mnuCastrelFileLocations_Click();
+}
+
+void frmMain::mnuSetManually_Click() {
+    ServiceChildWindow* child = activeServiceWindow();
+    if (child && OpenManualEntry)
+        OpenManualEntry(this, *child);
+}
+
+void frmMain::mnuUpdateInfo_Click() {
+    const QString path = UpdatesFilePath();
+    if (GetFileLength(path) <= 0)
+        return;
+    frmPrintPreview viewer(this);
+    viewer.DisplayFile(path, QStringLiteral("Update Information"), 1, false);
+}
+
+void frmMain::mnuFilePageSetup_Click() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.exec();
+}
+
+void frmMain::openHelp() {
+    if (OpenHelpFile)
+        OpenHelpFile(HelpFilePath());
+}
+
+ManualEntryStart ManualEntryStartValues(const clsZNTService& service) {
+    const auto element = [&service](const char* name) {
+        return service.GetSpecialElementByName(QLatin1String(name), true);
+    };
+    return {element("PRESENTERFULLNAME"), element("PRESENTERREFERENCE"), element("SHOWREFERENCE"),
+            element("SHOWTITLE")};
 }
 
 ServiceChildWindow* frmMain::activeServiceWindow() const {

@@ -1,18 +1,23 @@
 #include "app/frmMain.h"
 
+#include "app/RemoveService.h"
 #include "app/StatusForm.h"
 #include "core/AppInfo.h"
 #include "core/PreviousInstance.h"
 #include "core/ProgramLog.h"
+#include "core/Registry.h"
 #include "core/Service.h"
 #include "core/windows/frmSplash.h"
 #include "platform/Prompter.h"
 #include "playout/windows/frmFileLocations.h"
 #include "playout/windows/frmMultiConfig.h"
+#include "service/frmService.h"
 #include "sources/FieldRule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -21,6 +26,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 
 #include <utility>
 
@@ -29,6 +35,8 @@ namespace {
 void Log(const QString& text) {
     WriteLog(text, -1);
 }
+
+const QString ZntKey = QStringLiteral("Software\\Tolvane\\ZNT");
 
 } // namespace
 
@@ -50,6 +58,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
         dialog.exec();
     };
     SystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    ShowRemoveService = [](frmMain& owner) {
+        frmRemoveService dialog(owner);
+        dialog.exec();
+    };
+    ReloadServiceSettings = [](ServiceChildWindow& window) {
+        if (auto* service = qobject_cast<frmService*>(window.Window()))
+            service->LoadSettings();
+    };
+    OpenHelpFile = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
     ProgramFolder = QCoreApplication::applicationDirPath();
     connect(&PreviousInstance::instance(), &PreviousInstance::showRequested, this,
             &frmMain::restoreFromTray);
@@ -120,6 +139,67 @@ void frmMain::LoadServices() {
     sizeToServices();
     Log(QStringLiteral("Set window size OK"));
     QApplication::restoreOverrideCursor();
+}
+
+void frmMain::AddService() {
+    Log(QStringLiteral("Incrementing NumberServices"));
+    ++NumberServices;
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, ZntKey, QStringLiteral("NumberServices"), NumberServices,
+                     0);
+    Log(QStringLiteral("Loading New Service info"));
+    LoadServices();
+    const size_t index = size_t(NumberServices - 1);
+    if (index >= Services.size() || !Services[index])
+        return;
+    Log(QStringLiteral("Displaying New Service"));
+    if (QMdiSubWindow* sub = m_subWindows[index]) {
+        sub->show();
+        m_mdiArea->setActiveSubWindow(sub);
+    }
+    Log(QStringLiteral("Editing New Service"));
+    Services[index]->EditProperties();
+}
+
+void frmMain::RemoveService(qint32 serviceNumber) {
+    // Only an existing service can go.
+    if (serviceNumber < 1 || serviceNumber > NumberServices)
+        return;
+    const QString key = ServiceRegistryKey(serviceNumber);
+    if (serviceNumber < NumberServices) {
+        // A service in the middle leaves its window, not enabled, so that
+        // every other service keeps its number.
+        DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
+        if (size_t(serviceNumber) <= Services.size() && Services[serviceNumber - 1] &&
+            ReloadServiceSettings)
+            ReloadServiceSettings(*Services[serviceNumber - 1]);
+    } else {
+        // The window stores its settings as it unloads; the key goes after.
+        while (qint32(Services.size()) >= serviceNumber)
+            unloadLastService();
+        DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
+        --NumberServices;
+        SaveRegistryLong(HKEY_LOCAL_MACHINE, ZntKey, QStringLiteral("NumberServices"),
+                         NumberServices, 0);
+    }
+    LoadServices();
+}
+
+void frmMain::unloadLastService() {
+    std::unique_ptr<ServiceChildWindow> child = std::move(Services.back());
+    QMdiSubWindow* sub = m_subWindows.back();
+    Services.pop_back();
+    m_subWindows.pop_back();
+    if (child)
+        child->Unload();
+    delete sub;
+}
+
+QString frmMain::HelpFilePath() const {
+    return QDir(ProgramFolder).filePath(QStringLiteral("ZNT.CHM"));
+}
+
+QString frmMain::UpdatesFilePath() const {
+    return QDir(ProgramFolder).filePath(QStringLiteral("UPDATES.TXT"));
 }
 
 void frmMain::sizeToServices() {

@@ -20,8 +20,19 @@ class QMdiSubWindow;
 class QMenu;
 class QSystemTrayIcon;
 class StatusForm;
+class clsZNTService;
 class frmSplash;
 struct ScreenFacts;
+
+// What the manual-entry window starts with: the presenter and show of the
+// service it was opened over.
+struct ManualEntryStart {
+    QString PresenterFullname;
+    QString PresenterReference;
+    QString ShowReference;
+    QString ShowTitle;
+};
+ManualEntryStart ManualEntryStartValues(const clsZNTService& service);
 
 // The main window "Tolvane Zentrix": starts the program (Load), holds one
 // service window per configured service in its MDI area, carries the menus
@@ -68,6 +79,31 @@ public:
     std::function<std::unique_ptr<PlayoutDialogs>(QWidget* owner)> CreatePlayoutDialogs;
     std::function<void(QWidget* owner)> ShowFileLocations;
     std::function<bool()> SystemTrayAvailable;
+    // Tool windows made elsewhere; a command whose hook is unset does nothing.
+    // OpenCartBrowser shows the shared cart browser with no starting cart,
+    // modeless and without an owner. OpenManualEntry shows the manual-entry
+    // window over the active service window (ManualEntryStartValues fills its
+    // boxes), modeless and owned by owner. OpenSupportFileMaker shows the
+    // support-file window, modeless and owned by owner.
+    std::function<void()> OpenCartBrowser;
+    std::function<void(QWidget* owner, ServiceChildWindow& active)> OpenManualEntry;
+    std::function<void(QWidget* owner)> OpenSupportFileMaker;
+    // Shows the remove-service dialog modally (by default frmRemoveService).
+    std::function<void(frmMain& owner)> ShowRemoveService;
+    // Reloads a service window's service from the settings (by default the
+    // service window's LoadSettings).
+    std::function<void(ServiceChildWindow& window)> ReloadServiceSettings;
+    // Opens the help file with the desktop's viewer.
+    std::function<void(const QString& path)> OpenHelpFile;
+
+    // Adds a service and opens its settings; removes service n (numbers of
+    // the other services never change).
+    void AddService();
+    void RemoveService(qint32 serviceNumber);
+    // The help file and the update notes in the program folder.
+    QString HelpFilePath() const;
+    QString UpdatesFilePath() const;
+
     // The program folder, where the help file lies.
     QString ProgramFolder;
 
@@ -140,6 +176,11 @@ private:
     void mnuFileExit_Click();
     void mnuHelpAbout_Click();
     void mnuCastrelFileLocations_Click();
+    void mnuAutoSetup_Click();
+    void mnuSetManually_Click();
+    void mnuUpdateInfo_Click();
+    void mnuFilePageSetup_Click();
+    void openHelp();
     ServiceChildWindow* activeServiceWindow() const;
 
     // Services and closing (frmMain.cpp).
@@ -148,6 +189,7 @@ private:
     bool askToWaitForUpdates();
     void completeWaitingClose();
     void unloadServices();
+    void unloadLastService();
     void unloadStep();
     ServiceLayout layout() const;
 
