@@ -1,5 +1,9 @@
 // ZNT: the now-playing publisher's main program.
+#include "app/CartBrowser.h"
+#include "app/ManualEntry.h"
+#include "app/ServiceChildWindow.h"
 #include "app/ServiceWindows.h"
+#include "app/SupportFile.h"
 #include "app/ZntIdentity.h"
 #include "app/frmMain.h"
 #include "dialogs/HTTPOutputDialogCommon.h"
@@ -33,6 +37,11 @@ int main(int argc, char* argv[]) {
     frmMain main;
     serviceDialogs.SetMainWindow(&main, &main);
     main.CreateServiceWindow = StandardServiceWindows(serviceDialogs);
+    main.OpenCartBrowser = [] { ShowCartBrowser(); };
+    main.OpenManualEntry = [](QWidget* owner, ServiceChildWindow& active) {
+        ShowManualEntryFor(owner, active.Window());
+    };
+    main.OpenSupportFileMaker = [](QWidget* owner) { ShowSupportFileMaker(owner); };
     QObject::connect(&main, &frmMain::unloaded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!main.Load(CommandLineText(QCoreApplication::arguments())))
