@@ -1,4 +1,5 @@
 #include "app/CartBrowser.h"
+#include "core/windows/WidgetHelpers.h"
 
 #include "app/CartFind.h"
 #include "core/LeadingNumber.h"
@@ -34,14 +35,6 @@ constexpr auto ControlDragFormat = "application/x-znt-control";
 
 int ToPixels(double twips) {
     return int(std::lround(twips / TwipsPerPixel));
-}
-
-// The longest beginning of text that fits in width pixels.
-QString TruncateToWidth(const QString& text, const QFontMetrics& metrics, int width) {
-    QString cut = text;
-    while (!cut.isEmpty() && metrics.horizontalAdvance(cut) > width)
-        cut.chop(1);
-    return cut;
 }
 
 } // namespace
@@ -326,7 +319,7 @@ void frmCartBrowser::showCarts() {
         const int width = panel->width() - ToPixels(120);
         QStringList lines;
         for (const QString& line : row.Lines)
-            lines.append(TruncateToWidth(line, panel->fontMetrics(), width));
+            lines.append(TruncateToWidth(panel->fontMetrics(), line, width));
         panel->setText(lines.join(QLatin1Char('\n')));
         number->setVisible(row.Visible);
         panel->setVisible(row.Visible);

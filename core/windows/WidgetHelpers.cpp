@@ -1,0 +1,79 @@
+#include "core/windows/WidgetHelpers.h"
+
+#include "core/FileHelpers.h"
+#include "platform/Prompter.h"
+
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QTableWidget>
+
+QString TruncateToWidth(const QFontMetrics& metrics, const QString& text, int width) {
+    // Binary search over the length: the drawn width grows with it.
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return text.left(low);
+}
+
+void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow) {
+    if (!grid || grid->rowCount() == 0)
+        return;
+    const int row = grid->rowAt(int(y));
+    if (row < 0)
+        return;
+    if (grid->currentRow() != row)
+        grid->setCurrentCell(row, qMax(0, grid->currentColumn()));
+    if (!selectWholeRow || grid->columnCount() == 0)
+        return;
+    const QList<QTableWidgetSelectionRange> ranges = grid->selectedRanges();
+    const bool spansRow = ranges.size() == 1 && ranges.first().topRow() == row &&
+                          ranges.first().bottomRow() == row && ranges.first().leftColumn() == 0 &&
+                          ranges.first().rightColumn() == grid->columnCount() - 1;
+    if (spansRow)
+        return;
+    grid->clearSelection();
+    grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, grid->columnCount() - 1), true);
+}
+
+void SelectAllText(QLineEdit* box) {
+    if (box)
+        box->setSelection(0, int(box->text().size()));
+}
+
+void SelectAll(QLineEdit* box) {
+    SelectAllText(box);
+}
+
+ChosenFolder ResolveChosenFolder(const QString& folder) {
+    if (folder.isEmpty() || FolderExists(folder))
+        return {folder, false};
+    const PromptAnswer answer = Prompter::current().message(
+        QStringLiteral("The folder '") + folder +
+            QStringLiteral("' cannot be found\n\nDo you want it to be created for you?"),
+        PromptIcon::Question, PromptButtons::YesNo);
+    if (answer != PromptAnswer::Yes || !CreateDirectoryPath(folder, false))
+        return {QString(), true};
+    return {folder, false};
+}
+
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder) {
+    QString start = startFolder;
+    for (;;) {
+        QFileDialog chooser(owner, title, start);
+        chooser.setFileMode(QFileDialog::Directory);
+        chooser.setOption(QFileDialog::ShowDirsOnly, true);
+        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+            return QString();
+        const ChosenFolder chosen = ResolveChosenFolder(chooser.selectedFiles().first());
+        if (!chosen.KeepOpen)
+            return chosen.Folder;
+        start = chooser.directory().absolutePath();
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QFontMetrics;
+class QLineEdit;
+class QTableWidget;
+class QWidget;
+
+// Small helpers shared by the windows.
+
+// The longest beginning of text whose drawn width is not above width pixels;
+// the empty text for an empty text.
+QString TruncateToWidth(const QFontMetrics& metrics, const QString& text, int width);
+
+// Makes the visible row under the vertical position y (in the grid's
+// viewport) the current row, and with selectWholeRow selects all its columns.
+void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow);
+
+// Selects the whole text of an entry box (its focus handlers use it).
+void SelectAllText(QLineEdit* box);
+void SelectAll(QLineEdit* box);
+
+// What the folder chooser does with a folder the user chose or typed.
+struct ChosenFolder {
+    QString Folder;        // the folder to return; empty when none
+    bool KeepOpen = false; // the chooser stays open for another choice
+};
+// An existing folder is taken; a missing one is created when the user agrees
+// ("The folder '...' cannot be found"), else the chooser stays open.
+ChosenFolder ResolveChosenFolder(const QString& folder);
+
+// The folder chooser: the chosen folder, or the empty text when cancelled.
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder);
