@@ -8,7 +8,7 @@ namespace {
 
 QString dataHome() {
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification ignores relative paths.
+    // Relative XDG base directories are ignored, as the XDG rules say.
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return xdg;
     return QDir::homePath() + QStringLiteral("/.local/share");
