@@ -4,26 +4,15 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kFormatTip =
-    QStringLiteral("This is the format to use to automatically create the Simple Text information. "
-                   "Use the Format Creator to edit it.");
-
-} // namespace
 
 DABOutputFields DABOutputFields::FromOutput(const clsZNTDABOutput* output) {
     DABOutputFields fields;
@@ -123,36 +112,13 @@ void frmDABOutputProperties::BuildWidgets() {
 
     auto* infoTab = new QWidget;
     auto* infoLayout = new QVBoxLayout(infoTab);
-    auto* format =
-        new QGroupBox(QStringLiteral("Format to use when creating the Simple Text Field:"));
-    auto* formatRow = new QHBoxLayout(format);
-    txtSimpleText = new FormatBox;
-    ShowAsReadOnlyFormat(txtSimpleText);
-    txtSimpleText->setToolTip(kFormatTip);
-    txtSimpleText->viewport()->installEventFilter(this);
-    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
-    formatRow->addWidget(txtSimpleText);
-    formatRow->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
-    infoLayout->addWidget(format);
-
-    auto* append = new QGroupBox(QStringLiteral("Characters to Append to script string:"));
-    auto* appendLayout = new QVBoxLayout(append);
-    txtAppendChars = new QLineEdit;
-    appendLayout->addWidget(txtAppendChars);
-    infoLayout->addWidget(append);
-
-    auto* alternates = new QGroupBox(QStringLiteral("Alternate Strings to send:"));
-    auto* alternatesLayout = new QVBoxLayout(alternates);
-    auto* listRow = new QHBoxLayout;
-    listAlternateStrings = new QListWidget;
-    cmdEditAlternateStrings = new QPushButton(QStringLiteral("..."));
-    listRow->addWidget(listAlternateStrings);
-    listRow->addWidget(cmdEditAlternateStrings, 0, Qt::AlignTop);
-    chkAltStringsWhenNoScriptCommand = new QCheckBox(
-        QStringLiteral("Only use these when the Script Command (top) ends up empty."));
-    alternatesLayout->addLayout(listRow);
-    alternatesLayout->addWidget(chkAltStringsWhenNoScriptCommand);
-    infoLayout->addWidget(alternates);
+    m_text = new OutputTextGroup(this, infoLayout);
+    txtSimpleText = m_text->txtSimpleText;
+    cmdUseFormatCreator = m_text->cmdUseFormatCreator;
+    txtAppendChars = m_text->txtAppendChars;
+    listAlternateStrings = m_text->listAlternateStrings;
+    cmdEditAlternateStrings = m_text->cmdEditAlternateStrings;
+    chkAltStringsWhenNoScriptCommand = m_text->chkAltStringsWhenNoScriptCommand;
     tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
 
     auto* buttons = new QDialogButtonBox;
@@ -184,23 +150,11 @@ void frmDABOutputProperties::ShowFields(const DABOutputFields& fields) {
     txtPollSeconds->setText(fields.pollSeconds);
     txtAppendChars->setText(fields.appendChars);
     txtSimpleText->SetFormat(fields.simpleText);
-    ShowAlternateStrings(fields.alternateStrings);
+    m_text->ShowAlternateStrings(fields.alternateStrings);
     chkAltStringsWhenNoScriptCommand->setChecked(fields.alternatesWhenEmpty);
     chkMaxLength->setChecked(fields.maxLengthOn);
     EnableBox(txtMaxLength, fields.maxLengthOn);
     txtMaxLength->setText(fields.maxLength);
-}
-
-void frmDABOutputProperties::ShowAlternateStrings(const QStringList& entries) {
-    listAlternateStrings->clear();
-    listAlternateStrings->addItems(entries);
-}
-
-QStringList frmDABOutputProperties::AlternateStrings() const {
-    QStringList entries;
-    for (int row = 0; row < listAlternateStrings->count(); ++row)
-        entries.append(listAlternateStrings->item(row)->text());
-    return entries;
 }
 
 DABOutputFields frmDABOutputProperties::Fields() const {
@@ -214,28 +168,17 @@ DABOutputFields frmDABOutputProperties::Fields() const {
     fields.maxLength = txtMaxLength->text();
     fields.simpleText = txtSimpleText->Format();
     fields.appendChars = txtAppendChars->text();
-    fields.alternateStrings = AlternateStrings();
+    fields.alternateStrings = m_text->AlternateStrings();
     fields.alternatesWhenEmpty = chkAltStringsWhenNoScriptCommand->isChecked();
     return fields;
 }
 
 void frmDABOutputProperties::cmdUseFormatCreator_Click() {
-    txtSimpleText->SetFormat(RunFormatEditor(this, txtSimpleText->Format()));
+    m_text->EditFormat();
 }
 
 void frmDABOutputProperties::cmdEditAlternateStrings_Click() {
-    const auto edited =
-        RunListEditor(this, JoinAlternateStrings(AlternateStrings()), QStringLiteral("|"));
-    if (edited)
-        ShowAlternateStrings(SplitAlternateStrings(*edited));
-}
-
-bool frmDABOutputProperties::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtSimpleText->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        cmdUseFormatCreator_Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    m_text->EditAlternateStrings();
 }
 
 void frmDABOutputProperties::accept() {

@@ -12,6 +12,7 @@ class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class FormatBox;
+class OutputTextGroup;
 class QPushButton;
 class QTabWidget;
 
@@ -74,14 +75,11 @@ public slots:
     void cmdUseFormatCreator_Click();
     void cmdEditAlternateStrings_Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildWidgets();
     void ShowFields(const DABOutputFields& fields);
-    void ShowAlternateStrings(const QStringList& entries);
-    QStringList AlternateStrings() const;
+
+    OutputTextGroup* m_text = nullptr;
 
     std::shared_ptr<clsZNTDABOutput> m_output;
 };

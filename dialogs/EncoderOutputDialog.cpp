@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,14 +16,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kFormatTip =
-    QStringLiteral("This is the format to use to automatically create the Simple Text information. "
-                   "Use the Format Creator to edit it.");
-
-} // namespace
 
 EncoderOutputFields EncoderOutputFields::FromOutput(const clsZNTEncoderOutput* output) {
     EncoderOutputFields fields;
@@ -131,15 +122,10 @@ void frmEncoderOutputProperties::BuildWidgets() {
     auto* infoLayout = new QVBoxLayout(infoTab);
     infoLayout->addWidget(
         new QLabel(QStringLiteral("Format to use when creating the Simple Text Field:")));
-    auto* formatRow = new QHBoxLayout;
-    txtSimpleText = new FormatBox;
-    ShowAsReadOnlyFormat(txtSimpleText);
-    txtSimpleText->setToolTip(kFormatTip);
-    txtSimpleText->viewport()->installEventFilter(this);
-    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
-    formatRow->addWidget(txtSimpleText);
-    formatRow->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
-    infoLayout->addLayout(formatRow);
+    m_format = new FormatField(this);
+    txtSimpleText = m_format->txtSimpleText;
+    cmdUseFormatCreator = m_format->cmdUseFormatCreator;
+    infoLayout->addLayout(m_format->row);
     infoLayout->addWidget(new QLabel(
         QStringLiteral("(This is the script command string that will be sent to your Encoder.)")));
     tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
@@ -229,15 +215,7 @@ void frmEncoderOutputProperties::ListEncoderNames() {
 }
 
 void frmEncoderOutputProperties::cmdUseFormatCreator_Click() {
-    txtSimpleText->SetFormat(RunFormatEditor(this, txtSimpleText->Format()));
-}
-
-bool frmEncoderOutputProperties::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtSimpleText->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        cmdUseFormatCreator_Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    m_format->EditFormat();
 }
 
 void frmEncoderOutputProperties::accept() {

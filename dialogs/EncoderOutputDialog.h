@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class FormatBox;
+class FormatField;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -89,9 +90,6 @@ public slots:
     // Fills the encoder-name list from the agent of the named computer.
     void ListEncoderNames();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildWidgets();
     void ShowFields(const EncoderOutputFields& fields);
@@ -99,6 +97,7 @@ private:
 
     QList<QLabel*> m_windowsMediaLabels;
     QList<QLabel*> m_shoutCastLabels;
+    FormatField* m_format = nullptr;
 };
 
 // Runs the dialog once, modally, on `existing` (an encoder output, or

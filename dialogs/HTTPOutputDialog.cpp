@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,14 +14,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kFormatTip =
-    QStringLiteral("This is the format to use to automatically create the Simple Text information. "
-                   "Use the Format Creator to edit it.");
-
-} // namespace
 
 HTTPOutputFields HTTPOutputFields::FromOutput(const clsZNTHTTPOutput* output) {
     HTTPOutputFields fields;
@@ -117,15 +108,10 @@ void frmHTTPOutputProperties::BuildWidgets() {
     auto* infoLayout = new QVBoxLayout(infoTab);
     infoLayout->addWidget(
         new QLabel(QStringLiteral("Format to use when creating the Simple Text Field:")));
-    auto* formatRow = new QHBoxLayout;
-    txtSimpleText = new FormatBox;
-    ShowAsReadOnlyFormat(txtSimpleText);
-    txtSimpleText->setToolTip(kFormatTip);
-    txtSimpleText->viewport()->installEventFilter(this);
-    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
-    formatRow->addWidget(txtSimpleText);
-    formatRow->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
-    infoLayout->addLayout(formatRow);
+    m_format = new FormatField(this);
+    txtSimpleText = m_format->txtSimpleText;
+    cmdUseFormatCreator = m_format->cmdUseFormatCreator;
+    infoLayout->addLayout(m_format->row);
     infoLayout->addWidget(new QLabel(
         QStringLiteral("(This is the script command string that will be sent to your Server.)")));
     tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
@@ -183,15 +169,7 @@ void frmHTTPOutputProperties::chkAuthentication_Click() {
 }
 
 void frmHTTPOutputProperties::cmdUseFormatCreator_Click() {
-    txtSimpleText->SetFormat(RunFormatEditor(this, txtSimpleText->Format()));
-}
-
-bool frmHTTPOutputProperties::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtSimpleText->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        cmdUseFormatCreator_Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    m_format->EditFormat();
 }
 
 void frmHTTPOutputProperties::accept() {

@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class FormatBox;
+class FormatField;
 class QPushButton;
 class QTabWidget;
 
@@ -67,13 +68,12 @@ public slots:
     void reject() override;
     void cmdUseFormatCreator_Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildWidgets();
     void ShowFields(const HTTPOutputFields& fields);
     void chkAuthentication_Click();
+
+    FormatField* m_format = nullptr;
 };
 
 // Runs the dialog once, modally, on `existing` (an HTTP output, or nullptr):

@@ -6,11 +6,18 @@
 #include "dialogs/ListOfStrings.h"
 #include "platform/Prompter.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 qint16 BoxInteger(const QString& text) {
     return RoundToInteger(LeadingNumber(text));
@@ -77,6 +84,87 @@ void FormatBox::SetFormat(const QString& text) {
     m_text = text;
     setPlainText(text);
     m_setting = false;
+}
+
+FormatField::FormatField(QWidget* owner) : QObject(owner), m_owner(owner) {
+    txtSimpleText = new FormatBox;
+    ShowAsReadOnlyFormat(txtSimpleText);
+    txtSimpleText->setToolTip(QStringLiteral(
+        "This is the format to use to automatically create the Simple Text information. "
+        "Use the Format Creator to edit it."));
+    m_viewport = txtSimpleText->viewport();
+    m_viewport->installEventFilter(this);
+    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
+    row = new QHBoxLayout;
+    row->addWidget(txtSimpleText);
+    row->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
+}
+
+void FormatField::EditFormat() {
+    txtSimpleText->SetFormat(RunFormatEditor(m_owner, txtSimpleText->Format()));
+}
+
+bool FormatField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick) {
+        EditFormat();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+OutputTextGroup::OutputTextGroup(QWidget* owner, QVBoxLayout* layout, const QString& formatNote)
+    : QObject(owner), m_owner(owner), m_format(new FormatField(owner)) {
+    auto* format =
+        new QGroupBox(QStringLiteral("Format to use when creating the Simple Text Field:"));
+    auto* formatLayout = new QVBoxLayout(format);
+    if (!formatNote.isEmpty())
+        formatLayout->addWidget(new QLabel(formatNote));
+    txtSimpleText = m_format->txtSimpleText;
+    cmdUseFormatCreator = m_format->cmdUseFormatCreator;
+    formatLayout->addLayout(m_format->row);
+    layout->addWidget(format);
+
+    auto* append = new QGroupBox(QStringLiteral("Characters to Append to script string:"));
+    auto* appendLayout = new QVBoxLayout(append);
+    txtAppendChars = new QLineEdit;
+    appendLayout->addWidget(txtAppendChars);
+    layout->addWidget(append);
+
+    auto* alternates = new QGroupBox(QStringLiteral("Alternate Strings to send:"));
+    auto* alternatesLayout = new QVBoxLayout(alternates);
+    auto* listRow = new QHBoxLayout;
+    listAlternateStrings = new QListWidget;
+    cmdEditAlternateStrings = new QPushButton(QStringLiteral("..."));
+    listRow->addWidget(listAlternateStrings);
+    listRow->addWidget(cmdEditAlternateStrings, 0, Qt::AlignTop);
+    chkAltStringsWhenNoScriptCommand = new QCheckBox(
+        QStringLiteral("Only use these when the Script Command (top) ends up empty."));
+    alternatesLayout->addLayout(listRow);
+    alternatesLayout->addWidget(chkAltStringsWhenNoScriptCommand);
+    layout->addWidget(alternates);
+}
+
+void OutputTextGroup::EditFormat() {
+    m_format->EditFormat();
+}
+
+void OutputTextGroup::EditAlternateStrings() {
+    const auto edited =
+        RunListEditor(m_owner, JoinAlternateStrings(AlternateStrings()), QStringLiteral("|"));
+    if (edited)
+        ShowAlternateStrings(SplitAlternateStrings(*edited));
+}
+
+QStringList OutputTextGroup::AlternateStrings() const {
+    QStringList entries;
+    for (int row = 0; row < listAlternateStrings->count(); ++row)
+        entries.append(listAlternateStrings->item(row)->text());
+    return entries;
+}
+
+void OutputTextGroup::ShowAlternateStrings(const QStringList& entries) {
+    listAlternateStrings->clear();
+    listAlternateStrings->addItems(entries);
 }
 
 void SelectAllOnFocus(QLineEdit* box) {

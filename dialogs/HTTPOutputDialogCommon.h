@@ -7,7 +7,12 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // Helpers shared by the output properties dialogs and the template-file
@@ -36,6 +41,55 @@ public:
 private:
     QString m_text;
     bool m_setting = false;
+};
+
+// The simple-text format box with its format-creator button beside it, laid
+// out in `row` for the caller to place; a double-click on the box opens the
+// creator too. Owned by `owner`.
+class FormatField final : public QObject {
+public:
+    explicit FormatField(QWidget* owner);
+
+    void EditFormat();
+
+    FormatBox* txtSimpleText = nullptr;
+    QPushButton* cmdUseFormatCreator = nullptr;
+    QHBoxLayout* row = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_owner;
+    // Compared only, never called: this outlives the box while the dialog
+    // takes its children down.
+    QObject* m_viewport = nullptr;
+};
+
+// The "output text" group of the Serial and DAB dialogs: the simple-text
+// format box with its format-creator button (a double-click on the box opens
+// the creator too), the characters to append, and the alternate-strings list
+// with its editor. Built into `layout`; owned by `owner`.
+class OutputTextGroup final : public QObject {
+public:
+    // `formatNote`, when not empty, is shown above the format box.
+    OutputTextGroup(QWidget* owner, QVBoxLayout* layout, const QString& formatNote = {});
+
+    void EditFormat();
+    void EditAlternateStrings();
+    QStringList AlternateStrings() const;
+    void ShowAlternateStrings(const QStringList& entries);
+
+    FormatBox* txtSimpleText = nullptr;
+    QPushButton* cmdUseFormatCreator = nullptr;
+    QLineEdit* txtAppendChars = nullptr;
+    QListWidget* listAlternateStrings = nullptr;
+    QPushButton* cmdEditAlternateStrings = nullptr;
+    QCheckBox* chkAltStringsWhenNoScriptCommand = nullptr;
+
+private:
+    QWidget* m_owner;
+    FormatField* m_format;
 };
 
 // Selects the whole text of the box whenever it receives the focus.

@@ -6,26 +6,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kFormatTip =
-    QStringLiteral("This is the format to use to automatically create the Simple Text information. "
-                   "Use the Format Creator to edit it.");
-
-} // namespace
 
 QStringList SerialHandshakingNames() {
     return {QStringLiteral("None"), QStringLiteral("XOn-XOff"), QStringLiteral("RTS-CTS"),
@@ -137,40 +126,16 @@ void frmSerialOutputProperties::BuildWidgets() {
 
     auto* infoTab = new QWidget;
     auto* infoLayout = new QVBoxLayout(infoTab);
-    auto* format =
-        new QGroupBox(QStringLiteral("Format to use when creating the Simple Text Field:"));
-    auto* formatLayout = new QVBoxLayout(format);
-    formatLayout->addWidget(new QLabel(QStringLiteral(
-        "(This is the script command string that will be sent to your Serial Port.)")));
-    auto* formatRow = new QHBoxLayout;
-    txtSimpleText = new FormatBox;
-    ShowAsReadOnlyFormat(txtSimpleText);
-    txtSimpleText->setToolTip(kFormatTip);
-    txtSimpleText->viewport()->installEventFilter(this);
-    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
-    formatRow->addWidget(txtSimpleText);
-    formatRow->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
-    formatLayout->addLayout(formatRow);
-    infoLayout->addWidget(format);
-
-    auto* append = new QGroupBox(QStringLiteral("Characters to Append to script string:"));
-    auto* appendLayout = new QVBoxLayout(append);
-    txtAppendChars = new QLineEdit;
-    appendLayout->addWidget(txtAppendChars);
-    infoLayout->addWidget(append);
-
-    auto* alternates = new QGroupBox(QStringLiteral("Alternate Strings to send:"));
-    auto* alternatesLayout = new QVBoxLayout(alternates);
-    auto* listRow = new QHBoxLayout;
-    listAlternateStrings = new QListWidget;
-    cmdEditAlternateStrings = new QPushButton(QStringLiteral("..."));
-    listRow->addWidget(listAlternateStrings);
-    listRow->addWidget(cmdEditAlternateStrings, 0, Qt::AlignTop);
-    chkAltStringsWhenNoScriptCommand = new QCheckBox(
-        QStringLiteral("Only use these when the Script Command (top) ends up empty."));
-    alternatesLayout->addLayout(listRow);
-    alternatesLayout->addWidget(chkAltStringsWhenNoScriptCommand);
-    infoLayout->addWidget(alternates);
+    m_text = new OutputTextGroup(
+        this, infoLayout,
+        QStringLiteral(
+            "(This is the script command string that will be sent to your Serial Port.)"));
+    txtSimpleText = m_text->txtSimpleText;
+    cmdUseFormatCreator = m_text->cmdUseFormatCreator;
+    txtAppendChars = m_text->txtAppendChars;
+    listAlternateStrings = m_text->listAlternateStrings;
+    cmdEditAlternateStrings = m_text->cmdEditAlternateStrings;
+    chkAltStringsWhenNoScriptCommand = m_text->chkAltStringsWhenNoScriptCommand;
     tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
 
     auto* buttons = new QDialogButtonBox;
@@ -201,24 +166,12 @@ void frmSerialOutputProperties::ShowFields(const SerialOutputFields& fields) {
     txtTravelFlagActivate->setText(fields.travelActivate);
     txtTravelFlagDeactivate->setText(fields.travelDeactivate);
     txtAppendChars->setText(fields.appendChars);
-    ShowAlternateStrings(fields.alternateStrings);
+    m_text->ShowAlternateStrings(fields.alternateStrings);
     chkAltStringsWhenNoScriptCommand->setChecked(fields.alternatesWhenEmpty);
     chkUseSlowSend->setChecked(fields.useSlowSend);
     chkMaxLength->setChecked(fields.maxLengthOn);
     EnableBox(txtMaxLength, fields.maxLengthOn);
     txtMaxLength->setText(fields.maxLength);
-}
-
-void frmSerialOutputProperties::ShowAlternateStrings(const QStringList& entries) {
-    listAlternateStrings->clear();
-    listAlternateStrings->addItems(entries);
-}
-
-QStringList frmSerialOutputProperties::AlternateStrings() const {
-    QStringList entries;
-    for (int row = 0; row < listAlternateStrings->count(); ++row)
-        entries.append(listAlternateStrings->item(row)->text());
-    return entries;
 }
 
 SerialOutputFields frmSerialOutputProperties::Fields() const {
@@ -234,28 +187,17 @@ SerialOutputFields frmSerialOutputProperties::Fields() const {
     fields.maxLength = txtMaxLength->text();
     fields.simpleText = txtSimpleText->Format();
     fields.appendChars = txtAppendChars->text();
-    fields.alternateStrings = AlternateStrings();
+    fields.alternateStrings = m_text->AlternateStrings();
     fields.alternatesWhenEmpty = chkAltStringsWhenNoScriptCommand->isChecked();
     return fields;
 }
 
 void frmSerialOutputProperties::cmdUseFormatCreator_Click() {
-    txtSimpleText->SetFormat(RunFormatEditor(this, txtSimpleText->Format()));
+    m_text->EditFormat();
 }
 
 void frmSerialOutputProperties::cmdEditAlternateStrings_Click() {
-    const auto edited =
-        RunListEditor(this, JoinAlternateStrings(AlternateStrings()), QStringLiteral("|"));
-    if (edited)
-        ShowAlternateStrings(SplitAlternateStrings(*edited));
-}
-
-bool frmSerialOutputProperties::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtSimpleText->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        cmdUseFormatCreator_Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    m_text->EditAlternateStrings();
 }
 
 void frmSerialOutputProperties::accept() {

@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class FormatBox;
+class OutputTextGroup;
 class QPushButton;
 class QTabWidget;
 
@@ -77,14 +78,11 @@ public slots:
     void cmdUseFormatCreator_Click();
     void cmdEditAlternateStrings_Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildWidgets();
     void ShowFields(const SerialOutputFields& fields);
-    void ShowAlternateStrings(const QStringList& entries);
-    QStringList AlternateStrings() const;
+
+    OutputTextGroup* m_text = nullptr;
 };
 
 // Runs the dialog once, modally, on `existing` (a serial output, or nullptr):
