@@ -1,4 +1,5 @@
 #include "core/AppInfo.h"
+#include "core/Registry.h"
 #include "lumacast/LumacastServices.h"
 #include "lumacast/frmServer.h"
 #include "platform/IniFile.h"
@@ -20,6 +21,10 @@ int main(int argc, char* argv[]) {
 
     QtPrompter prompter;
     Prompter::setCurrent(&prompter);
+    if (!CheckSettingsStore(true)) {
+        Prompter::setCurrent(nullptr);
+        return 1;
+    }
 
     frmServer window;
     window.lumacast().setPasswordAsker([](const QString& prompt) -> std::optional<QString> {

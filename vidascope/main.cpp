@@ -1,5 +1,6 @@
 // vidascope: a test window for the media player, with a URL history and a
 // log of the stream's script commands. Its command line is a URL to open.
+#include "core/Registry.h"
 #include "platform/windows/QtPrompter.h"
 #include "vidascope/TesterTexts.h"
 #include "vidascope/VidascopeIdentity.h"
@@ -12,6 +13,8 @@ int main(int argc, char* argv[]) {
     SetVidascopeIdentity();
     QtPrompter prompter;
     ScopedPrompter prompterGuard(prompter);
+    if (!CheckSettingsStore(true))
+        return 1;
 
     frmTester tester;
     tester.Load(TesterTexts::CommandLineUrl(QCoreApplication::arguments()));
