@@ -3,7 +3,9 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
 #include "core/Service.h"
+#include "outputs/AdditionalFileLists.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
@@ -191,8 +193,16 @@ private:
         if (m_output.CopiesAdditionalFiles() == 0)
             return;
         m_output.Note(PageStep::GatheringFiles, QString());
-        for (const QString& entry : std::as_const(m_runFiles))
-            m_output.AddToUploadFilesList(entry, true);
+        for (const QString& entry : std::as_const(m_runFiles)) {
+            const QString refusal = AdditionalFileRefusal(PathMap().toLocal(entry));
+            if (refusal.isEmpty()) {
+                m_output.AddToUploadFilesList(entry, true);
+            } else {
+                WriteLog(QStringLiteral("Additional file refused (") + refusal +
+                             QStringLiteral("): ") + entry,
+                         -1);
+            }
+        }
     }
 
     clsZNTService& m_service;
