@@ -348,7 +348,7 @@ void TestSteerlinkClient::overlongLineFromServerDisconnects() {
                                       qsrqSilent, qsrlWaitRelease, QStringLiteral("c"));
     QVERIFY(scripted.waitForPeer());
     QVERIFY(waitForStatus(client, nccRequestingControl));
-    scripted.peer->write(QByteArray(70 * 1024, 'x'));
+    scripted.peer->write(QByteArray(NetworkControlServer::kMaxLineLength + 1024, 'x'));
     QVERIFY(waitForStatus(client, nccDisconnected));
     QCOMPARE(events.mid(3),
              (QStringList{"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"}));
