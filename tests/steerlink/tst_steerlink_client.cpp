@@ -121,7 +121,8 @@ void TestSteerlinkClient::connectingAgainToTheSameServer() {
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
                                      "other");
     QVERIFY(WaitUntil([&] { return fixture.serverEvents.size() == 1; }, testkit::kWaitMs));
-    QCOMPARE(other.Status(), nccConnected);
+    // The server reports the denial as it sends it: the client learns it later.
+    QVERIFY(WaitUntil([&] { return other.Status() == nccConnected; }, testkit::kWaitMs));
     const QString remotePort = other.NetworkMasterRemotePort();
     testkit::recordEvents(other, otherEvents);
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
