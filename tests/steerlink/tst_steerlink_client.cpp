@@ -124,8 +124,8 @@ void TestSteerlinkClient::connectingAgainToTheSameServer() {
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
                                      "other");
     QVERIFY(WaitUntil([&] { return fixture.serverEvents.size() == 1; }, testkit::kWaitMs));
-    // The refusal is on its way once the server has raised its event.
-    QVERIFY(waitForStatus(other, nccConnected));
+    // The server reports the denial as it sends it: the client learns it later.
+    QVERIFY(WaitUntil([&] { return other.Status() == nccConnected; }, testkit::kWaitMs));
     const QString remotePort = other.NetworkMasterRemotePort();
     testkit::recordEvents(other, otherEvents);
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
@@ -364,7 +364,7 @@ void TestSteerlinkClient::overlongLineFromServer() {
                                       QStringLiteral("c"));
     QVERIFY(scripted.waitForPeer());
     QVERIFY(waitForStatus(client, nccRequestingControl));
-    scripted.peer->write(QByteArray(70 * 1024, 'x'));
+    scripted.peer->write(QByteArray(NetworkControlServer::kMaxLineLength + 1024, 'x'));
     QVERIFY(WaitUntil([&] { return scripted.peer->state() == QAbstractSocket::UnconnectedState; },
                       testkit::kWaitMs));
     const QStringList closed = {"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"};
