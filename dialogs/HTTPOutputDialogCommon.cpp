@@ -39,21 +39,6 @@ QString JoinAlternateStrings(const QStringList& entries) {
 
 namespace {
 
-class SelectAllFilter final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) {
-            // After the click that gave the focus has placed the cursor.
-            if (auto* box = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        }
-        return false;
-    }
-};
-
 FormatEditor& formatEditor() {
     static FormatEditor editor = &frmFormatCreator::EditFormat;
     return editor;
@@ -165,10 +150,6 @@ QStringList OutputTextGroup::AlternateStrings() const {
 void OutputTextGroup::ShowAlternateStrings(const QStringList& entries) {
     listAlternateStrings->clear();
     listAlternateStrings->addItems(entries);
-}
-
-void SelectAllOnFocus(QLineEdit* box) {
-    box->installEventFilter(new SelectAllFilter(box));
 }
 
 void ShowAsReadOnlyFormat(QPlainTextEdit* box) {

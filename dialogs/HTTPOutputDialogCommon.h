@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/windows/WidgetHelpers.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -92,8 +94,6 @@ private:
     FormatField* m_format;
 };
 
-// Selects the whole text of the box whenever it receives the focus.
-void SelectAllOnFocus(QLineEdit* box);
 // Shows a read-only format box on the button-face colour.
 void ShowAsReadOnlyFormat(QPlainTextEdit* box);
 // Enables or disables a box; a disabled box shows the button-face colour,
