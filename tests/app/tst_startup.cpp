@@ -42,6 +42,8 @@ public:
     void ShowModeless() override {}
     void ShowModal() override {}
     bool IsVisible() const override { return false; }
+    void Raise() override {}
+    bool PropertiesChanged() const override { return false; }
 };
 
 class NoServiceDialogs final : public ServiceDialogs {
