@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 // Positions in the scanning helpers below count characters from 1, so that
@@ -202,6 +203,49 @@ QString HelpText() {
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
+// The format box shows the line breaks of a format as its own: CR LF (the
+// break a Windows text box makes, and what Enter types) as a paragraph
+// break, a lone LF as a line separator and a lone CR as a visible mark.
+// Neither stand-in can occur in a stored format (windows-1252 has neither),
+// so the box's text turns back into exactly the characters handed in.
+constexpr QChar kLoneLineFeed = QChar::LineSeparator;
+constexpr QChar kLoneCarriageReturn = QChar(0x240D);
+
+QString ForFormatBox(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            shown += QChar(QChar::ParagraphSeparator);
+            ++i;
+        } else if (c == QLatin1Char('\n')) {
+            shown += kLoneLineFeed;
+        } else if (c == QLatin1Char('\r')) {
+            shown += kLoneCarriageReturn;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+QString FromFormatBox(const QString& shown) {
+    QString text;
+    text.reserve(shown.size());
+    for (const QChar c : shown) {
+        if (c == QChar::ParagraphSeparator)
+            text += QStringLiteral("\r\n");
+        else if (c == kLoneLineFeed)
+            text += QLatin1Char('\n');
+        else if (c == kLoneCarriageReturn)
+            text += QLatin1Char('\r');
+        else
+            text += c;
+    }
+    return text;
+}
+
 } // namespace
 
 frmFormatCreator::frmFormatCreator(QWidget* parent) : QDialog(parent) {
@@ -278,7 +322,7 @@ QString frmFormatCreator::EditFormat(QWidget* owner, const QString& format) {
 
 void frmFormatCreator::setEditedFormatString(const QString& text) {
     mEditedFormatString = text;
-    mTxtFormatString->setPlainText(text);
+    mTxtFormatString->setPlainText(ForFormatBox(text));
 }
 
 void frmFormatCreator::OnSlotChosen(int index) {
@@ -311,8 +355,7 @@ void frmFormatCreator::SelectSpan(const TextSpan& span) {
 void frmFormatCreator::SelectTagAtCaret() {
     if (!mChkSmartEdit->isChecked())
         return;
-    const auto span = SmartEditTagSelection(mTxtFormatString->toPlainText(),
-                                            mTxtFormatString->textCursor().position());
+    const auto span = SmartEditTagSelection(BoxText(), mTxtFormatString->textCursor().position());
     if (span)
         SelectSpan(*span);
 }
@@ -343,8 +386,7 @@ bool frmFormatCreator::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         QTextCursor cursor = mTxtFormatString->textCursor();
         if (key->key() == Qt::Key_Backspace && !cursor.hasSelection()) {
-            if (const auto span =
-                    TagDeletionSelection(mTxtFormatString->toPlainText(), cursor.position()))
+            if (const auto span = TagDeletionSelection(BoxText(), cursor.position()))
                 SelectSpan(*span);
         } else if (key->key() == Qt::Key_Left && mChkSmartEdit->isChecked() &&
                    cursor.hasSelection()) {
@@ -360,16 +402,21 @@ bool frmFormatCreator::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+QString frmFormatCreator::BoxText() const {
+    // One character per position, line breaks included, as the caret counts.
+    return mTxtFormatString->document()->toRawText();
+}
+
 void frmFormatCreator::accept() {
-    const QString text = mTxtFormatString->toPlainText();
-    const BracketCheck check = CheckFormatBrackets(text);
+    const QString shown = BoxText();
+    const BracketCheck check = CheckFormatBrackets(shown);
     if (!check.Passed()) {
         Prompter::current().message(check.Message(), PromptIcon::Exclamation);
         SelectSpan(check.selection);
         mTxtFormatString->setFocus();
         return;
     }
-    mEditedFormatString = text;
+    mEditedFormatString = FromFormatBox(shown);
     QDialog::accept();
 }
 
