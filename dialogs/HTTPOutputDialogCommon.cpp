@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -150,6 +151,31 @@ QStringList OutputTextGroup::AlternateStrings() const {
 void OutputTextGroup::ShowAlternateStrings(const QStringList& entries) {
     listAlternateStrings->clear();
     listAlternateStrings->addItems(entries);
+}
+
+namespace {
+
+class CloseBoxFilter final : public QObject {
+public:
+    explicit CloseBoxFilter(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_dialog || event->type() != QEvent::Close)
+            return false;
+        event->accept();
+        m_dialog->done(QDialog::Rejected);
+        return true;
+    }
+
+private:
+    QDialog* m_dialog;
+};
+
+} // namespace
+
+void CloseBoxKeepsResult(QDialog* dialog) {
+    dialog->installEventFilter(new CloseBoxFilter(dialog));
 }
 
 void ShowAsReadOnlyFormat(QPlainTextEdit* box) {
