@@ -1,5 +1,6 @@
 #include "dialogs/FormatCreator.h"
 
+#include "dialogs/BoxText.h"
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
@@ -203,49 +204,6 @@ QString HelpText() {
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
-// The format box shows the line breaks of a format as its own: CR LF (the
-// break a Windows text box makes, and what Enter types) as a paragraph
-// break, a lone LF as a line separator and a lone CR as a visible mark.
-// Neither stand-in can occur in a stored format (windows-1252 has neither),
-// so the box's text turns back into exactly the characters handed in.
-constexpr QChar kLoneLineFeed = QChar::LineSeparator;
-constexpr QChar kLoneCarriageReturn = QChar(0x240D);
-
-QString ForFormatBox(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-            shown += QChar(QChar::ParagraphSeparator);
-            ++i;
-        } else if (c == QLatin1Char('\n')) {
-            shown += kLoneLineFeed;
-        } else if (c == QLatin1Char('\r')) {
-            shown += kLoneCarriageReturn;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-QString FromFormatBox(const QString& shown) {
-    QString text;
-    text.reserve(shown.size());
-    for (const QChar c : shown) {
-        if (c == QChar::ParagraphSeparator)
-            text += QStringLiteral("\r\n");
-        else if (c == kLoneLineFeed)
-            text += QLatin1Char('\n');
-        else if (c == kLoneCarriageReturn)
-            text += QLatin1Char('\r');
-        else
-            text += c;
-    }
-    return text;
-}
-
 } // namespace
 
 frmFormatCreator::frmFormatCreator(QWidget* parent) : QDialog(parent) {
@@ -322,7 +280,7 @@ QString frmFormatCreator::EditFormat(QWidget* owner, const QString& format) {
 
 void frmFormatCreator::setEditedFormatString(const QString& text) {
     mEditedFormatString = text;
-    mTxtFormatString->setPlainText(ForFormatBox(text));
+    mTxtFormatString->setPlainText(TextForBox(text));
 }
 
 void frmFormatCreator::OnSlotChosen(int index) {
@@ -416,7 +374,7 @@ void frmFormatCreator::accept() {
         mTxtFormatString->setFocus();
         return;
     }
-    mEditedFormatString = FromFormatBox(shown);
+    mEditedFormatString = TextFromBox(shown);
     QDialog::accept();
 }
 
