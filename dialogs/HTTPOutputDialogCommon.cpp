@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 qint16 BoxInteger(const QString& text) {
