@@ -679,6 +679,13 @@ bool frmCartBrowser::handleTypedCharacter(const QString& typed) {
     return false;
 }
 
+void frmCartBrowser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Every layout follows ShowDescription; the cart area's new size then
+    // lays out the rows.
+    pnlDescription->setVisible(ShowDescription);
+}
+
 void frmCartBrowser::closeEvent(QCloseEvent* event) {
     // The close box only hides the window; the tag stays as it is.
     m_activated = false;

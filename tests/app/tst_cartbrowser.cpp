@@ -480,6 +480,10 @@ void TestCartBrowser::descriptionStripOnRequest() {
     QVERIFY(browser.pnlDescription->geometry().bottom() <
             browser.txtCartNumber->mapTo(&browser, QPoint(0, 0)).y());
     QVERIFY(browser.Paging().CartsOnPage <= rows);
+    // Every resize lays the window out again.
+    browser.ShowDescription = false;
+    browser.resize(browser.width() + 10, browser.height() + 10);
+    QTRY_VERIFY(!browser.pnlDescription->isVisible());
 }
 
 // Opened as the main window's Ctrl+F1 opens it: on the screen, with the
