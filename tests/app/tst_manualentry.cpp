@@ -391,17 +391,20 @@ void TestManualEntry::closingWhileBrowsingWritesNothing() {
     bool browserWasOpen = false;
     QTimer::singleShot(0, [&] {
         browserWasOpen = visibleBrowser() != nullptr;
-        window->close();
-        // Had the wait gone on, this choice would reach the deleted window.
-        QTimer::singleShot(0, [&] {
-            if (frmCartBrowser* browser = visibleBrowser())
-                browser->ChooseRow(1);
+        // Once the window is gone, a cart is chosen: had the wait gone on,
+        // the choice would reach the deleted window.
+        connect(window.data(), &QObject::destroyed, [&] {
+            QTimer::singleShot(0, [&] {
+                if (frmCartBrowser* browser = visibleBrowser())
+                    browser->ChooseRow(1);
+            });
         });
+        window->close();
     });
     window->Browse();
     QVERIFY(browserWasOpen);
     QVERIFY(window.isNull());
-    QTest::qWait(0);
+    QTest::qWait(20); // the choice, had anything been left to choose in
     QVERIFY(!visibleBrowser());
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<frmCartBrowser*>(w));
