@@ -15,6 +15,25 @@
 #include <QScreen>
 #include <QTextEdit>
 
+namespace {
+
+// The fixture's audio wall, set before the browser is made.
+struct WallFixture : PlayoutFixture {
+    WallFixture() { useFixtureWall(); }
+};
+
+// A browser of the fixture wall, shown with a starting tag.
+struct ShownBrowser {
+    explicit ShownBrowser(const QString& tag) {
+        browser.Tag = tag;
+        browser.show();
+    }
+    WallFixture fixture;
+    frmCartBrowser browser;
+};
+
+} // namespace
+
 class TestCartBrowser : public QObject {
     Q_OBJECT
 
@@ -278,11 +297,8 @@ void TestCartBrowser::tagContract() {
 }
 
 void TestCartBrowser::startingTagPlacesThePage() {
-    PlayoutFixture fixture;
-    fixture.useFixtureWall();
-    frmCartBrowser browser;
-    browser.Tag = QStringLiteral("5000");
-    browser.show();
+    ShownBrowser shown(QStringLiteral("5000"));
+    frmCartBrowser& browser = shown.browser;
     QCOMPARE(browser.SelectedCart(), 1200);
     QCOMPARE(browser.Paging().FirstCartOffset, 1199);
     QCOMPARE(browser.Tag, QString());
@@ -297,11 +313,8 @@ void TestCartBrowser::startingTagPlacesThePage() {
 }
 
 void TestCartBrowser::jumpTwiceChooses() {
-    PlayoutFixture fixture;
-    fixture.useFixtureWall();
-    frmCartBrowser browser;
-    browser.Tag = QStringLiteral("0");
-    browser.show();
+    ShownBrowser shown(QStringLiteral("0"));
+    frmCartBrowser& browser = shown.browser;
     browser.txtCartNumber->setText(QStringLiteral("500"));
     QVERIFY(browser.cmdJumpCart->isEnabled());
     QTest::keyClick(browser.txtCartNumber, Qt::Key_Return);
@@ -314,11 +327,8 @@ void TestCartBrowser::jumpTwiceChooses() {
 }
 
 void TestCartBrowser::jumpBeyondTheWallHidesRows() {
-    PlayoutFixture fixture;
-    fixture.useFixtureWall();
-    frmCartBrowser browser;
-    browser.Tag = QStringLiteral("0");
-    browser.show();
+    ShownBrowser shown(QStringLiteral("0"));
+    frmCartBrowser& browser = shown.browser;
     // The box keeps digits only and as many as the wall's numbers have.
     browser.txtCartNumber->clear();
     QTest::keyClicks(browser.txtCartNumber, QStringLiteral("x13009"));
@@ -334,11 +344,8 @@ void TestCartBrowser::jumpBeyondTheWallHidesRows() {
 }
 
 void TestCartBrowser::doubleHeightHidesRows() {
-    PlayoutFixture fixture;
-    fixture.useFixtureWall();
-    frmCartBrowser browser;
-    browser.Tag = QStringLiteral("0");
-    browser.show();
+    ShownBrowser shown(QStringLiteral("0"));
+    frmCartBrowser& browser = shown.browser;
     const int single = browser.Paging().CartsOnPage;
     QVERIFY(single > 2);
     browser.chkDouble->setChecked(true);
@@ -352,11 +359,8 @@ void TestCartBrowser::doubleHeightHidesRows() {
 }
 
 void TestCartBrowser::doubleHeightBoxKeysAndMouse() {
-    PlayoutFixture fixture;
-    fixture.useFixtureWall();
-    frmCartBrowser browser;
-    browser.Tag = QStringLiteral("0");
-    browser.show();
+    ShownBrowser shown(QStringLiteral("0"));
+    frmCartBrowser& browser = shown.browser;
     const int single = browser.Paging().CartsOnPage;
     // Greyed: rows of three heights.
     browser.chkDouble->setCheckState(Qt::PartiallyChecked);
@@ -379,11 +383,8 @@ void TestCartBrowser::doubleHeightBoxKeysAndMouse() {
 // moves back a whole page of the rows that fit, and Page Down returns to
 // the last full page.
 void TestCartBrowser::pageUpAfterJumpingNearTheEnd() {
-    PlayoutFixture fixture;
-    fixture.useFixtureWall();
-    frmCartBrowser browser;
-    browser.Tag = QStringLiteral("0");
-    browser.show();
+    ShownBrowser shown(QStringLiteral("0"));
+    frmCartBrowser& browser = shown.browser;
     browser.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&browser));
     // Keys go where a real key press goes: to the focused box.
@@ -466,11 +467,8 @@ void TestCartBrowser::notesOpenInTheTextViewer() {
 }
 
 void TestCartBrowser::descriptionStripOnRequest() {
-    PlayoutFixture fixture;
-    fixture.useFixtureWall();
-    frmCartBrowser browser;
-    browser.Tag = QStringLiteral("0");
-    browser.show();
+    ShownBrowser shown(QStringLiteral("0"));
+    frmCartBrowser& browser = shown.browser;
     QVERIFY(!browser.pnlDescription->isVisible());
     const int rows = browser.Paging().CartsOnPage;
     browser.ShowDescription = true;
