@@ -189,16 +189,23 @@ void FtpSession::Close() {
     if (m_curl == nullptr)
         return;
     CURL* curl = static_cast<CURL*>(m_curl);
-    // Log out on the event loop, briefly: the client library would otherwise
-    // say QUIT itself while closing and wait for the answer. Its own wait is
-    // cut short too, for a server that answers QUIT but keeps the line open.
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    m_settings.limits.responseSeconds = kQuitSeconds;
-    const QString lastResponse = m_lastResponse;
-    const QString lastError = m_lastError;
-    sendCommands({QByteArrayLiteral("QUIT")});
-    m_lastResponse = lastResponse;
-    m_lastError = lastError;
+    // Log out on the event loop, briefly, and only on a connection that is
+    // still there (never log on just to log off). The client library would
+    // otherwise say QUIT itself while closing and wait for the answer; its
+    // own wait is cut short too, for a server that answers QUIT but keeps
+    // the line open.
+    curl_socket_t connection = CURL_SOCKET_BAD;
+    curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &connection);
+    if (connection != CURL_SOCKET_BAD) {
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+        m_settings.limits.connectSeconds = kQuitSeconds;
+        m_settings.limits.responseSeconds = kQuitSeconds;
+        const QString lastResponse = m_lastResponse;
+        const QString lastError = m_lastError;
+        sendCommands({QByteArrayLiteral("QUIT")});
+        m_lastResponse = lastResponse;
+        m_lastError = lastError;
+    }
     if (m_curl != nullptr)
         abandon(QString());
 }

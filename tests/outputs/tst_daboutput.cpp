@@ -227,11 +227,7 @@ void TestDabOutput::serverThatNeverAnswersLogOn() {
     LoopGapMeter meter;
     meter.start();
     f.Update(); // returns after its waits, which let the event loop run
-    meter.stop();
-
-    qInfo("run held %lld ms, longest event-loop gap %lld ms", meter.elapsedMs(),
-          meter.longestGapMs());
-    QVERIFY2(meter.longestGapMs() < 1000, "the event loop was held while the output waited");
+    QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held while the output waited");
     // The silent peer (served by this thread) got the log-on during the wait.
     QVERIFY(silent.received.startsWith("LOGON 1 "));
     const QStringList log = f.LogLines();

@@ -288,11 +288,7 @@ void TestEncoderOutput::silentShoutCastServerIsWaitedForOnce() {
     LoopGapMeter meter;
     meter.start();
     Run(*output);
-    meter.stop();
-
-    qInfo("run held %lld ms, longest event-loop gap %lld ms", meter.elapsedMs(),
-          meter.longestGapMs());
-    QVERIFY2(meter.longestGapMs() < 1000, "the event loop was held while the output waited");
+    QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held while the output waited");
     QCOMPARE(output->Status(), qint32(OutputStatusError));
     int connections = 0;
     while (QTcpSocket* accepted = silent.nextPendingConnection()) {

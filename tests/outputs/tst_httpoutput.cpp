@@ -304,11 +304,7 @@ void TestHttpOutput::silentServerLeavesTheProgramResponsive() {
     LoopGapMeter meter;
     meter.start();
     Run(*output);
-    meter.stop();
-
-    qInfo("run held %lld ms, longest event-loop gap %lld ms", meter.elapsedMs(),
-          meter.longestGapMs());
-    QVERIFY2(meter.longestGapMs() < 1000, "the event loop was held while the output waited");
+    QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held while the output waited");
     QCOMPARE(silent.received, QByteArray(output->BuildRequest(QStringLiteral("?a=1"))));
     QCOMPARE(output->Status(), qint32(OutputStatusError));
     const QString log = LogText();

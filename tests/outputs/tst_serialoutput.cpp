@@ -360,10 +360,7 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
     LoopGapMeter meter;
     meter.start();
     QVERIFY(!f.output->SendString(*f.service, QStringLiteral("Now playing: Song A\r\n")));
-    meter.stop();
-    qInfo("send held %lld ms, longest event-loop gap %lld ms", meter.elapsedMs(),
-          meter.longestGapMs());
-    QVERIFY2(meter.longestGapMs() < 1000, "the event loop was held while the port drained");
+    QVERIFY2(meter.stopAndReport("send") < 1000, "the event loop was held while the port drained");
     QCOMPARE(f.Status(), QStringLiteral("Error"));
     QVERIFY(f.Logged(problem));
     QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),

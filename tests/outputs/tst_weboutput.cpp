@@ -373,11 +373,7 @@ private slots:
         LoopGapMeter meter;
         meter.start();
         web.Run();
-        meter.stop();
-
-        qInfo("run held %lld ms, longest event-loop gap %lld ms", meter.elapsedMs(),
-              meter.longestGapMs());
-        QVERIFY2(meter.longestGapMs() < 1000, "the event loop was held during the run");
+        QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held during the run");
         QCOMPARE(output->Status(), status);
         QCOMPARE(peer.connections(), 1);
         QVERIFY(!output->IsConnected());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtGlobal>
@@ -28,6 +29,14 @@ public:
     void stop() {
         tick();
         m_timer.stop();
+    }
+
+    // Stops, writes what was measured to the test's output ("<what> held
+    // 5019 ms, longest event-loop gap 57 ms") and gives the longest gap.
+    qint64 stopAndReport(const char* what) {
+        stop();
+        qInfo("%s held %lld ms, longest event-loop gap %lld ms", what, elapsedMs(), m_longest);
+        return m_longest;
     }
 
     qint64 longestGapMs() const { return m_longest; }

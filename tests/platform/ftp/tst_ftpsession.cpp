@@ -265,12 +265,10 @@ void TestFtpSession::silentServerEndsTheSessionWithItsCause() {
                  FtpSession::UploadResult::NotOpen);
         QVERIFY(!session.Rename(QStringLiteral("a"), QStringLiteral("b")));
     }
-    meter.stop();
+    QVERIFY2(meter.stopAndReport("session") < 1000, "the event loop was held while it waited");
     QCOMPARE(session.LastResponse(), cause);
     QCOMPARE(session.LastError(), cause);
     QCOMPARE(peer.connections(), 1);
-    qInfo("held %lld ms, longest event-loop gap %lld ms", meter.elapsedMs(), meter.longestGapMs());
-    QVERIFY2(meter.longestGapMs() < 1000, qPrintable(QString::number(meter.longestGapMs())));
 }
 
 void TestFtpSession::shrinkingSourceStopsTheUpload() {
@@ -331,6 +329,8 @@ void TestFtpSession::oneControlConnectionForTheWholeRun() {
     QCOMPARE(m_fixture->server.sessionsOpened() - before, 1);
     QCOMPARE(m_session->ConnectionsMade(), 1);
     QCOMPARE(m_fixture->server.commands().count(QStringLiteral("PASS ******")), 1);
+    // Logged off once, by the session itself.
+    QTRY_COMPARE(m_fixture->server.commands().count(QStringLiteral("QUIT")), 1);
 }
 
 void TestFtpSession::namesWithLineBreaksNeverReachTheServer() {
