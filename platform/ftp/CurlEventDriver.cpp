@@ -47,7 +47,6 @@ CurlEventDriver::CurlEventDriver()
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     m_kick->setSingleShot(true);
-    m_kick->setInterval(0);
     connect(m_kick, &QTimer::timeout, this, &CurlEventDriver::kick);
     if (m_multi != nullptr) {
         curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Callbacks::onSocket);
@@ -98,6 +97,7 @@ std::optional<int> CurlEventDriver::Run(void* easy, const GiveUp& giveUp) {
     // Taking an unfinished transfer off the handle closes its connection.
     curl_multi_remove_handle(m_multi, easy);
     m_kick->stop();
+    m_kicksInARow = 0;
     m_easy = nullptr;
     m_quit = nullptr;
     for (QSocketNotifier* notifier : m_callbacks->retired)
@@ -138,8 +138,13 @@ void CurlEventDriver::afterAction() {
     // data connection only when it is called again, yet asks for no socket
     // and no early call: with nothing to wait for the transfer would stall
     // until some far time limit. It is called again at once instead.
-    if (m_easy != nullptr && !m_result && m_callbacks->watches.empty())
-        m_kick->start();
+    // Waits with no socket that are meant (a name being looked up) are
+    // called again every kRepeatedKickMs, not in a busy loop.
+    if (m_easy == nullptr || m_result || !m_callbacks->watches.empty()) {
+        m_kicksInARow = 0;
+        return;
+    }
+    m_kick->start(m_kicksInARow++ == 0 ? 0 : kRepeatedKickMs);
 }
 
 void CurlEventDriver::collectFinished() {

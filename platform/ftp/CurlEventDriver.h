@@ -26,6 +26,7 @@ public:
     using GiveUp = std::function<bool()>;
 
     static constexpr int kCheckIntervalMs = 50;
+    static constexpr int kRepeatedKickMs = 10;
 
     CurlEventDriver();
     ~CurlEventDriver() override;
@@ -64,5 +65,6 @@ private:
     std::optional<int> m_result;
     QTimer* m_timer;
     QTimer* m_kick;
+    int m_kicksInARow = 0;
     std::function<void()> m_quit;
 };
