@@ -213,6 +213,8 @@ bool Controller::Connect(int port) {
 
 bool Controller::LogOn(int controlNumber, const QString& name, const QString& serviceName) {
     const int port = 6900 + controlNumber;
+    m_lines.clear();
+    m_buffer.clear();
     if (!Connect(port)) {
         m_error = QStringLiteral("nothing answers on port %1").arg(port);
         return false;
