@@ -244,6 +244,8 @@ bool Controller::Send(const QByteArray& message) {
 bool Controller::SendRaw(const QByteArray& bytes) {
     if (m_socket.write(bytes) != bytes.size())
         return false;
+    // Out now, not on the next turn of the event loop.
+    m_socket.flush();
     return WaitUntil([&] { return m_socket.bytesToWrite() == 0; });
 }
 
