@@ -295,18 +295,36 @@ Station::Station()
           QStringLiteral("E2E Station %1").arg(QRandomGenerator::global()->bounded(1000000))) {}
 
 void Station::Seed(const std::function<void(clsZNTService&)>& outputs) {
-    const int number = numbers.Count() > 0 ? numbers.At(0) : 0;
     installation.SeedService(1, [&](clsZNTService& service) {
         service.ServiceName = m_serviceName;
         service.InfoSourceType = 0;
-        service.CastrelTCPControlPort = number;
+        service.CastrelTCPControlPort = ControlNumber();
         service.InstantUpdate = true;
         outputs(service);
     });
 }
 
+void Station::StoreControlNumber() {
+    installation.SeedService(
+        1, [&](clsZNTService& service) { service.CastrelTCPControlPort = ControlNumber(); });
+}
+
 bool Station::Start(const QStringList& arguments) {
-    if (numbers.Count() == 0) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        if (TryStart(arguments) || !znt.Process().IsRunning())
+            return m_error.isEmpty();
+        // Another program holds the port: a fresh number, stored, and again.
+        znt.Stop();
+        m_numbers = std::make_unique<ControlNumbers>(1);
+        StoreControlNumber();
+    }
+    return false;
+}
+
+bool Station::TryStart(const QStringList& arguments) {
+    m_error.clear();
+    if (ControlNumber() == 0) {
         m_error = QStringLiteral("no free control number (ports 6901 to 6920)");
         return false;
     }
@@ -314,7 +332,7 @@ bool Station::Start(const QStringList& arguments) {
         m_error = QStringLiteral("znt did not start");
         return false;
     }
-    if (!controller.LogOn(numbers.At(0), QStringLiteral("Castrel"), m_serviceName)) {
+    if (!controller.LogOn(ControlNumber(), QStringLiteral("Castrel"), m_serviceName)) {
         m_error = controller.Error() + QStringLiteral("\nznt said: ") + znt.Output();
         return false;
     }

@@ -182,7 +182,10 @@ public:
     // updates; `outputs` adds the outputs (and may change the rest).
     void Seed(const std::function<void(clsZNTService&)>& outputs);
     // Starts znt and logs the controller on; false with Error() otherwise.
+    // When another program took the control port first, znt is stopped and
+    // started again on another control number (a few times at most).
     bool Start(const QStringList& arguments = {});
+    int ControlNumber() const { return m_numbers->Count() > 0 ? m_numbers->At(0) : 0; }
     // Ends znt the orderly way; false when it did not end cleanly.
     bool Stop() { return znt.Stop(); }
     QString Error() const { return m_error; }
@@ -190,11 +193,14 @@ public:
     QString Path(const QString& name) const { return installation.Path(name); }
 
     Installation installation;
-    ControlNumbers numbers{1};
     Znt znt{installation};
     Controller controller;
 
 private:
+    bool TryStart(const QStringList& arguments);
+    void StoreControlNumber();
+
+    std::unique_ptr<ControlNumbers> m_numbers = std::make_unique<ControlNumbers>(1);
     QString m_serviceName;
     QString m_error;
 };
