@@ -74,13 +74,14 @@ private slots:
             dab->MaxNumberChars = 64;
             service.AddDABOutput(dab);
         });
-        const QString seeded = station.installation.ZntSettings();
-        for (const char* kind :
-             {"\\Web]", "\\HTTPRequest]", "\\Serial]", "\\Encoder]", "\\File]", "\\DAB]"})
-            QVERIFY2(seeded.contains(kind), kind);
-
         for (int run = 1; run <= 2; ++run) {
             QVERIFY2(station.Start(), qPrintable(station.Error()));
+            // Read once znt runs: a start on another control number (its port
+            // was taken) stores that number first.
+            const QString seeded = station.installation.ZntSettings();
+            for (const char* kind :
+                 {"\\Web]", "\\HTTPRequest]", "\\Serial]", "\\Encoder]", "\\File]", "\\DAB]"})
+                QVERIFY2(seeded.contains(kind), kind);
             QVERIFY2(station.Stop(), qPrintable(station.znt.Output()));
             QCOMPARE(station.installation.ZntSettings(), seeded);
             QVERIFY(!station.installation.ProgramLog("znt").contains("No output class"));
