@@ -76,9 +76,23 @@ void frmTester::buildWindow() {
     cmdGo->setEnabled(false);
     connect(cmdGo, &QPushButton::clicked, this, &frmTester::Go);
 
-    MediaPlayer1 = new QVideoWidget(central);
-    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
-    MediaPlayer1->setFixedSize(320, 300);
+    // Without a complete media back-end there is no player to show: a
+    // video widget would fail as the player did, so the problem stands there.
+    QWidget* screen = nullptr;
+    if (m_player->BackendProblem().isEmpty()) {
+        MediaPlayer1 = new QVideoWidget(central);
+        MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+        screen = MediaPlayer1;
+    } else {
+        lblBackendProblem = new QLabel(m_player->BackendProblem(), central);
+        lblBackendProblem->setObjectName(QStringLiteral("lblBackendProblem"));
+        lblBackendProblem->setWordWrap(true);
+        lblBackendProblem->setAlignment(Qt::AlignCenter);
+        lblBackendProblem->setFrameShape(QFrame::Box);
+        lblBackendProblem->setMargin(8);
+        screen = lblBackendProblem;
+    }
+    screen->setFixedSize(320, 300);
 
     fraStreamInfo = new QGroupBox(tr("Stream Information:"), central);
     txtStreamInfo = NewTextBox(QStringLiteral("txtStreamInfo"), fraStreamInfo);
@@ -103,7 +117,7 @@ void frmTester::buildWindow() {
     right->addWidget(chkInvokeURLS);
     auto* grid = new QGridLayout(central);
     grid->addLayout(top, 0, 0, 1, 2);
-    grid->addWidget(MediaPlayer1, 1, 0, Qt::AlignTop);
+    grid->addWidget(screen, 1, 0, Qt::AlignTop);
     grid->addLayout(right, 1, 1);
     central->setFixedSize(720, 380);
     setCentralWidget(central);

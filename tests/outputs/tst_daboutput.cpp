@@ -1,4 +1,5 @@
 #include "DabTestSupport.h"
+#include "LoopGapMeter.h"
 #include "TestInstallation.h"
 
 #include "core/FileHelpers.h"
@@ -176,10 +177,11 @@ void TestDabOutput::dlsTextArrivesWhole_data() {
                                                              << "On air\r\n<ZNT_NOW_ITEMNAME>"
                                                              << "" << 128 << "On air\r\nSong A"
                                                              << "On air{0D}{0A}Song A";
-    QTest::newRow("escaped in the send log") << "A|B&C, \"D\" {E}"
-                                             << ""
-                                             << "" << 128 << "A|B&C, \"D\" {E}"
-                                             << "A{7C}B{26}C{2C} {22}D{22} {7B}E{7D}";
+    QTest::newRow("only what breaks a line escaped in the send log")
+        << "Coming soon, A|B&C \"D\" {E} {0D}\x7F"
+        << ""
+        << "" << 128 << "Coming soon, A|B&C \"D\" {E} {0D}\x7F"
+        << "Coming soon, A|B&C \"D\" {7B}E} {7B}0D}{7F}";
 }
 
 void TestDabOutput::dlsTextArrivesWhole() {
@@ -223,10 +225,16 @@ void TestDabOutput::serverThatNeverAnswersLogOn() {
     f.output->ServerPort = silent.port();
     f.output->StartOutput(&f.client);
     f.SetCurrent(QStringLiteral("Song A"));
-    f.Update(); // returns after its waits
-
+    LoopGapMeter meter;
+    meter.start();
+    f.Update(); // returns after its waits, which let the event loop run
+    QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held while the output waited");
+    // The silent peer (served by this thread) got the log-on during the wait.
+    QVERIFY(silent.received.startsWith("LOGON 1 "));
     const QStringList log = f.LogLines();
     QVERIFY(log.contains(QStringLiteral("Connection is connected")));
+    QCOMPARE(log.count(QStringLiteral("no answer to the log-on from the DAB server within 3 s")),
+             2);
     QVERIFY(log.contains(QStringLiteral("Connection is logging on")));
     QVERIFY(log.contains(QStringLiteral("Exit as not logged on")));
     QVERIFY(!log.contains(QStringLiteral("Connection is logged on")));
