@@ -259,7 +259,10 @@ void TestSteerlinkRobustness::floodingControllerLeavesOthersServed() {
             QElapsedTimer waited;
             waited.start();
             other.send("VERSION?\r");
-            QVERIFY(other.expect(kVersionReply));
+            // The flood's end may also announce that control is free.
+            QVERIFY(WaitUntil([&] { return other.received.contains(kVersionReply); },
+                              testkit::kWaitMs));
+            other.received.clear();
             longestMs = std::max(longestMs, waited.elapsed());
             ++answered;
             WaitProcessingEvents(0.05);
