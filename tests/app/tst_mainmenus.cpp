@@ -30,6 +30,8 @@ private slots:
     void trayIconAnswersOnlyWhenInTray_data();
     void trayIconAnswersOnlyWhenInTray();
     void manualEntryStartsWithTheServiceValues();
+    void helpWithoutAViewerSaysSo_data();
+    void helpWithoutAViewerSaysSo();
 };
 
 namespace {
@@ -133,6 +135,7 @@ void TestMainMenus::commandsReachTheirWindows() {
     };
     main->OpenHelpFile = [&](const QString& path) {
         log.append(QStringLiteral("help ") + QFileInfo(path).fileName());
+        return true;
     };
     main->ShowRemoveService = [&](frmMain& owner) {
         log.append(&owner == main ? QStringLiteral("remove service owned") : QStringLiteral("x"));
@@ -282,6 +285,32 @@ void TestMainMenus::manualEntryStartsWithTheServiceValues() {
     QCOMPARE(start.ShowReference,
              service.GetSpecialElementByName(QStringLiteral("SHOWREFERENCE"), true));
     QCOMPARE(start.ShowTitle, service.GetSpecialElementByName(QStringLiteral("SHOWTITLE"), true));
+}
+
+void TestMainMenus::helpWithoutAViewerSaysSo_data() {
+    QTest::addColumn<bool>("viewerOpens");
+    QTest::newRow("viewer opens the file") << true;
+    QTest::newRow("no viewer") << false;
+}
+
+void TestMainMenus::helpWithoutAViewerSaysSo() {
+    QFETCH(bool, viewerOpens);
+    RecordingMain m(1);
+    QVERIFY(m.ok);
+    QString opened;
+    m.main->OpenHelpFile = [&](const QString& path) {
+        opened = path;
+        return viewerOpens;
+    };
+    m.app.prompter.clear();
+    m.main->mnuHelpContents->trigger();
+    QCOMPARE(opened, m.main->HelpFilePath());
+    if (viewerOpens) {
+        QVERIFY(m.app.prompter.messages.isEmpty());
+    } else {
+        QCOMPARE(m.app.prompter.texts(), QStringList{frmMain::NoHelpViewerMessage(opened)});
+        QCOMPARE(m.app.prompter.lastMessage().icon, PromptIcon::Exclamation);
+    }
 }
 
 QTEST_MAIN(TestMainMenus)

@@ -270,7 +270,7 @@ void TestStartUp::numberOfServices() {
     QCOMPARE(main.mnuRemoveService->isEnabled(), windows > 1);
     const QList<QMdiSubWindow*> subs = main.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(subs.size(), windows);
-    const ServiceLayout layout;
+    const ServiceLayout layout = main.ServiceWindowLayout();
     for (int i = 0; i < windows; ++i) {
         QCOMPARE(app.windows[i]->number(), i + 1);
         QVERIFY(subs[i]->isVisible());
@@ -278,7 +278,7 @@ void TestStartUp::numberOfServices() {
     }
     // The width is fixed; the height holds every window.
     QCOMPARE(main.minimumWidth(), main.maximumWidth());
-    QVERIFY(main.mdiArea()->viewport()->height() >= windows * layout.pixels(2835));
+    QVERIFY(main.mdiArea()->viewport()->height() >= layout.serviceGeometry(windows).bottom());
 }
 
 void TestStartUp::switchesInAnyLetterCase() {
@@ -354,8 +354,8 @@ void TestStartUp::loadServicesAgainAddsOnlyTheNewWindow() {
                                       QStringLiteral("load 3")}));
     QCOMPARE(first->pos(), QPoint(30, 40));
     QCOMPARE(main.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(2)->geometry(),
-             ServiceLayout().serviceGeometry(3));
-    QCOMPARE(main.height(), heightBefore + ServiceLayout().pixels(2835));
+             main.ServiceWindowLayout().serviceGeometry(3));
+    QCOMPARE(main.height(), heightBefore + main.ServiceWindowLayout().serviceGeometry(3).height());
     QVERIFY(main.mnuRemoveService->isEnabled());
 }
 
