@@ -116,7 +116,6 @@ void frmMain::createServiceWindow(qint16 serviceNumber) {
     if (child && child->Window()) {
         sub = m_mdiArea->addSubWindow(child->Window());
         sub->setGeometry(ServiceWindowLayout().serviceGeometry(serviceNumber));
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, &frmMain::restackAfterRestore);
     }
     Services.push_back(std::move(child));
     m_subWindows.push_back(sub);
@@ -229,20 +228,6 @@ void frmMain::sizeToServices() {
     // The position includes the frame, so the title bar stays on the screen.
     move(outer.topLeft());
     resize(innerWidth, outer.height() - decorations.height());
-}
-
-void frmMain::restackAfterRestore(Qt::WindowStates oldState, Qt::WindowStates newState) {
-    // Back from maximised, every service window that is not minimised
-    // returns to its place in the stack, so none covers another.
-    if (!(oldState & Qt::WindowMaximized) ||
-        (newState & (Qt::WindowMaximized | Qt::WindowMinimized)))
-        return;
-    const ServiceLayout twips = ServiceWindowLayout();
-    for (size_t i = 0; i < m_subWindows.size(); ++i) {
-        QMdiSubWindow* sub = m_subWindows[i];
-        if (sub && !sub->isMinimized() && !sub->isMaximized())
-            sub->setGeometry(twips.serviceGeometry(int(i) + 1));
-    }
 }
 
 void frmMain::ServiceFinished() {

@@ -196,7 +196,6 @@ private:
     void unloadServices();
     void unloadLastService();
     void unloadStep();
-    void restackAfterRestore(Qt::WindowStates oldState, Qt::WindowStates newState);
 
     QMdiArea* m_mdiArea = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

@@ -31,6 +31,7 @@ private slots:
     void minimisedIntoTray();
     void helpItemsFollowTheHelpFile();
     void loadServicesAgainAddsOnlyTheNewWindow();
+    void restoringFromMaximisedLeavesNoOverlap();
     void programServiceWindows();
 };
 
@@ -357,6 +358,30 @@ void TestStartUp::loadServicesAgainAddsOnlyTheNewWindow() {
              main.ServiceWindowLayout().serviceGeometry(3));
     QCOMPARE(main.height(), heightBefore + main.ServiceWindowLayout().serviceGeometry(3).height());
     QVERIFY(main.mnuRemoveService->isEnabled());
+}
+
+void TestStartUp::restoringFromMaximisedLeavesNoOverlap() {
+    // Real service windows: each must fit the place the stack gives it.
+    AppFixture app;
+    app.setNumberServices(2);
+    const std::unique_ptr<ServiceDialogs> dialogs = MakeUnavailableServiceDialogs();
+    frmMain& main = app.makeMain();
+    main.CreateServiceWindow = StandardServiceWindows(*dialogs);
+    QVERIFY(main.Load(QString()));
+    QMdiSubWindow* first = main.mdiArea()->subWindowList(QMdiArea::CreationOrder).first();
+    first->showMaximized();
+    main.AddService();
+    const QList<QMdiSubWindow*> subs = main.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(subs.size(), 3);
+    for (QMdiSubWindow* sub : subs)
+        sub->showNormal();
+
+    const ServiceLayout layout = main.ServiceWindowLayout();
+    for (int i = 0; i < subs.size(); ++i) {
+        QCOMPARE(subs[i]->geometry(), layout.serviceGeometry(i + 1));
+        for (int j = i + 1; j < subs.size(); ++j)
+            QVERIFY(!subs[i]->geometry().intersects(subs[j]->geometry()));
+    }
 }
 
 void TestStartUp::programServiceWindows() {
