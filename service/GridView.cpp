@@ -76,13 +76,16 @@ void GridView::ShowColumns() {
     setColumnCount(data.Cols());
     setRowCount(data.Rows() - 1);
     const TwipsScale scale = TwipsScale::Of(*this);
+    const int last = LastVisibleColumn();
     QStringList captions;
     for (int col = 0; col < data.Cols(); ++col) {
         captions.append(data.TextMatrix(0, col));
         const int width = data.ColWidth(col);
         setColumnHidden(col, width <= 0);
+        // The last one stretches to the free width, whatever its texts.
         if (width > 0)
-            setColumnWidth(col, std::max(scale.X(width), NeededWidth(col)));
+            setColumnWidth(col, col == last ? scale.X(width)
+                                            : std::max(scale.X(width), NeededWidth(col)));
     }
     setHorizontalHeaderLabels(captions);
 }

@@ -23,11 +23,20 @@
 
 namespace {
 
-// The number panel: a square as high as a button.
+// The number panel is as wide as a short button.
 constexpr int kNumberPanelTwips = 480;
 // The window is too small for the resize rule up to these inner sizes.
 constexpr int kSmallestWidthTwips = 1000;
 constexpr int kSmallestHeightTwips = 2000;
+
+// A grid's title with its button at the right.
+QHBoxLayout* GridTitleRow(QLabel* title, QWidget* button) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addWidget(button);
+    return row;
+}
 
 } // namespace
 
@@ -130,14 +139,6 @@ void frmService::LayOutControls() {
     layout->addLayout(top);
     layout->addLayout(grids, 1);
     layout->addWidget(StatusBar1);
-}
-
-QHBoxLayout* frmService::GridTitleRow(QLabel* title, QWidget* button) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(title);
-    row->addStretch(1);
-    row->addWidget(button);
-    return row;
 }
 
 void frmService::Load() {

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class GridView;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -118,7 +117,6 @@ private:
     // The resize rule: the Information column of each grid takes the width
     // the grid's other columns leave.
     void FitColumns();
-    QHBoxLayout* GridTitleRow(QLabel* title, QWidget* button);
     QWidget* FrameWindow() const;
     bool IsMinimisedNow() const;
 

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTcpSocket>
 #include <QToolButton>
@@ -287,6 +288,14 @@ private slots:
         }
         QVERIFY(window->grdItemInfo->columnWidth(4) > itemsBefore);
         QCOMPARE(window->Core().grdItemInfo.ColWidth(3), 600);
+
+        // A long name is cut at the grid's edge: nothing to scroll sideways.
+        window->Core().grdItemInfo.SetTextMatrix(51, 4, QString(400, QLatin1Char('x')));
+        QCoreApplication::processEvents();
+        GridView* items = window->grdItemInfo;
+        QCOMPARE(items->columnViewportPosition(4) + items->columnWidth(4),
+                 items->viewport()->width());
+        QVERIFY(!items->horizontalScrollBar()->isVisible());
     }
 
     void currentItemIsTheTopRowWhenTheServiceOpens() {
