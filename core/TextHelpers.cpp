@@ -186,10 +186,11 @@ QString GetKeyValue(const QString& text, const QString& key, const QString& sepa
     GetNextField(pairs, start, separator, separatorAt, true, true);
     if (separatorAt == 0) // the separator differs in letter case only
         return QString();
-    return KeyValueAt(pairs, separatorAt - 1 + separator.size(), delimiter, decode);
+    return KeyValueAt(pairs, separatorAt - 1 + separator.size(), separator, delimiter, decode);
 }
 
-QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& delimiter, bool decode) {
+QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& separator,
+                   const QString& delimiter, bool decode) {
     Q_ASSERT(valueAt >= 0 && valueAt <= text.size());
     // GetNextField counts from 1: the value's first character is valueAt + 1.
     int start = int(valueAt) + 1;
@@ -198,12 +199,13 @@ QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& delimi
     if (valueAt < text.size() && text.at(valueAt) == QLatin1Char('"')) {
         ++start;
         value = GetNextField(text, start, QStringLiteral("\""), foundAt, true, true);
-    } else if (QStringView(text).sliced(valueAt).startsWith(delimiter)) {
-        // An empty value: the delimiter follows the separator directly, and the
-        // next pair must not be taken for this key's value.
-        value = QString();
     } else {
         value = GetNextField(text, start, delimiter, foundAt, true, true);
+        // Blanks after the separator, then a field that is itself a pair: this
+        // key's value is empty, and the next pair is not taken for it.
+        const bool blanksFirst = valueAt < text.size() && text.at(valueAt) == Blank;
+        if (blanksFirst && !separator.isEmpty() && value.contains(separator, Qt::CaseInsensitive))
+            value.clear();
     }
     return decode ? DecodeSpecialCodes(value) : value;
 }

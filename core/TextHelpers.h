@@ -19,15 +19,18 @@ QString GetNextField(const QString& text, int& start, const QString& delimiter, 
 // The value of key in a text of key/separator/value pairs separated by
 // delimiter (key and separator matched ignoring letter case, as a whole key
 // that follows a delimiter or the start of the text). A value in double
-// quotes may hold the delimiter. An empty value is empty: with the blank as
-// delimiter, "Notes= Artist1Name=Bob" gives Notes the empty text. With decode
-// the value passes through DecodeSpecialCodes. An absent key gives "".
+// quotes may hold the delimiter. Blanks after the separator are skipped; a
+// field after them that is itself a pair means an empty value, so
+// "Notes= Artist1Name=Bob" gives Notes the empty text while
+// "ItemName= Hello Artist1Name=Bob" gives ItemName "Hello". With decode the
+// value passes through DecodeSpecialCodes. An absent key gives "".
 QString GetKeyValue(const QString& text, const QString& key, const QString& separator, bool decode,
                     const QString& delimiter);
 // The value that GetKeyValue reads once it has found its key: valueAt is the
 // 0-based position right after the key's separator in text. Only the text
 // from valueAt on counts.
-QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& delimiter, bool decode);
+QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& separator,
+                   const QString& delimiter, bool decode);
 
 // Escape codes "{hh}". The basic set: CR, LF, double quote, tab. The full set
 // adds ",", "|", "&", "{" and "}". Characters 1 and 4 carry the braces while

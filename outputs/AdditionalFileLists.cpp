@@ -1,6 +1,10 @@
 #include "outputs/AdditionalFileLists.h"
 
 #include "core/FileHelpers.h"
+#include "platform/TolvaneHome.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -13,7 +17,39 @@ void ClearMatching(QStringList& list, const QString& name, bool checkPath) {
     }
 }
 
+bool HasPictureExtension(const QString& name) {
+    static const QStringList pictures = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                         QStringLiteral(".png"), QStringLiteral(".gif"),
+                                         QStringLiteral(".bmp")};
+    return std::any_of(pictures.begin(), pictures.end(), [&](const QString& extension) {
+        return name.endsWith(extension, Qt::CaseInsensitive);
+    });
+}
+
+QString CanonicalOrClean(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+bool LiesUnder(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
 } // namespace
+
+QString AdditionalFileRefusal(const QString& localPath) {
+    const QFileInfo named(localPath);
+    if (!named.exists())
+        return QString();
+    const QString target = named.canonicalFilePath();
+    if (!QFileInfo(target).isFile())
+        return QStringLiteral("not a regular file");
+    if (!HasPictureExtension(named.fileName()) || !HasPictureExtension(target))
+        return QStringLiteral("not a picture (.jpg, .jpeg, .png, .gif, .bmp)");
+    if (LiesUnder(target, CanonicalOrClean(TolvaneHome::root())))
+        return QStringLiteral("inside the installation root");
+    return QString();
+}
 
 bool SameFileName(const QString& a, const QString& b, bool checkPath) {
     if (checkPath)

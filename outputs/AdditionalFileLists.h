@@ -9,6 +9,14 @@ bool SameFileName(const QString& a, const QString& b, bool checkPath);
 // True when a non-empty entry of the list matches the name.
 bool NameListHolds(const QStringList& list, const QString& name, bool checkPath);
 
+// Why the local file may not be copied or uploaded as an additional file;
+// empty when it may. Items name these files and a controller may name any
+// path, so only pictures go: a regular file (links followed) whose name, and
+// whose target's name, ends in .jpg, .jpeg, .png, .gif or .bmp (any letter
+// case), outside the installation root. A missing file is not refused: its
+// copy fails and the output's status says so.
+QString AdditionalFileRefusal(const QString& localPath);
+
 // The additional files (pictures and the like) that the pages of a file or
 // web output name: those of the current run, and the deletion candidates,
 // the previous run's files that no page of this run has named again. An

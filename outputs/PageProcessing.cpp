@@ -3,7 +3,9 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
 #include "core/Service.h"
+#include "outputs/AdditionalFileLists.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
@@ -191,8 +193,16 @@ private:
         if (m_output.CopiesAdditionalFiles() == 0)
             return;
         m_output.Note(PageStep::GatheringFiles, QString());
-        for (const QString& entry : std::as_const(m_runFiles))
-            m_output.AddToUploadFilesList(entry, true);
+        for (const QString& entry : std::as_const(m_runFiles)) {
+            const QString refusal = AdditionalFileRefusal(PathMap().toLocal(entry));
+            if (refusal.isEmpty()) {
+                m_output.AddToUploadFilesList(entry, true);
+            } else {
+                WriteLog(QStringLiteral("Additional file refused (") + refusal +
+                             QStringLiteral("): ") + entry,
+                         -1);
+            }
+        }
     }
 
     clsZNTService& m_service;
@@ -264,11 +274,15 @@ void InsertHtmlUpdateTags(TextBuffer& page, qint32 refreshSeconds, qint32 noCach
     const qsizetype html = page.Find(u"<HTML", 0);
     if (html < 0)
         return;
-    const qsizetype lineBreak = page.Find(kCrLf, html);
-    if (lineBreak < 0)
+    // The stamp follows the page's own line ends: CR LF or a lone LF.
+    const QString text = page.Text();
+    const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), html);
+    if (lineFeed < 0)
         return;
+    const bool crLf = lineFeed > html && text.at(lineFeed - 1) == QLatin1Char('\r');
+    const QString lineEnd = crLf ? kCrLf : QStringLiteral("\n");
     const QStringList lines = HtmlUpdateStampLines(Clock::current().now(), refreshSeconds, noCache);
-    ReplaceAt(page, lineBreak + kCrLf.size(), 0, lines.join(kCrLf) + kCrLf);
+    ReplaceAt(page, lineFeed + 1, 0, lines.join(lineEnd) + lineEnd);
 }
 
 qsizetype ChunkLength(QStringView page, qsizetype start) {

@@ -38,8 +38,9 @@ void RestoreEscapedTags(TextBuffer& page);
 // The lines stamped into an HTML page at `now`, each without its line break.
 QStringList HtmlUpdateStampLines(const QDateTime& now, qint32 refreshSeconds, qint32 noCache);
 // Inserts the stamp lines (at the clock's current time) on the line after
-// the one that holds "<HTML"; a page without it, or without a line break
-// after it, stays unchanged.
+// the one that holds "<HTML", ending each with that line's own line end
+// (CR LF or LF); a page without it, or without a line break after it, stays
+// unchanged.
 void InsertHtmlUpdateTags(TextBuffer& page, qint32 refreshSeconds, qint32 noCache);
 
 // The length of the chunk that starts at `start` (from 0) in `page`: at most

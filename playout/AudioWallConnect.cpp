@@ -93,19 +93,18 @@ void MarkFailed(int p, const QString& what, qint32 error, bool silent) {
 }
 
 // Writes blank records up to the expected count; 0 or an error number.
-qint32 FillUp(int p) {
+// The list file stays open for reading only: the blanks are written through
+// a handle of their own.
+qint32 FillUp(int p, const QString& localList) {
     const CartPartEntry& entry = CartPart[p];
     const qint64 expected =
         p == LastPart() ? NoCarts - qint64(p - 1) * CartsPerPart : qint64(CartsPerPart);
     const double records = double(CartListFiles::length(entry.FileNumber)) / CartListRecord::Size;
     if (records >= expected)
         return 0;
-    const QByteArray blank = BlankListRecord.toBytes();
-    for (qint64 r = RoundToLong(records + 1); r <= expected; ++r) {
-        if (const qint32 error = CartListFiles::writeRecord(entry.FileNumber, r, blank))
-            return error;
-    }
-    return -1; // written: reopen
+    const qint32 error = CartListFiles::fillRecordsOf(localList, RoundToLong(records + 1), expected,
+                                                      BlankListRecord.toBytes());
+    return error != 0 ? error : -1; // written: reopen
 }
 
 // Steps 5.3 and 5.4 for one part.
@@ -118,7 +117,7 @@ void OpenListFile(int p, const QString& localList, bool silent) {
     }
     entry.State = 1;
     entry.IsOpen = true;
-    const qint32 filled = FillUp(p);
+    const qint32 filled = FillUp(p, localList);
     if (filled > 0) {
         MarkFailed(p, QStringLiteral("filling up"), filled, silent);
     } else if (filled < 0) {

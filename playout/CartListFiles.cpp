@@ -23,12 +23,23 @@ qint32 NextFreeNumber() {
     return n;
 }
 
-qint32 OpenFile(QFile& file) {
+qint32 OpenFile(QFile& file, QIODevice::OpenMode mode) {
     errno = 0;
-    if (file.open(QIODevice::ReadWrite))
+    if (file.open(mode))
         return 0;
     const qint32 fromErrno = ErrorNumberFromErrno(errno);
     return fromErrno != 0 ? fromErrno : ErrorNumberFromFile(file, ErrPathFileAccess);
+}
+
+// Look-ups only read: a list file in a folder shared read-only opens too. A
+// missing file is created first, which needs write access to its folder.
+qint32 OpenForLookups(QFile& file) {
+    if (!file.exists()) {
+        if (const qint32 error = OpenFile(file, QIODevice::ReadWrite))
+            return error;
+        file.close();
+    }
+    return OpenFile(file, QIODevice::ReadOnly);
 }
 
 qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {
@@ -45,14 +56,25 @@ qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {
     return 0;
 }
 
-qint32 WriteAt(QFile& file, qint64 record, const QByteArray& bytes) {
-    if (record < 1 || bytes.size() != CartListRecord::Size)
+qint32 WriteAt(QFile& file, qint64 first, qint64 last, const QByteArray& bytes) {
+    if (first < 1 || bytes.size() != CartListRecord::Size)
         return ErrBadFileName;
-    if (!file.seek((record - 1) * CartListRecord::Size))
+    if (!file.seek((first - 1) * CartListRecord::Size))
         return ErrorNumberFromFile(file, ErrDeviceIO);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    for (qint64 record = first; record <= last; ++record) {
+        if (file.write(bytes) != bytes.size())
+            return ErrorNumberFromFile(file, ErrDiskFull);
+    }
+    if (!file.flush())
         return ErrorNumberFromFile(file, ErrDiskFull);
     return 0;
+}
+
+qint32 WriteRecordsOf(const QString& localPath, qint64 first, qint64 last,
+                      const QByteArray& bytes) {
+    QFile file(localPath);
+    const qint32 error = OpenFile(file, QIODevice::ReadWrite);
+    return error != 0 ? error : WriteAt(file, first, last, bytes);
 }
 
 QFile* Find(qint32 fileNumber) {
@@ -69,7 +91,7 @@ qint32 open(const QString& localPath, qint32& fileNumber) {
         fileNumber = NextFreeNumber();
     close(fileNumber);
     auto file = std::make_unique<QFile>(localPath);
-    const qint32 error = OpenFile(*file);
+    const qint32 error = OpenForLookups(*file);
     if (error != 0)
         return error;
     Files()[fileNumber] = std::move(file);
@@ -98,11 +120,6 @@ qint32 readRecord(qint32 fileNumber, qint64 record, QByteArray& bytes) {
     return file ? ReadAt(*file, record, bytes) : ErrBadFileName;
 }
 
-qint32 writeRecord(qint32 fileNumber, qint64 record, const QByteArray& bytes) {
-    QFile* file = Find(fileNumber);
-    return file ? WriteAt(*file, record, bytes) : ErrBadFileName;
-}
-
 qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes) {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -111,9 +128,11 @@ qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes) 
 }
 
 qint32 writeRecordOf(const QString& localPath, qint64 record, const QByteArray& bytes) {
-    QFile file(localPath);
-    const qint32 error = OpenFile(file);
-    return error != 0 ? error : WriteAt(file, record, bytes);
+    return WriteRecordsOf(localPath, record, record, bytes);
+}
+
+qint32 fillRecordsOf(const QString& localPath, qint64 first, qint64 last, const QByteArray& bytes) {
+    return WriteRecordsOf(localPath, first, last, bytes);
 }
 
 } // namespace CartListFiles

@@ -12,8 +12,9 @@ namespace CartListFiles {
 // Error number of a read beyond the last record.
 constexpr qint32 ErrInputPastEnd = 62;
 
-// Opens (creating when missing) the file for reading and writing under
-// fileNumber; a fileNumber of 0 receives a new number.
+// Opens the file for reading (creating it when missing) under fileNumber; a
+// fileNumber of 0 receives a new number. Open files are never written:
+// writes open the file for writing on their own.
 qint32 open(const QString& localPath, qint32& fileNumber);
 void close(qint32 fileNumber);
 void closeAll();
@@ -22,10 +23,11 @@ bool isOpen(qint32 fileNumber);
 qint64 length(qint32 fileNumber);
 // Records count from 1.
 qint32 readRecord(qint32 fileNumber, qint64 record, QByteArray& bytes);
-qint32 writeRecord(qint32 fileNumber, qint64 record, const QByteArray& bytes);
 
 // One-off access to a file's record (individual and transport list files).
 qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes);
 qint32 writeRecordOf(const QString& localPath, qint64 record, const QByteArray& bytes);
+// Writes bytes into every record from first to last (filling up a list file).
+qint32 fillRecordsOf(const QString& localPath, qint64 first, qint64 last, const QByteArray& bytes);
 
 } // namespace CartListFiles

@@ -64,13 +64,27 @@ void ReadRdsNotes(RichTextBox& box, const QString& base, clsZNTItemInfo& item) {
         item.RDSNotes = box.Text();
 }
 
+// True when the record lists the picture (letter case ignored, as the
+// record's own list compares).
+bool HoldsPicture(const clsZNTItemInfo& item, const QString& picture) {
+    for (int i = 1; i <= item.NumberPictures(); ++i) {
+        if (item.PictureFileName(i).compare(picture, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Pictures are kept as local paths: every reader of them (the file and web
 // outputs that copy them along) works on this machine's files.
+// A record may hold some of them already (a promoted item keeps its
+// pictures): those stay where they are, and the list goes on after them.
 void ReadPictures(qint32 n, clsZNTItemInfo& item) {
     for (int k = 1;; ++k) {
         const QString picture = PlayoutLocalPath(GetCartPictureFileName(n, k));
-        if (!FileExists(picture) || !item.AddPictureFile(picture))
+        if (!FileExists(picture))
             return;
+        if (!item.AddPictureFile(picture) && !HoldsPicture(item, picture))
+            return; // the list is full
     }
 }
 

@@ -206,7 +206,7 @@ QString MessageKeys::Value(const QString& key, bool decode) const {
     // the first occurrence of a plain key: such a text is searched as it is.
     qsizetype valueAt = -1;
     if (m_keys.HoldsEveryWord() && m_keys.Find(key, valueAt))
-        return valueAt < 0 ? QString() : KeyValueAt(m_text, valueAt, Blank, decode);
+        return valueAt < 0 ? QString() : KeyValueAt(m_text, valueAt, Separator, Blank, decode);
     return GetKeyValue(m_text, key, Separator, decode, Blank);
 }
 
@@ -216,7 +216,8 @@ QStringList MessageKeys::DecodedNumbered(const QString& key, int count) const {
     QVarLengthArray<qsizetype, 64> valuesAt(count);
     if (m_keys.HoldsEveryWord() && m_keys.FindNumbered(key, valuesAt)) {
         for (const qsizetype valueAt : valuesAt)
-            decoded << (valueAt < 0 ? QString() : KeyValueAt(m_text, valueAt, Blank, true));
+            decoded << (valueAt < 0 ? QString()
+                                    : KeyValueAt(m_text, valueAt, Separator, Blank, true));
     } else {
         for (int i = 1; i <= count; ++i)
             decoded << Decoded(key + QString::number(i));

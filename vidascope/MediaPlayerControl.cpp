@@ -1,5 +1,7 @@
 #include "vidascope/MediaPlayerControl.h"
 
+#include "vidascope/MediaBackend.h"
+
 #include <QDir>
 #include <QMediaFormat>
 #include <QUrl>
@@ -59,20 +61,30 @@ QList<ScriptCommandText> MetaDataCommands(const QMediaMetaData& before,
     return commands;
 }
 
-MediaPlayerControl::MediaPlayerControl(QObject* parent) : QObject(parent) {
-    m_player.setAudioOutput(&m_audio);
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this,
+MediaPlayerControl::MediaPlayerControl(QObject* parent)
+    : QObject(parent), m_backendProblem(MediaBackend::Problem()) {
+    if (!m_backendProblem.isEmpty())
+        return;
+    m_audio = std::make_unique<QAudioOutput>();
+    m_player = std::make_unique<QMediaPlayer>();
+    m_player->setAudioOutput(m_audio.get());
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
             &MediaPlayerControl::mediaStatusChanged);
-    connect(&m_player, &QMediaPlayer::tracksChanged, this, &MediaPlayerControl::tracksChanged);
-    connect(&m_player, &QMediaPlayer::metaDataChanged, this, &MediaPlayerControl::metaDataChanged);
+    connect(m_player.get(), &QMediaPlayer::tracksChanged, this, &MediaPlayerControl::tracksChanged);
+    connect(m_player.get(), &QMediaPlayer::metaDataChanged, this,
+            &MediaPlayerControl::metaDataChanged);
 }
+
+MediaPlayerControl::~MediaPlayerControl() = default;
 
 void MediaPlayerControl::Open(const QString& url) {
     m_announced = false;
     m_codecs.clear();
     m_lastMetaData = QMediaMetaData();
-    m_player.setSource(QUrl::fromUserInput(url, QDir::currentPath(), QUrl::AssumeLocalFile));
-    m_player.play();
+    if (!m_player)
+        return;
+    m_player->setSource(QUrl::fromUserInput(url, QDir::currentPath(), QUrl::AssumeLocalFile));
+    m_player->play();
 }
 
 QString MediaPlayerControl::GetCodecDescription(qint32 index) const {
@@ -82,11 +94,12 @@ QString MediaPlayerControl::GetCodecDescription(qint32 index) const {
 }
 
 void MediaPlayerControl::SetVideoOutput(QObject* output) {
-    m_player.setVideoOutput(output);
+    if (m_player)
+        m_player->setVideoOutput(output);
 }
 
 bool MediaPlayerControl::IsAvailable() const {
-    return m_player.isAvailable();
+    return m_player && m_player->isAvailable();
 }
 
 void MediaPlayerControl::mediaStatusChanged(QMediaPlayer::MediaStatus status) {
@@ -98,13 +111,13 @@ void MediaPlayerControl::mediaStatusChanged(QMediaPlayer::MediaStatus status) {
 
 void MediaPlayerControl::tracksChanged() {
     // Track information can arrive after the stream has started.
-    if (m_announced && CodecDescriptions(m_player.videoTracks(), m_player.audioTracks(),
-                                         m_player.metaData()) != m_codecs)
+    if (m_announced && CodecDescriptions(m_player->videoTracks(), m_player->audioTracks(),
+                                         m_player->metaData()) != m_codecs)
         announceStream();
 }
 
 void MediaPlayerControl::metaDataChanged() {
-    const QMediaMetaData current = m_player.metaData();
+    const QMediaMetaData current = m_player->metaData();
     const QList<ScriptCommandText> commands = MetaDataCommands(m_lastMetaData, current);
     m_lastMetaData = current;
     for (const ScriptCommandText& command : commands)
@@ -114,6 +127,6 @@ void MediaPlayerControl::metaDataChanged() {
 void MediaPlayerControl::announceStream() {
     m_announced = true;
     m_codecs =
-        CodecDescriptions(m_player.videoTracks(), m_player.audioTracks(), m_player.metaData());
+        CodecDescriptions(m_player->videoTracks(), m_player->audioTracks(), m_player->metaData());
     emit NewStream();
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // One script command: its type and its parameter.
 using ScriptCommandText = QPair<QString, QString>;
 
@@ -27,11 +29,14 @@ QList<ScriptCommandText> MetaDataCommands(const QMediaMetaData& before,
 
 // The media player of the tester window, with the members the window uses.
 // Streams carry no script commands here: changes of the media's metadata
-// stand for them. Errors of the player stay the player's own.
+// stand for them. Errors of the player stay the player's own. Where the
+// media back-end is incomplete no player is made: every member then does
+// nothing and BackendProblem() says why.
 class MediaPlayerControl : public QObject {
     Q_OBJECT
 public:
     explicit MediaPlayerControl(QObject* parent = nullptr);
+    ~MediaPlayerControl() override;
 
     // Opens a URL (or a local file name) and starts playing it.
     void Open(const QString& url);
@@ -49,7 +54,10 @@ public:
     void SetVideoOutput(QObject* output);
     // False when no media back-end is present.
     bool IsAvailable() const;
-    QMediaPlayer& Player() { return m_player; }
+    // Empty when the player was made; else what is missing.
+    QString BackendProblem() const { return m_backendProblem; }
+    // nullptr when the back-end is incomplete.
+    QMediaPlayer* Player() { return m_player.get(); }
 
 signals:
     void ScriptCommand(const QString& type, const QString& parameter);
@@ -61,8 +69,9 @@ private:
     void metaDataChanged();
     void announceStream();
 
-    QMediaPlayer m_player;
-    QAudioOutput m_audio;
+    QString m_backendProblem;
+    std::unique_ptr<QAudioOutput> m_audio;
+    std::unique_ptr<QMediaPlayer> m_player;
     QMediaMetaData m_lastMetaData;
     QStringList m_codecs;
     bool m_announced = false;

@@ -79,11 +79,25 @@ void frmTester::buildWindow() {
     cmdGo->setEnabled(false);
     connect(cmdGo, &QPushButton::clicked, this, &frmTester::Go);
 
-    MediaPlayer1 = new QVideoWidget(central);
-    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    // Without a complete media back-end there is no player to show: a
+    // video widget would fail as the player did, so the problem stands there.
+    QWidget* screen = nullptr;
+    if (m_player->BackendProblem().isEmpty()) {
+        MediaPlayer1 = new QVideoWidget(central);
+        MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+        screen = MediaPlayer1;
+    } else {
+        lblBackendProblem = new QLabel(m_player->BackendProblem(), central);
+        lblBackendProblem->setObjectName(QStringLiteral("lblBackendProblem"));
+        lblBackendProblem->setWordWrap(true);
+        lblBackendProblem->setAlignment(Qt::AlignCenter);
+        lblBackendProblem->setFrameShape(QFrame::Box);
+        lblBackendProblem->setMargin(8);
+        screen = lblBackendProblem;
+    }
     // As wide as the design's player, as high as the boxes beside it.
-    MediaPlayer1->setFixedWidth(320);
-    MediaPlayer1->setMinimumHeight(240);
+    screen->setFixedWidth(320);
+    screen->setMinimumHeight(240);
 
     fraStreamInfo = new QGroupBox(tr("Stream Information:"), central);
     txtStreamInfo = NewTextBox(QStringLiteral("txtStreamInfo"), fraStreamInfo);
@@ -108,7 +122,7 @@ void frmTester::buildWindow() {
     right->addWidget(chkInvokeURLS);
     auto* grid = new QGridLayout(central);
     grid->addLayout(top, 0, 0, 1, 2);
-    grid->addWidget(MediaPlayer1, 1, 0);
+    grid->addWidget(screen, 1, 0);
     grid->addLayout(right, 1, 1);
     setCentralWidget(central);
     // A fixed border: the window is as large as its contents, never larger.

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QVideoWidget;
@@ -31,7 +32,10 @@ public:
 
     QComboBox* comboMedia = nullptr;
     QPushButton* cmdGo = nullptr;
+    // The player's picture; nullptr when the media back-end is incomplete,
+    // and lblBackendProblem says so in its place.
     QVideoWidget* MediaPlayer1 = nullptr;
+    QLabel* lblBackendProblem = nullptr;
     QGroupBox* fraStreamInfo = nullptr;
     QPlainTextEdit* txtStreamInfo = nullptr;
     QGroupBox* fraScript = nullptr;

@@ -3,9 +3,11 @@
 namespace steerlink {
 
 void LineBuffer::append(const QString& text, bool stripLineFeeds) {
-    m_text += text;
+    // What the buffer held is stripped already: only the new text is looked at.
     if (stripLineFeeds)
-        m_text.remove(QChar(10));
+        m_text += QString(text).remove(QChar(10));
+    else
+        m_text += text;
 }
 
 bool LineBuffer::takeLine(const QString& terminator, QString* line) {

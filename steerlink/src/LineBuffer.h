@@ -1,5 +1,7 @@
 #pragma once
 
+#include "steerlink/NetworkControlServer.h"
+
 #include <QString>
 
 namespace steerlink {
@@ -8,8 +10,9 @@ namespace steerlink {
 // terminator completes a line.
 class LineBuffer {
 public:
-    // The longest line a connection may send; a longer one ends it.
-    static constexpr qsizetype kMaxLineLength = 64 * 1024;
+    // The longest line a connection may send; a longer one ends it, so a
+    // buffer holds at most this much and one read chunk.
+    static constexpr qsizetype kMaxLineLength = NetworkControlServer::kMaxLineLength;
 
     // Appends received text; with stripLineFeeds every line feed (10) is
     // removed from the whole buffer.

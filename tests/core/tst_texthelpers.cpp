@@ -111,6 +111,23 @@ private slots:
                                                    << "Artist1Name"
                                                    << "=" << false << " "
                                                    << "Bob";
+        QTest::newRow("blanks, then a plain word") << "ItemName= Hello Artist1Name=Bob"
+                                                   << "ItemName"
+                                                   << "=" << false << " "
+                                                   << "Hello";
+        QTest::newRow("blanks, then a pair after an empty value")
+            << "ItemName= Notes= Artist1Name=Bob"
+            << "Notes"
+            << "=" << false << " "
+            << "";
+        QTest::newRow("= inside a value written directly") << "ItemLink=http://x/?a=1 B=2"
+                                                           << "ItemLink"
+                                                           << "=" << false << " "
+                                                           << "http://x/?a=1";
+        QTest::newRow("comma delimiter, blanks then a word") << "A= two words,B=2"
+                                                             << "A"
+                                                             << "=" << false << ","
+                                                             << "two words";
         QTest::newRow("empty value at the end") << "A=1 Notes="
                                                 << "Notes"
                                                 << "=" << false << " "

@@ -17,15 +17,17 @@
 
 #include <memory>
 
-// A private installation root with its own settings store, the standard
-// output kinds in a factory of the test's own, and the service window's page
-// buffer. Settings are written as the service expects them, then service 1
-// is opened from them.
+// A private installation root (the folder "home") with its own settings
+// store, the standard output kinds in a factory of the test's own, and the
+// service window's page buffer; templates, pictures and the destination
+// folder lie beside the root, as a station's do. Settings are written as the
+// service expects them, then service 1 is opened from them.
 class FileOutputFixture {
 public:
     FileOutputFixture() {
-        qputenv("TOLVANE_HOME", m_home.path().toLocal8Bit());
-        m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
+        QDir(m_home.path()).mkpath(QStringLiteral("home"));
+        qputenv("TOLVANE_HOME", HomePath(QString()).toLocal8Bit());
+        m_store = std::make_unique<SettingsStore>(HomePath(QStringLiteral("settings.db")));
         SettingsStore::setInstance(m_store.get());
         RegisterStandardOutputKinds(factory);
         QDir(m_home.path()).mkpath(QStringLiteral("web"));
@@ -40,6 +42,10 @@ public:
     FileOutputFixture& operator=(const FileOutputFixture&) = delete;
 
     QString Path(const QString& relative) const { return m_home.filePath(relative); }
+    // A path in the installation root.
+    QString HomePath(const QString& relative) const {
+        return m_home.filePath(QStringLiteral("home/") + relative);
+    }
 
     static void WriteFile(const QString& path, const QByteArray& bytes) {
         QFile file(path);

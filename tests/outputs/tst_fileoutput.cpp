@@ -1,8 +1,10 @@
 #include "FileOutputTestSupport.h"
 
 #include "core/OutputTypes.h"
+#include "core/ProgramLog.h"
 #include "platform/TolvaneHome.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -151,6 +153,68 @@ private slots:
         QCOMPARE(run({}), (QStringList{"c.jpg", "now.htm"}));
         QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/c.jpg")), QByteArray("not ours"));
         QCOMPARE(output->Status(), 4);
+    }
+
+    // Items name their pictures, and a controller may name any file: only a
+    // regular picture file outside the installation root is copied.
+    void onlyPicturesOutsideTheRootAreCopied_data() {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("copiedAs");
+        QTest::newRow("picture") << "pictures/a.jpg"
+                                 << "a.jpg";
+        QTest::newRow("extension in upper case") << "pictures/B.JPEG"
+                                                 << "B.JPEG";
+        QTest::newRow("link to a picture") << "pictures/alias.png"
+                                           << "alias.png";
+        QTest::newRow("not a picture") << "pictures/notes.txt"
+                                       << "";
+        QTest::newRow("settings database") << "home/settings.db"
+                                           << "";
+        QTest::newRow("picture inside the root") << "home/logo.jpg"
+                                                 << "";
+        QTest::newRow("root reached through ..") << "pictures/../home/logo.jpg"
+                                                 << "";
+        QTest::newRow("picture name on a link to text") << "pictures/notes.gif"
+                                                        << "";
+        QTest::newRow("link into the root") << "pictures/logo.bmp"
+                                            << "";
+        QTest::newRow("folder named as a picture") << "pictures/folder.jpg"
+                                                   << "";
+    }
+    void onlyPicturesOutsideTheRootAreCopied() {
+        QFETCH(QString, named);
+        QFETCH(QString, copiedAs);
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("pictures/a.jpg"), "picture");
+        FileOutputFixture::WriteFile(fx.Path("pictures/B.JPEG"), "picture");
+        FileOutputFixture::WriteFile(fx.Path("pictures/notes.txt"), "text");
+        FileOutputFixture::WriteFile(fx.HomePath("logo.jpg"), "picture");
+        QVERIFY(QFile::link(fx.Path("pictures/a.jpg"), fx.Path("pictures/alias.png")));
+        QVERIFY(QFile::link(fx.Path("pictures/notes.txt"), fx.Path("pictures/notes.gif")));
+        QVERIFY(QFile::link(fx.HomePath("logo.jpg"), fx.Path("pictures/logo.bmp")));
+        QVERIFY(QDir(fx.Path("pictures")).mkdir("folder.jpg"));
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"), "<ZNT_NOW_PICTUREFILENAME_1>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        LogLevel = -1;
+        const auto logLevelBack = qScopeGuard([] { LogLevel = 0; });
+
+        fx.SetCurrent("Song", 7, {fx.Path(named)});
+        fx.Run();
+        QStringList expected{"now.htm"};
+        if (!copiedAs.isEmpty())
+            expected.prepend(copiedAs);
+        QCOMPARE(fx.FolderNames("web"), expected);
+        if (!copiedAs.isEmpty()) {
+            QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/" + copiedAs)),
+                     QByteArray("picture"));
+            QCOMPARE(output->Status(), 4);
+        } else {
+            QFile log(LogFilePath());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(log.readAll().contains("Additional file refused"));
+        }
     }
 
     void pictureOverEmptyOrExistingFile_data() {

@@ -96,7 +96,13 @@ private slots:
             << "<!doctype>\r\n<HtMl lang=\"en\">x\r\n" + comment + noCache + end + "y";
         QTest::newRow("no html") << "<xml>\r\n<a/>\r\n" << 10 << 1 << "<xml>\r\n<a/>\r\n";
         QTest::newRow("html on last line") << "<p>\r\n<html>" << 10 << 1 << "<p>\r\n<html>";
-        QTest::newRow("lone line feed") << "<html>\n<body/>" << 0 << 1 << "<html>\n<body/>";
+        QString unixStamp = comment + noCache + end;
+        unixStamp.replace("\r\n", "\n");
+        QTest::newRow("unix line ends") << "<html>\n<body/>\n"
+                                        << 0 << 1 << "<html>\n" + unixStamp + "<body/>\n";
+        QTest::newRow("each page keeps its own line end")
+            << "<p>\n<html>x\r\ny" << 0 << 0 << "<p>\n<html>x\r\n" + comment + end + "y";
+        QTest::newRow("html on last line, unix") << "<p>\n<html>" << 10 << 1 << "<p>\n<html>";
     }
     void updateStamp() {
         QFETCH(QString, page);

@@ -215,6 +215,22 @@ private slots:
         QCOMPARE(output->Status(), 4);
     }
 
+    // A controller can name any local file as a picture: the settings
+    // database never reaches the server, and the refusal is logged.
+    void settingsDatabaseIsNotUploaded() {
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.fx.SetCurrent("Song", 7, {TolvaneHome::settingsPath()});
+        web.Run();
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QVERIFY(web.Log().contains("Additional file refused (not a picture"));
+        QCOMPARE(output->Status(), 4);
+    }
+
     void connectionProblems_data() {
         QTest::addColumn<QString>("problem");
         QTest::newRow("wrong password") << "password";

@@ -1,5 +1,6 @@
 // Cart chunks of cart WAV files, the audio format and the item-data file.
 #include "PlayoutFixture.h"
+#include "ReadOnlyFolder.h"
 #include "platform/Cp1252.h"
 #include "playout/CartChunk.h"
 
@@ -278,12 +279,13 @@ void TestCartMedia::linkedCartWritesIntoLinkedFile() {
 }
 
 void TestCartMedia::readOnlyAudioIsLeftAlone() {
+    if (!ReadOnlyFolder::inChild())
+        return ReadOnlyFolder::runCurrentTestInChild();
     PlayoutFixture fixture;
     UseWall(fixture);
     const QString wav = fixture.carts(QStringLiteral("CST00003.WAV"));
-    QFile::setPermissions(wav, QFile::ReadOwner);
-    if (QFileInfo(wav).isWritable())
-        QSKIP("The file stays writable for this user");
+    ReadOnlyFolder readOnly(fixture.carts());
+    QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
     const QByteArray before = PlayoutFixture::readAll(wav);
     QVERIFY(!UpdateCartChunk(3));
     QCOMPARE(PlayoutFixture::readAll(wav), before);

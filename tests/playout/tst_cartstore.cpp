@@ -1,5 +1,6 @@
 // Reading carts and connecting the audio wall on the playout fixture.
 #include "PlayoutFixture.h"
+#include "ReadOnlyFolder.h"
 #include "platform/Clock.h"
 #include "playout/CartListFiles.h"
 
@@ -18,6 +19,8 @@ private slots:
     void missingListAsksBeforeCreating();
     void declinedListIsNotCreatedBySilentConnect();
     void listThatCannotBeOpenedFailsThePart();
+    void readOnlyListsServeLookups();
+    void shortReadOnlyListFailsOnlyTheFillUp();
     void shortListIsFilledUp_data();
     void shortListIsFilledUp();
     void lastPartHoldsTheRemainder();
@@ -25,6 +28,14 @@ private slots:
 };
 
 namespace {
+
+// Fills the fixture's list files up to their full length, as the playout
+// system keeps them, and starts again with nothing connected.
+void CompleteTheLists(PlayoutFixture& fixture) {
+    QCOMPARE(ConnectAudioWall(0, true), false);
+    ResetCartStore();
+    fixture.useFixtureWall();
+}
 
 QByteArray RecordAt(const QString& file, qint64 record) {
     QByteArray bytes;
@@ -207,6 +218,63 @@ void TestCartStore::listThatCannotBeOpenedFailsThePart() {
     QCOMPARE(fixture.prompter.messages.size(), 2);
     QVERIFY(fixture.prompter.lastMessage().text.startsWith(
         QStringLiteral("There was a problem opening part 2 of the Audio Wall list file")));
+}
+
+// A cart folder shared read-only (the normal case on a playout machine):
+// the lists open for reading and serve look-ups, and nothing is written.
+void TestCartStore::readOnlyListsServeLookups() {
+    if (!ReadOnlyFolder::inChild())
+        return ReadOnlyFolder::runCurrentTestInChild();
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    const QString list1 = fixture.carts(QStringLiteral("CARTS1.LST"));
+    const QString list2 = fixture.carts(QStringLiteral("carts2.lst"));
+    QVERIFY(QFile::copy(list1, list2));
+    CompleteTheLists(fixture);
+    const QByteArray before = PlayoutFixture::readAll(list2);
+    ReadOnlyFolder readOnly(fixture.carts());
+    QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
+    QFile probe(list1);
+    QVERIFY(!probe.open(QIODevice::ReadWrite)); // really unwritable, for root too
+
+    const bool failed = ConnectAudioWall(0, false);
+    QVERIFY2(fixture.prompter.messages.isEmpty(), qPrintable(fixture.prompter.texts().join('\n')));
+    QCOMPARE(failed, false);
+    for (int p : {1, 2}) {
+        QCOMPARE(CartPart[p].State, 1);
+        QVERIFY(CartPart[p].IsOpen);
+    }
+    CartInfo info;
+    QString title;
+    QCOMPARE(GetCartInfo(info, 1), 0);
+    QCOMPARE(GetCartTitle(info, true, title), QStringLiteral("Hello World"));
+    QCOMPARE(GetCartInfo(info, 1003), 0);
+    QCOMPARE(info.Title1.trimmed(), QStringLiteral("Cart Three Title"));
+    QCOMPARE(PlayoutFixture::readAll(list2), before);
+}
+
+// Filling up needs write access: without it only that part fails, with its
+// error shown, and the list is left as it was.
+void TestCartStore::shortReadOnlyListFailsOnlyTheFillUp() {
+    if (!ReadOnlyFolder::inChild())
+        return ReadOnlyFolder::runCurrentTestInChild();
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    CompleteTheLists(fixture); // creates Carts2.lst
+    const QString list2 = fixture.carts(QStringLiteral("Carts2.lst"));
+    const QByteArray shortList(3 * CartListRecord::Size, 'M');
+    PlayoutFixture::writeAll(list2, shortList);
+    ReadOnlyFolder readOnly(fixture.carts());
+    QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
+
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QCOMPARE(CartPart[1].State, 1);
+    QCOMPARE(CartPart[2].State, 2);
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    QVERIFY(fixture.prompter.lastMessage().text.contains(QStringLiteral("filling up part 2")));
+    QCOMPARE(PlayoutFixture::readAll(list2), shortList);
+    CartInfo info;
+    QCOMPARE(GetCartInfo(info, 1), 0);
 }
 
 void TestCartStore::shortListIsFilledUp_data() {

@@ -162,6 +162,26 @@ private slots:
         QVERIFY(!core().Information().Pending());
     }
 
+    // Fifty items with notes make one line of some 72 KB.
+    void longCurrentItemsListArrivesIntact() {
+        const auto notesOf = [](int i) {
+            return QStringLiteral("Notes of item %1: ").arg(i) +
+                   QStringLiteral("words and more words ").repeated(68);
+        };
+        QString message = QStringLiteral("SET LOG CURRENTITEMS");
+        for (int i = 1; i <= 50; ++i)
+            message += QStringLiteral(",ItemName=Item%1 Notes=\"%2\"").arg(i).arg(notesOf(i));
+        QVERIFY(message.size() > 70 * 1000);
+        QVERIFY(Send(message));
+        QCOMPARE(service().CurrentItem()->ItemName, QString("Item1"));
+        QCOMPARE(service().CurrentItem()->Notes, notesOf(1).trimmed());
+        for (int i = 1; i <= 49; ++i) {
+            QCOMPARE(service().NextItem(i)->ItemName, QStringLiteral("Item%1").arg(i + 1));
+            QCOMPARE(service().NextItem(i)->Notes, notesOf(i + 1).trimmed());
+        }
+        QCOMPARE(controller->Status(), steerlink::nccHasControl);
+    }
+
     void currentItemsListForms_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("current");

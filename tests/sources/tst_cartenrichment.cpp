@@ -17,6 +17,7 @@ private slots:
     void notesFiles();
     void notesFileThatLoadsInNeitherKindFallsBackToText();
     void picturesStopAtTheFirstGap();
+    void promotedRecordHoldingAPictureGetsTheRest();
     void copyrightSection_data();
     void copyrightSection();
     void itemDataValues_data();
@@ -58,37 +59,36 @@ void TestCartEnrichment::cartFillsEveryField() {
     ItemMessageFixture f;
     SetLines(f.window, 1, 2, 3);
     const ItemInfoPtr item = f.Parse(QStringLiteral("CartNumber=3"));
-    CompareFields(*item,
-                  {"CartNumber=3",
-                   "CartDescription1=Cart Three Title",
-                   "CartDescription2=Cart Three Artist",
-                   "CartDescription3=Pop",
-                   "CartItemLength=0.5",
-                   "ItemName=Cart Three Title",
-                   "Artist1Name=Cart Three Artist",
-                   "Artist2Name=Pop",
-                   "Artists=Cart Three Artist and Pop",
-                   "CopyrightProductTitle=The Album",
-                   "CopyrightMusicTitle=The Song",
-                   "CopyrightRecordLabel=Label Records",
-                   "CopyrightRecordNumber=LR 0042",
-                   "CopyrightComposer=A. Composer",
-                   "CopyrightPerformer=The Band",
-                   "CopyrightPublisher=Pub Ltd",
-                   "CopyrightCode=ISRC-XX-000-00-00003",
-                   "CopyrightTotalDuration=181.5",
-                   "CopyrightMusicDuration=175",
-                   "CartArtistsHREF=http://example.org/band",
-                   "Pictures=" + f.playout.carts(QStringLiteral("CST00003.JPG")) + "|" +
-                       f.playout.carts(QStringLiteral("CST00003-2.JPG")),
-                   "Notes=" + CartThreeNotes,
-                   "NotesRTF=" + CartThreeRtf,
-                   "WebNotes=" + CartThreeNotes,
-                   "DABNotes=" + CartThreeNotes,
-                   "DABNotesRTF=" + CartThreeRtf,
-                   "RDSNotes=" + CartThreeNotes,
-                   "CustomField1=",
-                   "ItemStartTime=0"});
+    CompareFields(*item, {"CartNumber=3",
+                          "CartDescription1=Cart Three Title",
+                          "CartDescription2=Cart Three Artist",
+                          "CartDescription3=Pop",
+                          "CartItemLength=0.5",
+                          "ItemName=Cart Three Title",
+                          "Artist1Name=Cart Three Artist",
+                          "Artist2Name=Pop",
+                          "Artists=Cart Three Artist and Pop",
+                          "CopyrightProductTitle=The Album",
+                          "CopyrightMusicTitle=The Song",
+                          "CopyrightRecordLabel=Label Records",
+                          "CopyrightRecordNumber=LR 0042",
+                          "CopyrightComposer=A. Composer",
+                          "CopyrightPerformer=The Band",
+                          "CopyrightPublisher=Pub Ltd",
+                          "CopyrightCode=ISRC-XX-000-00-00003",
+                          "CopyrightTotalDuration=181.5",
+                          "CopyrightMusicDuration=175",
+                          "CartArtistsHREF=http://example.org/band",
+                          "Pictures=" + f.playout.carts(QStringLiteral("CST00003.JPG")) + "|" +
+                              f.playout.carts(QStringLiteral("CST00003-2.JPG")),
+                          "Notes=" + CartThreeNotes,
+                          "NotesRTF=" + CartThreeRtf,
+                          "WebNotes=" + CartThreeNotes,
+                          "DABNotes=" + CartThreeNotes,
+                          "DABNotesRTF=" + CartThreeRtf,
+                          "RDSNotes=" + CartThreeNotes,
+                          "CustomField1=",
+                          "ItemStartTime=0"});
     QVERIFY(f.playout.prompter.messages.isEmpty());
 }
 
@@ -209,6 +209,23 @@ void TestCartEnrichment::picturesStopAtTheFirstGap() {
     QVERIFY(QFile::remove(f.playout.carts(QStringLiteral("CST00003.JPG"))));
     QVERIFY(QDir().mkdir(f.playout.carts(QStringLiteral("CST00003.JPG"))));
     QCOMPARE(f.Parse(QStringLiteral("CartNumber=3"))->NumberPictures(), qint16(0));
+}
+
+// A promoted record that holds picture 1 already still gets picture 2.
+void TestCartEnrichment::promotedRecordHoldingAPictureGetsTheRest() {
+    ItemMessageFixture f;
+    const ItemInfoPtr first = f.Parse(QStringLiteral("CartNumber=3"));
+    QCOMPARE(first->NumberPictures(), qint16(2));
+    clsZNTItemInfo held;
+    held.ItemName = QStringLiteral("Held");
+    held.ItemIndexNumber = 1;
+    held.AddPictureFile(first->PictureFileName(1));
+    f.window.ServiceInfo().SetNextItem(1, held);
+
+    const ItemInfoPtr item = f.Parse(QStringLiteral("Promote=NEXT CartNumber=3"));
+    QCOMPARE(item->NumberPictures(), qint16(2));
+    QCOMPARE(item->PictureFileName(1), first->PictureFileName(1));
+    QCOMPARE(item->PictureFileName(2), first->PictureFileName(2));
 }
 
 void TestCartEnrichment::copyrightSection_data() {

@@ -102,6 +102,13 @@ private slots:
             << "Title";
         QTest::newRow("empty value before a pair") << "Notes= Artist1Name=Bob"
                                                    << "Notes";
+        QTest::newRow("blanks, then a plain word") << "ItemName= Hello Artist1Name=Bob"
+                                                   << "ItemName";
+        QTest::newRow("blanks, then a pair after an empty value")
+            << "ItemName= Notes= Artist1Name=Bob"
+            << "Notes";
+        QTest::newRow("= inside a value written directly") << "ItemLink=http://x/?a=1 B=2"
+                                                           << "ItemLink";
         QTest::newRow("empty value at the end") << "Notes="
                                                 << "Notes";
         QTest::newRow("text starts with a blank") << " a=1"

@@ -121,7 +121,8 @@ void TestSteerlinkClient::connectingAgainToTheSameServer() {
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
                                      "other");
     QVERIFY(WaitUntil([&] { return fixture.serverEvents.size() == 1; }, testkit::kWaitMs));
-    QCOMPARE(other.Status(), nccConnected);
+    // The server reports the denial as it sends it: the client learns it later.
+    QVERIFY(WaitUntil([&] { return other.Status() == nccConnected; }, testkit::kWaitMs));
     const QString remotePort = other.NetworkMasterRemotePort();
     testkit::recordEvents(other, otherEvents);
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
@@ -348,7 +349,7 @@ void TestSteerlinkClient::overlongLineFromServerDisconnects() {
                                       qsrqSilent, qsrlWaitRelease, QStringLiteral("c"));
     QVERIFY(scripted.waitForPeer());
     QVERIFY(waitForStatus(client, nccRequestingControl));
-    scripted.peer->write(QByteArray(70 * 1024, 'x'));
+    scripted.peer->write(QByteArray(NetworkControlServer::kMaxLineLength + 1024, 'x'));
     QVERIFY(waitForStatus(client, nccDisconnected));
     QCOMPARE(events.mid(3),
              (QStringList{"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"}));

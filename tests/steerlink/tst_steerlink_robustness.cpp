@@ -49,7 +49,8 @@ private slots:
     void garbageGetsNoReply_data();
     void garbageGetsNoReply();
     void unfinishedLineWaitsForItsTerminator();
-    void megabyteLineClosesThatConnectionOnly();
+    void longListLineArrivesWhole();
+    void lineOverTheCapClosesThatConnectionOnly();
     void fiveClientsFloodingAreAnsweredWithBoundedBuffers();
 };
 
@@ -88,7 +89,29 @@ void TestSteerlinkRobustness::unfinishedLineWaitsForItsTerminator() {
     QVERIFY2(client.expect(kVersionReply), client.received.constData());
 }
 
-void TestSteerlinkRobustness::megabyteLineClosesThatConnectionOnly() {
+// A playout's current-items list with notes is one line of some 70 KB.
+void TestSteerlinkRobustness::longListLineArrivesWhole() {
+    NetworkControlServer server;
+    const quint16 port = testkit::listen(server);
+    QStringList lines;
+    connect(&server, &NetworkControlServer::MessageFromController, this,
+            [&lines](const QString& line) { lines << line; });
+    RawClient client;
+    QVERIFY(client.connectTo(port));
+    client.send("NET_CONTROL_LOGON castrel 0,0\r");
+    QVERIFY(client.expect("NET_CONTROL_START\r"));
+
+    QByteArray line = "SET LOG CURRENTITEMS";
+    for (int i = 0; line.size() < 72 * 1000; ++i)
+        line +=
+            ",ItemName=Item" + QByteArray::number(i) + " Notes=\"" + QByteArray(1400, 'n') + '"';
+    client.send(line + "\rVERSION?\r");
+    QVERIFY(client.expect(kVersionReply));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().toLatin1(), line);
+}
+
+void TestSteerlinkRobustness::lineOverTheCapClosesThatConnectionOnly() {
     NetworkControlServer server;
     const quint16 port = testkit::listen(server);
     BufferWatch watch(server);
@@ -103,11 +126,13 @@ void TestSteerlinkRobustness::megabyteLineClosesThatConnectionOnly() {
     RawClient other;
     QVERIFY(other.connectTo(port));
 
-    flooder.send(QByteArray(1024 * 1024, 'A') + "\r");
+    flooder.send(QByteArray(NetworkControlServer::kMaxLineLength + 64 * 1024, 'A') + "\r");
     QVERIFY(flooder.waitForPeerClose());
     QVERIFY(other.expect("NET_CONTROL_AVAILABLE\r"));
     QCOMPARE(ended, QStringList{"FLOOD"});
-    QVERIFY2(watch.largest < 256 * 1024, QByteArray::number(watch.largest));
+    // The line buffer stops at the cap plus what one read brings.
+    const qint64 bound = NetworkControlServer::kMaxLineLength + 256 * 1024;
+    QVERIFY2(watch.largest < bound, QByteArray::number(watch.largest));
 
     other.send("VERSION?\r");
     QVERIFY(other.expect(kVersionReply));

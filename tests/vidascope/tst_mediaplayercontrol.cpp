@@ -48,7 +48,7 @@ bool WriteSilentWav(const QString& path) {
 } // namespace
 
 // The media player of the tester: what stands for script commands and codec
-// descriptions, and, where a media back-end is present, a file played.
+// descriptions, and a file played by the installed media back-end.
 class MediaPlayerControlTest : public QObject {
     Q_OBJECT
 
@@ -117,25 +117,30 @@ private slots:
         QVERIFY(player.InvokeURLs());
     }
 
-    void playsAFileWhenABackendIsPresent() {
+    // The back-end the machine has installed plays a file made here to its
+    // end; a missing back-end fails, with what is missing.
+    void playsAFileToItsEnd() {
         MediaPlayerControl player;
-        if (!player.IsAvailable())
-            QSKIP("no media back-end in this environment");
+        QVERIFY2(player.BackendProblem().isEmpty(), qPrintable(player.BackendProblem()));
+        QVERIFY(player.IsAvailable());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("silence.wav"));
         QVERIFY(WriteSilentWav(path));
 
         QSignalSpy newStream(&player, &MediaPlayerControl::NewStream);
-        QSignalSpy failed(&player.Player(), &QMediaPlayer::errorOccurred);
+        QSignalSpy failed(player.Player(), &QMediaPlayer::errorOccurred);
         player.Open(path);
-        for (int i = 0; i < 100 && newStream.isEmpty() && failed.isEmpty(); ++i)
-            newStream.wait(100);
-        if (newStream.isEmpty())
-            QSKIP("the media back-end cannot play a WAV file here");
-        QVERIFY(player.CodecCount() >= 0);
+        const auto ended = [&] {
+            return player.Player()->mediaStatus() == QMediaPlayer::EndOfMedia || !failed.isEmpty();
+        };
+        for (int i = 0; i < 200 && !ended(); ++i)
+            QTest::qWait(100);
+        QVERIFY2(failed.isEmpty(), qPrintable(player.Player()->errorString()));
+        QCOMPARE(player.Player()->mediaStatus(), QMediaPlayer::EndOfMedia);
+        QCOMPARE(newStream.size(), 1);
+        QVERIFY(player.Player()->duration() > 0);
         for (qint32 i = 1; i <= player.CodecCount(); ++i)
             QVERIFY(!player.GetCodecDescription(i).isEmpty());
-        player.Player().stop();
     }
 };
 

@@ -33,6 +33,10 @@ class STEERLINK_EXPORT NetworkControlServer : public QObject {
 
 public:
     static constexpr int kConnectionSlots = 5;
+    // The longest line (in characters, one byte each on the wire) that a
+    // connection may send; a longer one closes that connection. A playout's
+    // whole current-items list with notes is one line of some 70 KB.
+    static constexpr qsizetype kMaxLineLength = 4 * 1024 * 1024;
 
     explicit NetworkControlServer(QObject* parent = nullptr);
     // Unloading: stops listening, tells a controller "NET_CONTROL_END" and
