@@ -95,9 +95,7 @@ void frmTester::buildWindow() {
         lblBackendProblem->setMargin(8);
         screen = lblBackendProblem;
     }
-    // As wide as the design's player, as high as the boxes beside it.
-    screen->setFixedWidth(320);
-    screen->setMinimumHeight(240);
+    screen->setFixedSize(320, 300);
 
     fraStreamInfo = new QGroupBox(tr("Stream Information:"), central);
     txtStreamInfo = NewTextBox(QStringLiteral("txtStreamInfo"), fraStreamInfo);
@@ -122,7 +120,7 @@ void frmTester::buildWindow() {
     right->addWidget(chkInvokeURLS);
     auto* grid = new QGridLayout(central);
     grid->addLayout(top, 0, 0, 1, 2);
-    grid->addWidget(screen, 1, 0);
+    grid->addWidget(screen, 1, 0, Qt::AlignTop);
     grid->addLayout(right, 1, 1);
     setCentralWidget(central);
     // A fixed border: the window is as large as its contents, never larger.
