@@ -2,23 +2,25 @@
 #include "core/windows/WidgetHelpers.h"
 
 #include "app/CartFind.h"
+#include "app/KeyCodes.h"
+#include "app/TextViewer.h"
 #include "core/LeadingNumber.h"
 #include "core/windows/SystemColour.h"
 #include "playout/CartStore.h"
 #include "playout/PlayoutPath.h"
-#include "sources/RichTextBuffer.h"
+#include "playout/PlayoutText.h"
+#include "sources/ItemSourceHooks.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDrag>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -37,6 +39,9 @@ int ToPixels(double twips) {
     return int(std::lround(twips / TwipsPerPixel));
 }
 
+// The value the browser asks the cart preview about for the Space key.
+constexpr qint16 CartPreviewKeyValue = 15;
+
 } // namespace
 
 qint32 CartBrowserPaging::LayOutRows(qint32 areaHeight, qint32 panelHeight) {
@@ -46,6 +51,7 @@ qint32 CartBrowserPaging::LayOutRows(qint32 areaHeight, qint32 panelHeight) {
     qint32 rows = q > 0 ? qint32(std::floor(q)) : 0;
     if (q > rows)
         ++rows;
+    RowsThatFit = rows;
     if (rows + FirstCartOffset > NoCarts)
         rows = NoCarts - FirstCartOffset;
     CartsOnPage = qMax(0, rows);
@@ -77,7 +83,7 @@ bool CartBrowserPaging::RowForward() {
 }
 
 bool CartBrowserPaging::PageBack() {
-    FirstCartOffset -= CartsOnPage;
+    FirstCartOffset -= RowsThatFit;
     if (FirstCartOffset < 0) {
         FirstCartOffset = 0;
         SelectedIndex = 1;
@@ -86,10 +92,11 @@ bool CartBrowserPaging::PageBack() {
 }
 
 bool CartBrowserPaging::PageForward() {
-    FirstCartOffset += CartsOnPage;
-    if (FirstCartOffset + CartsOnPage > NoCarts) {
-        FirstCartOffset = qMax(0, NoCarts - CartsOnPage);
-        SelectedIndex = NoCarts - FirstCartOffset;
+    FirstCartOffset += RowsThatFit;
+    if (FirstCartOffset + RowsThatFit > NoCarts) {
+        FirstCartOffset = qMax(0, NoCarts - RowsThatFit);
+        // An empty wall keeps row 1 selected.
+        SelectedIndex = qMax(1, NoCarts - FirstCartOffset);
     }
     return true;
 }
@@ -104,6 +111,15 @@ bool CartBrowserPaging::JumpToCart(qint32 n) {
     FirstCartOffset = n - 1;
     SelectedIndex = 1;
     return true;
+}
+
+qint32 CartsToBrowse() {
+    const int lastPart = qBound(1, GetCartPart(NoCarts), CartPartCount);
+    for (int p = 1; p <= lastPart; ++p) {
+        if (!TrimBlanks(CartPart[p].Directory).isEmpty())
+            return NoCarts;
+    }
+    return 0;
 }
 
 qint32 TakeStartingCart(QString& tag, qint32 noCarts) {
@@ -173,23 +189,34 @@ frmCartBrowser::frmCartBrowser(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmCartBrowser"));
     setWindowTitle(QStringLiteral("Cart Browser"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(ToPixels(MinimumSizeTwips), ToPixels(MinimumSizeTwips));
-    setMaximumSize(ToPixels(MaximumSizeTwips), ToPixels(MaximumSizeTwips));
-    m_paging.NoCarts = NoCarts;
+    m_paging.NoCarts = CartsToBrowse();
+
+    pnlDescription = new QFrame;
+    pnlDescription->setObjectName(QStringLiteral("pnlDescription"));
+    pnlDescription->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    lblDescription = new QLabel(pnlDescription);
+    lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    auto* descriptionLayout = new QHBoxLayout(pnlDescription);
+    descriptionLayout->setContentsMargins(4, 2, 4, 2);
+    descriptionLayout->addWidget(lblDescription);
+    pnlDescription->setVisible(false);
 
     m_jumpStrip = new QWidget;
     auto* jumpLayout = new QHBoxLayout(m_jumpStrip);
     jumpLayout->setContentsMargins(2, 2, 2, 2);
     auto* lblJumpToCart = new QLabel(QStringLiteral("Jump to &Cart:"));
+    lblJumpToCart->setObjectName(QStringLiteral("lblJumpToCart"));
     txtCartNumber = new QLineEdit;
-    txtCartNumber->setMaxLength(qMax(1, int(QString::number(NoCarts).size())));
+    // Room for the five digits of the largest walls.
+    txtCartNumber->setMinimumWidth(
+        txtCartNumber->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 12);
     txtCartNumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), txtCartNumber));
     lblJumpToCart->setBuddy(txtCartNumber);
     cmdJumpCart = new QPushButton(QStringLiteral("&Jump"));
     cmdFindCart = new QPushButton(QStringLiteral("&Find"));
     jumpLayout->addWidget(lblJumpToCart);
-    jumpLayout->addWidget(txtCartNumber);
+    jumpLayout->addWidget(txtCartNumber, 1);
     jumpLayout->addWidget(cmdJumpCart);
     jumpLayout->addWidget(cmdFindCart);
 
@@ -215,6 +242,7 @@ frmCartBrowser::frmCartBrowser(QWidget* parent) : QWidget(parent) {
     middle->addLayout(scrolls);
 
     chkDouble = new QCheckBox;
+    chkDouble->setTristate(true);
     chkDouble->setToolTip(QStringLiteral("When checked, this doubles the height of each cart, "
                                          "giving more display space for the cart descriptions."));
     cmdCancel = new QPushButton(QStringLiteral("Cancel"));
@@ -224,6 +252,7 @@ frmCartBrowser::frmCartBrowser(QWidget* parent) : QWidget(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(pnlDescription);
     layout->addWidget(m_jumpStrip);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
@@ -249,12 +278,18 @@ frmCartBrowser::frmCartBrowser(QWidget* parent) : QWidget(parent) {
         m_keyWatched.insert(w);
     }
     cmdJumpCart->setEnabled(false);
+    // The window opens with the cart-number box focused.
+    setFocusProxy(txtCartNumber);
 
-    const QRect screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->availableGeometry()
-                             : QRect(0, 0, 1024, 768);
-    resize(ToPixels(3660), ToPixels(6000));
-    LeftPosition = (screen.width() - width()) * TwipsPerPixel - 30;
+    // The size limits, never so narrow that the jump strip's captions are cut.
+    const QSize fits = layout->minimumSize();
+    setMinimumSize(qMax(ToPixels(MinimumSizeTwips), fits.width()),
+                   qMax(ToPixels(MinimumSizeTwips), fits.height()));
+    setMaximumSize(ToPixels(MaximumSizeTwips), ToPixels(MaximumSizeTwips));
+    resize(qMax(ToPixels(3660), minimumWidth()), ToPixels(6000));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    LeftPosition = (free.right() + 1 - width()) * TwipsPerPixel - 30;
     showCarts();
 }
 
@@ -280,8 +315,17 @@ void frmCartBrowser::ensureRow(int row) {
     }
 }
 
+void frmCartBrowser::LayOut() {
+    pnlDescription->setVisible(ShowDescription);
+    if (QLayout* windowLayout = layout())
+        windowLayout->activate();
+    showCarts();
+}
+
 void frmCartBrowser::layOutRows() {
-    m_paging.NoCarts = NoCarts;
+    m_paging.NoCarts = CartsToBrowse();
+    // The box takes as many digits as the wall's numbers have.
+    txtCartNumber->setMaxLength(qMax(1, int(QString::number(m_paging.NoCarts).size())));
     m_paging.LayOutRows(m_cartArea->height() * TwipsPerPixel, PanelHeight);
     const int rowHeight = ToPixels(PanelHeight);
     const int numberWidth = ToPixels(735);
@@ -301,11 +345,12 @@ void frmCartBrowser::showCarts() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_highlightedIndex = -1;
     const bool doubleView = chkDouble->checkState() != Qt::Unchecked;
-    // The rows that fit may have been limited near the end of the wall;
-    // every page gets as many as fit again.
+    // The rows shown are limited near the end of the wall; every page gets
+    // as many as fit again.
     layOutRows();
     for (int i = 1; i <= m_paging.CartsOnPage; ++i) {
-        const CartRowView row = CartRowFor(i + m_paging.FirstCartOffset, NoCarts, doubleView);
+        const CartRowView row =
+            CartRowFor(i + m_paging.FirstCartOffset, m_paging.NoCarts, doubleView);
         QPushButton* number = cmdCartNumber[i - 1];
         QLabel* panel = pnlCart[i - 1];
         number->setStyleSheet(QString());
@@ -355,9 +400,8 @@ void frmCartBrowser::JumpToCart(qint32 crtNo) {
 }
 
 void frmCartBrowser::ReturnCartNumber(qint32 cartNumber) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        LeftPosition = (screen->availableGeometry().width() - width()) * TwipsPerPixel - 30;
+    if (const QScreen* shown = screen())
+        LeftPosition = (shown->availableGeometry().right() + 1 - width()) * TwipsPerPixel - 30;
     Tag = QString::number(cartNumber);
     hide();
     m_activated = false;
@@ -405,32 +449,29 @@ void frmCartBrowser::PageForward() {
 
 void frmCartBrowser::ChooseRow(int row) {
     m_paging.SelectedIndex = row;
-    const qint32 c = SelectedCart();
-    if (PlayOnDblClick)
-        return; // the cart-play hook does nothing in this program
+    qint32 c = SelectedCart();
+    if (PlayOnDblClick) {
+        NotifyCartChosen(c); // the window stays open
+        return;
+    }
     ReturnCartNumber(c);
 }
 
 void frmCartBrowser::ShowNotes() {
+    const qint32 c = SelectedCart();
+    if (c < 1 || c > m_paging.NoCarts)
+        return;
     bool found = false;
-    const QString file = GetCartNotesFileName(SelectedCart(), found);
+    const QString file = GetCartNotesFileName(c, found);
     if (!found)
         return;
-    RichTextBuffer notes;
-    const QString local = PlayoutLocalPath(file);
-    if (!notes.LoadFile(local, RichTextBox::RichTextFile))
-        notes.LoadFile(local, RichTextBox::PlainTextFile);
-    auto* viewer = new QDialog(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
-    viewer->setWindowTitle(QStringLiteral("Cart Information"));
-    auto* text = new QPlainTextEdit(notes.Text());
-    text->setReadOnly(true);
-    auto* layout = new QVBoxLayout(viewer);
-    layout->addWidget(text);
-    if (ShowChildFormsModally)
-        viewer->exec();
-    else
-        viewer->show();
+    auto* viewer = new frmPrintPreview;
+    viewer->DisplayFile(PlayoutLocalPath(file), QStringLiteral("Cart Information"),
+                        ShowChildFormsModally ? 1 : 0, true);
+    // A modeless viewer deletes itself when closed; a modal one has been
+    // closed by now, and one that showed nothing was never opened.
+    if (!viewer->isVisible())
+        delete viewer;
 }
 
 void frmCartBrowser::ShowFind(bool modal) {
@@ -440,21 +481,40 @@ void frmCartBrowser::ShowFind(bool modal) {
 void frmCartBrowser::SetDoubleHeight(int checkState) {
     const int value = checkState == Qt::Checked ? 1 : (checkState == Qt::PartiallyChecked ? 2 : 0);
     PanelHeight = (value + 1) * 315;
-    showCarts();
+    LayOut();
 }
 
 void frmCartBrowser::activated() {
     focusBox();
     // An activation that arrives after the window was hidden again must not
     // take the returned number for a starting cart.
-    if (m_activated || !isVisible())
+    if (!isVisible())
         return;
+    if (m_activated) {
+        if (std::exchange(m_checkFrame, false))
+            keepOnScreen();
+        return;
+    }
     move(ToPixels(LeftPosition), ToPixels(TopPosition));
-    const qint32 start = TakeStartingCart(Tag, NoCarts);
+    keepOnScreen();
+    m_checkFrame = true;
+    const qint32 start = TakeStartingCart(Tag, m_paging.NoCarts);
     m_activated = true;
     if (start > 0)
         m_paging.JumpToCart(start);
-    showCarts();
+    LayOut();
+}
+
+void frmCartBrowser::keepOnScreen() {
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect free = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x = qMax(free.left(), qMin(frame.left(), free.right() + 1 - frame.width()));
+    const int y = qMax(free.top(), qMin(frame.top(), free.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(x, y);
 }
 
 bool frmCartBrowser::event(QEvent* event) {
@@ -476,7 +536,15 @@ bool frmCartBrowser::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (event->type() == QEvent::KeyPress && watched != m_cartArea) {
-        return handleKey(static_cast<QKeyEvent*>(event));
+        const bool consumed = handleKey(static_cast<QKeyEvent*>(event));
+        // Any key on the double-height box runs its action as a click does.
+        if (watched == chkDouble && isVisible())
+            SetDoubleHeight(chkDouble->checkState());
+        return consumed;
+    }
+    if (watched == chkDouble && event->type() == QEvent::MouseButtonRelease) {
+        txtCartNumber->setFocus();
+        return false;
     }
     const int row = rowOf(watched);
     if (row == 0)
@@ -541,12 +609,20 @@ void frmCartBrowser::keyPressEvent(QKeyEvent* event) {
 }
 
 bool frmCartBrowser::handleKey(QKeyEvent* event) {
-    const auto mods = event->modifiers();
+    const qint32 shift = ShiftBitsOf(event->modifiers());
     const int key = event->key();
-    if (key == Qt::Key_Q && (mods & Qt::ControlModifier))
-        return true; // the Ctrl hooks do nothing in this program
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        return true; // the function-key filter does nothing in this program
+    if (key == Qt::Key_Q && (shift & 2)) {
+        if (shift & 1)
+            HandleCtrlShiftKey();
+        else
+            HandleCtrlKey(1);
+        return true;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        qint32 keyCode = KeyCodeOf(key);
+        FilterKeyCode(keyCode, shift, (shift & 4) ? SelectedCart() : 0);
+        return true;
+    }
     switch (key) {
     case Qt::Key_Up:
         RowBack();
@@ -556,10 +632,18 @@ bool frmCartBrowser::handleKey(QKeyEvent* event) {
         return true;
     case Qt::Key_PageUp:
         PageBack();
-        break;
+        return false;
     case Qt::Key_PageDown:
         PageForward();
+        return false;
+    case Qt::Key_Space: {
+        qint16 value = CartPreviewKeyValue;
+        if (IsCartPreviewKeyEnabled(value)) {
+            qint32 c = SelectedCart();
+            StartCartPreview(c, 0);
+        }
         break;
+    }
     case Qt::Key_J:
         Jump();
         return true;
@@ -575,21 +659,31 @@ bool frmCartBrowser::handleKey(QKeyEvent* event) {
     default:
         break;
     }
-    const QString typed = event->text().toUpper();
+    return handleTypedCharacter(event->text().toUpper());
+}
+
+bool frmCartBrowser::handleTypedCharacter(const QString& typed) {
     const qint32 c = SelectedCart();
-    if (typed == QLatin1String("T"))
+    if (typed == QLatin1String("L")) {
+        frmPrintPreview viewer; // never shown
+        PreparePrintPreview(c, &viewer);
+    } else if (typed == QLatin1String("T")) {
         ShowNotes();
-    else if (typed == QLatin1String("F") && c <= m_paging.NoCarts)
+    } else if (typed == QLatin1String("F") && c <= m_paging.NoCarts) {
         ShowFind(ShowChildFormsModally);
-    else if (typed == QLatin1String("N") && c <= m_paging.NoCarts)
+    } else if (typed == QLatin1String("N") && c <= m_paging.NoCarts) {
         ShowFind(!ShowChildFormsModally);
-    else if (typed == QLatin1String("B") && c > 0)
+    } else if (typed == QLatin1String("B") && c > 0) {
         ShowFind(ShowChildFormsModally);
+    }
     return false;
 }
 
 void frmCartBrowser::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Every layout follows ShowDescription; the cart area's new size then
+    // lays out the rows.
+    pnlDescription->setVisible(ShowDescription);
 }
 
 void frmCartBrowser::closeEvent(QCloseEvent* event) {
@@ -614,5 +708,8 @@ frmCartBrowser* ShowCartBrowser() {
     shared->Tag = QStringLiteral("0");
     shared->show();
     shared->raise();
+    // Opened from the main window's menu or its Ctrl+F1, the browser takes
+    // the keyboard.
+    shared->activateWindow();
     return shared;
 }

@@ -12,6 +12,8 @@
 #include <functional>
 
 class QCheckBox;
+class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -24,13 +26,20 @@ struct CartBrowserPaging {
     qint32 NoCarts = 0;
     qint32 FirstCartOffset = 0;
     qint32 SelectedIndex = 1;
+    // Rows shown on this page: the rows that fit, fewer near the end of the
+    // wall.
     qint32 CartsOnPage = 0;
+    // Rows that fit in the cart area, whatever the position: the length of
+    // a page move, so that paging back from a short last page moves a whole
+    // page.
+    qint32 RowsThatFit = 0;
 
     qint32 SelectedCart() const { return FirstCartOffset + SelectedIndex; }
 
     // Rows for a cart area of areaHeight twips with rows of panelHeight
-    // twips (a partly visible last row counts), limited to the carts left
-    // from FirstCartOffset on. Sets and returns CartsOnPage.
+    // twips (a partly visible last row counts): sets RowsThatFit, and
+    // CartsOnPage to that limited to the carts left from FirstCartOffset on.
+    // Returns CartsOnPage.
     qint32 LayOutRows(qint32 areaHeight, qint32 panelHeight);
 
     // Each returns true when the page moved (a refill is needed).
@@ -42,6 +51,10 @@ struct CartBrowserPaging {
     // limited to NoCarts: rows beyond it come out hidden.
     bool JumpToCart(qint32 n);
 };
+
+// The number of carts the browser lists: NoCarts while the audio wall has a
+// part folder set, 0 without an audio wall (no data location).
+qint32 CartsToBrowse();
 
 // The starting cart of a browser's tag (handled at its first activation):
 // 0 when the tag reads as no number above 0 (tag unchanged); else the
@@ -90,6 +103,9 @@ public:
     qint32 PanelHeight = 315;
     bool ShowChildFormsModally = false;
     bool PlayOnDblClick = false;
+    // Shows the description strip above the browser area (at the next
+    // layout).
+    bool ShowDescription = false;
     // Told of every returned cart number.
     std::function<void(qint32)> UpdateRequestForm;
 
@@ -110,7 +126,11 @@ public:
     void ShowNotes();
     void ShowFind(bool modal);
     void SetDoubleHeight(int checkState);
+    // The window layout: the description strip, the rows, the page.
+    void LayOut();
 
+    QFrame* pnlDescription = nullptr;
+    QLabel* lblDescription = nullptr;
     // Row widgets (index 0 is row 1); rows are created when needed and kept.
     QVector<QPushButton*> cmdCartNumber;
     QVector<QLabel*> pnlCart;
@@ -134,20 +154,26 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void layOut();
     void layOutRows();
     void ensureRow(int row);
     void showCarts();
     void showSelection();
     void focusBox();
     void activated();
+    // Moves the window so that its frame, title bar included, lies on the
+    // screen's free area.
+    void keepOnScreen();
     int rowOf(QObject* widget) const;
     // The browser's keys; true when the key is consumed.
     bool handleKey(QKeyEvent* event);
+    bool handleTypedCharacter(const QString& typed);
 
     CartBrowserPaging m_paging;
     qint32 m_highlightedIndex = -1;
     bool m_activated = false;
+    // The first activation after placing checks the frame once more: the
+    // window manager's title bar is known only by then.
+    bool m_checkFrame = false;
     QPoint m_dragStart{-1, -1};
     bool m_mouseIsDown = false;
     QWidget* m_cartArea = nullptr;

@@ -1,6 +1,9 @@
 #include "app/ManualEntry.h"
 
 #include "app/CartBrowser.h"
+#include "app/KeyCodes.h"
+#include "app/ServiceChildWindow.h"
+#include "app/frmMain.h"
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
 #include "core/Service.h"
@@ -10,6 +13,7 @@
 #include "playout/CartStore.h"
 #include "playout/PlayoutPath.h"
 #include "service/frmService.h"
+#include "sources/ItemSourceHooks.h"
 #include "sources/RichTextBuffer.h"
 
 #include <QCloseEvent>
@@ -50,8 +54,8 @@ QString Quoted(const QString& value) {
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
-QString EncodedKey(const char* key, const QString& value) {
-    return QLatin1String(key) + Quoted(EncodeControlCodes(value));
+QString EncodedKey(const QString& key, const QString& value) {
+    return key + Quoted(EncodeControlCodes(value));
 }
 
 bool HasContent(const QString& playoutPath) {
@@ -90,12 +94,14 @@ QString BuildManualItemMessage(const ManualEntryFields& fields) {
     message += QStringLiteral(" ItemType=") + QLatin1String(ItemTypeKeys[type]);
     if (LeadingNumber(fields.CartNumber) > 0)
         message += QStringLiteral(" CartNumber=") + fields.CartNumber.trimmed();
+    // Escape-coded like every other value, so that a double quote in a title
+    // neither cuts it short nor starts a key of its own.
     if (const QString name = fields.ItemName.trimmed(); !name.isEmpty())
-        message += QStringLiteral(" ItemName=") + Quoted(name);
+        message += EncodedKey(" ItemName=", name);
     for (int i = 0; i < 3; ++i) {
         const QString artist = fields.Artists[i].trimmed();
         if (!artist.isEmpty())
-            message += QStringLiteral(" Artist%1Name=").arg(i + 1) + Quoted(artist);
+            message += EncodedKey(QStringLiteral(" Artist%1Name=").arg(i + 1), artist);
     }
     const QString notes = fields.NotesText.trimmed();
     if (!notes.isEmpty()) {
@@ -369,12 +375,21 @@ void frmManualZNT::Browse() {
     browser->setAttribute(Qt::WA_DeleteOnClose, false);
     browser->setWindowTitle(QStringLiteral("Select the Cart for ZNT.."));
     browser->Tag = QString::number(ReadCartNumberBox(txtCartNumber->text()));
+    // Either window may be deleted while the wait runs its events: this one
+    // when the user closes it, which also ends the wait.
+    QPointer<frmManualZNT> self(this);
     QPointer<frmCartBrowser> guard(browser);
     QEventLoop wait;
     connect(browser, &frmCartBrowser::hidden, &wait, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
     browser->show();
     if (browser->isVisible())
         wait.exec();
+    if (!self) {
+        // No window is left to take a cart; the browser goes with it.
+        delete guard.data();
+        return;
+    }
     if (!guard)
         return;
     const double chosen = LeadingNumber(browser->Tag);
@@ -423,7 +438,10 @@ bool frmManualZNT::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmManualZNT::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
+    qint32 keyCode = KeyCodeOf(event->key());
+    const qint32 shift = ShiftBitsOf(event->modifiers());
+    keyCode = FilterKeyCode(keyCode, shift, 0);
+    if (keyCode == KeyCodeTab && (shift & 2)) {
         tbsUpdate->setCurrentIndex(tbsUpdate->currentIndex() == 1 ? 0 : 1);
         event->accept();
         return;
@@ -458,21 +476,15 @@ frmManualZNT* ShowManualEntry(QWidget* owner, ManualEntrySink send, const QStrin
     return window;
 }
 
-frmManualZNT* ShowManualEntryFor(QWidget* owner, QWidget* serviceWindow) {
-    QPointer<frmService> target(qobject_cast<frmService*>(serviceWindow));
+frmManualZNT* ShowManualEntryFor(QWidget* owner, ServiceChildWindow& active) {
+    QPointer<frmService> target(qobject_cast<frmService*>(active.Window()));
     ManualEntrySink send = [target](const QString& message) {
         if (!target)
             return false;
         target->SetZNTInformation(message);
         return true;
     };
-    QString show, title, presenter, fullname;
-    if (target) {
-        const clsZNTService& service = target->ServiceInfo();
-        show = service.ShowReference;
-        title = service.ShowTitle;
-        presenter = service.PresenterReference;
-        fullname = service.PresenterFullName;
-    }
-    return ShowManualEntry(owner, std::move(send), show, title, presenter, fullname);
+    const ManualEntryStart start = ManualEntryStartValues(active.ServiceInfo());
+    return ShowManualEntry(owner, std::move(send), start.ShowReference, start.ShowTitle,
+                           start.PresenterReference, start.PresenterFullname);
 }

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class RichTextBox;
+class ServiceChildWindow;
 
 // What the manual-entry window's boxes hold when Update is pressed.
 struct ManualEntryFields {
@@ -139,6 +140,7 @@ frmManualZNT* ShowManualEntry(QWidget* owner, ManualEntrySink send,
                               const QString& showTitle = QString(),
                               const QString& presenterReference = QString(),
                               const QString& presenterFullname = QString());
-// The same for a service window (frmService); messages to a window that is
-// gone are dropped.
-frmManualZNT* ShowManualEntryFor(QWidget* owner, QWidget* serviceWindow);
+// The same for the active service window: the Show/Presenter tab starts
+// with its service's presenter and show (ManualEntryStartValues); messages
+// go to its frmService and are dropped once that is gone.
+frmManualZNT* ShowManualEntryFor(QWidget* owner, ServiceChildWindow& active);

@@ -1,7 +1,5 @@
 #include "app/ServiceWindows.h"
 
-#include "core/AppInfo.h"
-#include "platform/Prompter.h"
 #include "service/OutputDialogs.h"
 #include "service/frmService.h"
 
@@ -43,34 +41,6 @@ private:
     QPointer<frmService> m_window;
 };
 
-void SayUnavailable() {
-    Prompter::current().message(
-        QStringLiteral("The configuration dialogs are not available in this version."),
-        PromptIcon::Information, PromptButtons::Ok, AppInfo::Title);
-}
-
-class UnavailableSettingsDialog final : public ServiceSettingsDialog {
-public:
-    void ShowModeless() override { SayUnavailable(); }
-    void ShowModal() override { SayUnavailable(); }
-    bool IsVisible() const override { return false; }
-};
-
-class UnavailableServiceDialogs final : public ServiceDialogs {
-public:
-    QString ChooseOutputType() override {
-        SayUnavailable();
-        return QStringLiteral("0");
-    }
-    OutputPtr RunOutputProperties(qint32, const OutputPtr&) override {
-        SayUnavailable();
-        return nullptr;
-    }
-    std::unique_ptr<ServiceSettingsDialog> LoadServiceSettings(qint16) override {
-        return std::make_unique<UnavailableSettingsDialog>();
-    }
-};
-
 } // namespace
 
 ServiceWindowFactory StandardServiceWindows(ServiceDialogs& dialogs) {
@@ -81,8 +51,4 @@ ServiceWindowFactory StandardServiceWindows(ServiceDialogs& dialogs) {
         window->Load();
         return std::make_unique<FrmServiceChild>(window);
     };
-}
-
-std::unique_ptr<ServiceDialogs> MakeUnavailableServiceDialogs() {
-    return std::make_unique<UnavailableServiceDialogs>();
 }

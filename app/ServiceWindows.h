@@ -9,7 +9,3 @@ class ServiceDialogs;
 // The program's service windows (frmService), created with the given
 // configuration dialogs, which must outlive every window made.
 ServiceWindowFactory StandardServiceWindows(ServiceDialogs& dialogs);
-
-// Configuration dialogs for a build that has none yet: each command says so
-// once and changes nothing.
-std::unique_ptr<ServiceDialogs> MakeUnavailableServiceDialogs();

@@ -1,6 +1,7 @@
 #include "app/SupportFile.h"
 
 #include "app/DatabaseInfo.h"
+#include "app/SupportUpload.h"
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramVersion.h"
@@ -148,7 +149,16 @@ bool SupportPersonalDetails::EditDetails(bool) {
         Prompter::current().input(QStringLiteral("Your e-mail address:"), caption, Email());
     if (!email)
         return false;
+    const std::optional<QString> customer = Prompter::current().input(
+        QStringLiteral("The station or company this Support File is for:"), caption,
+        SupportCustomerName());
+    if (!customer)
+        return false;
+    // The three land together.
+    SettingsBatch batch(SettingsStore::instance());
     setDetails(name->trimmed(), email->trimmed());
+    SetSupportCustomerName(customer->trimmed());
+    batch.commit();
     return true;
 }
 
@@ -158,6 +168,14 @@ QString SupportCustomerName() {
 
 void SetSupportCustomerName(const QString& name) {
     WriteSupportSetting(QStringLiteral("CustomerName"), name);
+}
+
+QString SupportUploadAddress() {
+    return ReadSupportSetting(QStringLiteral("UploadAddress")).trimmed();
+}
+
+void SetSupportUploadAddress(const QString& address) {
+    WriteSupportSetting(QStringLiteral("UploadAddress"), address);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,6 +356,41 @@ void SupportFileGenerator::SaveSupportFile() {
         emit SaveFinished(*chosen);
     else
         emit SaveFailed(*chosen, target.errorString());
+}
+
+qint32 SupportFileGenerator::SendSupportFile(const QString& senderEmail,
+                                             const QString& customerName) {
+    const QString address = SupportUploadAddress();
+    if (!SupportUploadAddressUsable(address))
+        return SupportDestinationUnreadable;
+    if (m_madeFile.isEmpty() || !QFile::exists(m_madeFile)) {
+        emit UploadFailed(SupportSendFailed, QStringLiteral("The Support File has not been made"));
+        return SupportSendFailed;
+    }
+    if (QFileInfo(m_madeFile).size() >= LargeUploadBytes) {
+        bool cancel = false;
+        emit ConfirmRequest(LargeFileConfirm, cancel);
+        if (cancel)
+            return SupportSendEnded;
+    }
+    emit UploadStarted();
+    const QPointer<SupportFileGenerator> self(this);
+    const SupportUploadOutcome outcome = RunSupportUpload(
+        {address, m_madeFile, senderEmail, customerName, SupportReference}, [self](float percent) {
+            // The window may go while the upload runs: stop it then.
+            if (!self)
+                return true;
+            bool cancel = false;
+            emit self->UploadProgress(percent, cancel);
+            return cancel;
+        });
+    if (!self)
+        return SupportSendEnded;
+    if (outcome.code == SupportSent)
+        emit UploadFinished();
+    else if (outcome.code == SupportSendFailed)
+        emit UploadFailed(outcome.code, outcome.description);
+    return outcome.code;
 }
 
 void SupportFileGenerator::ReleaseSupportFile() {
@@ -547,6 +600,30 @@ void frmSupportFile::ConnectGenerator() {
                 ReportError(QStringLiteral("creating the Support File - ") + description, 0, false);
                 HideProgress();
             });
+    connect(gen, &SupportFileGenerator::UploadStarted, this,
+            [this] { ShowProgress(tr("Sending...")); });
+    connect(gen, &SupportFileGenerator::UploadProgress, this, [this](float percent, bool& cancel) {
+        QCoreApplication::processEvents();
+        prgProgress->setValue(qBound(0, static_cast<int>(percent), 100));
+        cancel = bStopRequested;
+    });
+    connect(gen, &SupportFileGenerator::UploadFinished, this, [this] {
+        HideProgress();
+        Inform(QStringLiteral("Your Support File has been successfully sent to Tolvane"));
+    });
+    connect(
+        gen, &SupportFileGenerator::UploadFailed, this, [this](qint32, const QString& description) {
+            ReportError(QStringLiteral("uploading the Support File - ") + description, 0, false);
+            HideProgress();
+        });
+    connect(gen, &SupportFileGenerator::ConfirmRequest, this, [](qint32 code, bool& cancel) {
+        if (code != SupportFileGenerator::LargeFileConfirm)
+            return;
+        if (Ask(QStringLiteral("Caution - this Support File is quite large and may take some "
+                               "time to send.\n\nAre you sure you want to continue?")) !=
+            PromptAnswer::Yes)
+            cancel = true;
+    });
     connect(gen, &SupportFileGenerator::SaveFinished, this, [](const QString& path) {
         Inform(QStringLiteral("Your Support File has been successfully saved to ") + path);
     });
@@ -695,21 +772,72 @@ void frmSupportFile::MakeFile() {
         EndJob();
         return;
     }
+    const QPointer<frmSupportFile> self(this);
     const qint32 result = CreateWithDetails();
     QApplication::restoreOverrideCursor();
-    if (result == SupportFileGenerator::Made)
+    if (self && result == SupportFileGenerator::Made)
         SendOrSaveSupportFile();
+    if (!self)
+        return; // the owner window closed meanwhile and took this one along
     SupportFileGenerator1->ReleaseSupportFile();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EndJob();
 }
 
 void frmSupportFile::SendOrSaveSupportFile() {
-    // There is no support service to upload to from here: the user is told
-    // so plainly and the file is saved on this system instead.
-    Inform(QStringLiteral("Uploading a Support File to Tolvane is not available on this system.\n\n"
-                          "You will now be able to save the file to your local system"));
-    SupportFileGenerator1->SaveSupportFile();
+    if (Ask(QStringLiteral("Do you want to automatically upload this Support File to Tolvane?\n\n"
+                           "Note that you must be connected to the internet before clicking "
+                           "OK")) != PromptAnswer::Yes) {
+        SupportFileGenerator1->SaveSupportFile();
+        return;
+    }
+    const QString thenSave = QStringLiteral("\n\nFor more information, please contact Tolvane "
+                                            "Technical Support\n\nYou will now be able to save "
+                                            "the file to your local system");
+    const QPointer<frmSupportFile> self(this);
+    qint32 code = SupportSendFailed;
+    do {
+        code = SupportFileGenerator1->SendSupportFile(SupportFileGenerator1->SenderEmail(),
+                                                      SupportCustomerName());
+        if (!self)
+            return;
+        bool editDetails = false;
+        switch (code) {
+        case SupportNoConnection:
+            Exclaim(QStringLiteral("You can not upload a support file because a connection to "
+                                   "the Internet could not be found.") +
+                    thenSave);
+            break;
+        case SupportDestinationUnreadable:
+            Exclaim(QStringLiteral("You can not upload a support file because the information "
+                                   "could not be read to determine where to upload the Support "
+                                   "File to.") +
+                    thenSave);
+            break;
+        case SupportSenderBlocked:
+            Exclaim(QStringLiteral("You can not upload a support file because your TOLVID has "
+                                   "been blocked.") +
+                    thenSave);
+            break;
+        case SupportInvalidEmail:
+            Exclaim(QStringLiteral(
+                "You must enter a valid email address to send the support file to Tolvane"));
+            editDetails = true;
+            break;
+        case SupportEmailBlocked:
+            Exclaim(QStringLiteral("You can not upload a support file because your email "
+                                   "address has been blocked.") +
+                    thenSave);
+            editDetails = true;
+            break;
+        default:
+            break;
+        }
+        if (editDetails && !SupportFileGenerator1->PersonalDetails().EditDetails(true))
+            break;
+    } while (code == SupportInvalidEmail || code == SupportEmailBlocked);
+    if (code != SupportSent && code != SupportSendEnded)
+        SupportFileGenerator1->SaveSupportFile();
 }
 
 void frmSupportFile::EndJob() {

@@ -27,7 +27,8 @@ public:
     QString Email() const;
     void setDetails(const QString& name, const QString& email);
     bool complete() const;
-    // Asks for the name and the e-mail address in turn; false when the user
+    // Asks for the name, the e-mail address and the customer name (the
+    // station the support file is for) in turn; false when the user
     // cancelled (nothing changed then).
     bool EditDetails(bool modal);
 };
@@ -35,6 +36,10 @@ public:
 // The customer name the support file is made for (a setting).
 QString SupportCustomerName();
 void SetSupportCustomerName(const QString& name);
+
+// The support service's upload address (a setting; empty: none known).
+QString SupportUploadAddress();
+void SetSupportUploadAddress(const QString& address);
 
 // Builds a support file: a zip archive holding an information text (title,
 // support reference, reason, sender), the registry keys asked for as
@@ -46,6 +51,10 @@ class SupportFileGenerator : public QObject {
 public:
     // CreateSupportFile results.
     enum CreateResult : qint32 { Made = 0, DetailsMissing = 1, Failed = 2 };
+    // The ConfirmRequest code of a file large enough to take a while to send.
+    static constexpr qint32 LargeFileConfirm = qint32(0x80040001u);
+    // From this size on an upload asks first.
+    static constexpr qint64 LargeUploadBytes = 5000000;
 
     explicit SupportFileGenerator(QObject* parent = nullptr);
     ~SupportFileGenerator() override;
@@ -72,6 +81,12 @@ public:
     // reports through SaveFinished or SaveFailed. A cancelled choice reports
     // nothing.
     void SaveSupportFile();
+    // Uploads the made file to the support service (SupportUploadAddress):
+    // a SupportSendResult. Failures other than those the result names are
+    // reported through UploadFailed; a large file asks through ConfirmRequest
+    // first. Progress events arrive while it runs; setting their cancel
+    // stops the upload (result 5).
+    qint32 SendSupportFile(const QString& senderEmail, const QString& customerName);
     // Deletes the made archive.
     void ReleaseSupportFile();
 
@@ -93,6 +108,11 @@ signals:
     void CreateFailed(qint32 code, const QString& description);
     void SaveFinished(const QString& path);
     void SaveFailed(const QString& path, const QString& description);
+    void UploadStarted();
+    void UploadProgress(float percent, bool& cancel);
+    void UploadFinished();
+    void UploadFailed(qint32 code, const QString& description);
+    void ConfirmRequest(qint32 code, bool& cancel);
 
 private:
     QByteArray InformationText() const;

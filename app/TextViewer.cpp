@@ -6,6 +6,7 @@
 #include "platform/Prompter.h"
 #include "platform/richtext/RtfCodec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -200,6 +201,10 @@ void frmPrintPreview::Print() {
     QTextDocument document;
     document.setDefaultFont(QFont(QStringLiteral("Courier")));
     document.setPlainText(QStringLiteral("\n") + text);
+    // Laid out on the printer's pages, so that nothing is added to them (an
+    // unpaginated document is printed with page numbers).
+    document.documentLayout()->setPaintDevice(&printer);
+    document.setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
     document.print(&printer);
     if (printer.printerState() == QPrinter::Error)
         ReportError(QStringLiteral("while printing."), PrinterErrorNumber, false);

@@ -39,9 +39,7 @@ int main(int argc, char* argv[]) {
     serviceDialogs.SetMainWindow(&main, &main);
     main.CreateServiceWindow = StandardServiceWindows(serviceDialogs);
     main.OpenCartBrowser = [] { ShowCartBrowser(); };
-    main.OpenManualEntry = [](QWidget* owner, ServiceChildWindow& active) {
-        ShowManualEntryFor(owner, active.Window());
-    };
+    main.OpenManualEntry = ShowManualEntryFor;
     main.OpenSupportFileMaker = [](QWidget* owner) { ShowSupportFileMaker(owner); };
     QObject::connect(&main, &frmMain::unloaded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

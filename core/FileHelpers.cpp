@@ -132,19 +132,28 @@ QString MapDriveToUNC(const QString& path) {
     return path;
 }
 
+namespace {
+
+// The critical box of a temporary file name that cannot be had; "" to return.
+QString TempFileNameFailed(int error) {
+    Prompter::current().message(QStringLiteral("Error getting a temporary file name :") +
+                                    QString::number(ErrorNumberFromErrno(error)),
+                                PromptIcon::Critical, PromptButtons::Ok, AppInfo::Title);
+    return QString();
+}
+
+} // namespace
+
 QString MakeTempFileName(const QString& folder, const QString& extension) {
     QString dir = folder.trimmed();
     if (dir.isEmpty()) {
-        if (!TolvaneHome::ensure()) {
-            Prompter::current().message(QStringLiteral("Error getting a temporary file name :") +
-                                            QString::number(ErrorNumberFromErrno(errno)),
-                                        PromptIcon::Critical, PromptButtons::Ok, AppInfo::Title);
-            return QString();
-        }
+        if (!TolvaneHome::ensure())
+            return TempFileNameFailed(errno);
         dir = TolvaneHome::tempDir();
     }
-    if (!QFileInfo(dir).isDir())
-        return QString();
+    const QFileInfo info(dir);
+    if (!info.isDir())
+        return TempFileNameFailed(info.exists() ? ENOTDIR : ENOENT);
 
     const QString prefix = AppInfo::Title.toUpper().remove(QLatin1Char(' ')).left(3);
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -58,15 +58,17 @@ std::shared_ptr<clsZNTDABOutput> BuildDABOutput(const DABOutputFields& fields) {
 }
 
 frmDABOutputProperties::frmDABOutputProperties(QWidget* parent) : QDialog(parent) {
+    CloseBoxKeepsResult(this);
     BuildWidgets();
     ShowFields(DABOutputFields::FromOutput(nullptr));
     tbsOptions->setCurrentIndex(0);
 }
 
-void frmDABOutputProperties::DisplayOutput(const clsZNTDABOutput* output) {
+void frmDABOutputProperties::DisplayOutput(const std::shared_ptr<clsZNTDABOutput>& output) {
+    m_output = output;
     tbsOptions->setCurrentIndex(0);
     if (output)
-        ShowFields(DABOutputFields::FromOutput(output));
+        ShowFields(DABOutputFields::FromOutput(output.get()));
 }
 
 void frmDABOutputProperties::BuildWidgets() {
@@ -199,9 +201,9 @@ void frmDABOutputProperties::reject() {
     QDialog::reject();
 }
 
-OutputPtr RunDABOutputDialog(QWidget* parent, const ZNTOutput* existing) {
+OutputPtr RunDABOutputDialog(QWidget* parent, const OutputPtr& existing) {
     frmDABOutputProperties dialog(parent);
-    dialog.DisplayOutput(dynamic_cast<const clsZNTDABOutput*>(existing));
+    dialog.DisplayOutput(std::dynamic_pointer_cast<clsZNTDABOutput>(existing));
     dialog.exec();
     return dialog.GetOutput();
 }

@@ -40,14 +40,15 @@ std::optional<QString> CheckDABOutputFields(const DABOutputFields& fields);
 std::shared_ptr<clsZNTDABOutput> BuildDABOutput(const DABOutputFields& fields);
 
 // The DAB output properties dialog, a fresh one for every use: DisplayOutput
-// hands the output in, exec() shows it, GetOutput() gives the new output
-// after OK and nullptr after Cancel or the close box.
+// hands the output in and keeps it, exec() shows it, GetOutput() gives the
+// new output after OK, nullptr after Cancel and the kept one after the close
+// box.
 class frmDABOutputProperties : public QDialog {
     Q_OBJECT
 public:
     explicit frmDABOutputProperties(QWidget* parent = nullptr);
 
-    void DisplayOutput(const clsZNTDABOutput* output);
+    void DisplayOutput(const std::shared_ptr<clsZNTDABOutput>& output);
     std::shared_ptr<clsZNTDABOutput> GetOutput() const { return m_output; }
 
     DABOutputFields Fields() const;
@@ -84,6 +85,6 @@ private:
     std::shared_ptr<clsZNTDABOutput> m_output;
 };
 
-// Runs a fresh dialog once, modally, on `existing` (a DAB output, or
-// nullptr): the new output after OK, nullptr otherwise.
-OutputPtr RunDABOutputDialog(QWidget* parent, const ZNTOutput* existing);
+// Runs a fresh dialog once, modally, on `existing` (a DAB output, or nullptr): the new output
+// after OK, nullptr after Cancel, `existing` after the close box.
+OutputPtr RunDABOutputDialog(QWidget* parent, const OutputPtr& existing);

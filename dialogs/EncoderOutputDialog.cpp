@@ -59,6 +59,7 @@ void EncoderNameCombo::showPopup() {
 frmEncoderOutputProperties::frmEncoderOutputProperties(const clsZNTEncoderOutput* output,
                                                        QWidget* parent)
     : QDialog(parent) {
+    CloseBoxKeepsResult(this);
     BuildWidgets();
     ShowFields(EncoderOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
@@ -228,8 +229,7 @@ void frmEncoderOutputProperties::reject() {
     QDialog::reject();
 }
 
-OutputPtr RunEncoderOutputDialog(QWidget* parent, const ZNTOutput* existing) {
-    frmEncoderOutputProperties dialog(dynamic_cast<const clsZNTEncoderOutput*>(existing), parent);
-    dialog.exec();
-    return dialog.clsOutput;
+OutputPtr RunEncoderOutputDialog(QWidget* parent, const OutputPtr& existing) {
+    return RunOutputPropertiesDialog<frmEncoderOutputProperties, clsZNTEncoderOutput>(parent,
+                                                                                      existing);
 }

@@ -100,6 +100,6 @@ private:
     FormatField* m_format = nullptr;
 };
 
-// Runs the dialog once, modally, on `existing` (an encoder output, or
-// nullptr): the new output after OK, nullptr otherwise.
-OutputPtr RunEncoderOutputDialog(QWidget* parent, const ZNTOutput* existing);
+// Runs the dialog once, modally, on `existing` (an encoder output, or nullptr): the new output
+// after OK, nullptr after Cancel, `existing` after the close box.
+OutputPtr RunEncoderOutputDialog(QWidget* parent, const OutputPtr& existing);

@@ -168,6 +168,7 @@ QGroupBox* MakeAdditionalFilesFrame(QCheckBox*& copyAdditional, QCheckBox*& alwa
 
 frmFileOutputProperties::frmFileOutputProperties(const clsZNTFileOutput* output, QWidget* parent)
     : QDialog(parent) {
+    CloseBoxKeepsResult(this);
     setWindowTitle(QStringLiteral("File Output Properties"));
     tbsOptions = new QTabWidget(this);
     auto* tab = new QWidget;
@@ -231,8 +232,6 @@ void frmFileOutputProperties::reject() {
     QDialog::reject();
 }
 
-OutputPtr RunFileOutputDialog(QWidget* parent, const ZNTOutput* existing) {
-    frmFileOutputProperties dialog(dynamic_cast<const clsZNTFileOutput*>(existing), parent);
-    dialog.exec();
-    return dialog.clsOutput;
+OutputPtr RunFileOutputDialog(QWidget* parent, const OutputPtr& existing) {
+    return RunOutputPropertiesDialog<frmFileOutputProperties, clsZNTFileOutput>(parent, existing);
 }

@@ -105,6 +105,6 @@ private:
 // The "Miscellaneous" frame shared with the web output dialog.
 QGroupBox* MakeAdditionalFilesFrame(QCheckBox*& copyAdditional, QCheckBox*& alwaysCopy);
 
-// Runs the dialog once, modally, on `existing` (a file output, or nullptr):
-// the new output after OK, nullptr otherwise.
-OutputPtr RunFileOutputDialog(QWidget* parent, const ZNTOutput* existing);
+// Runs the dialog once, modally, on `existing` (a file output, or nullptr): the new output after
+// OK, nullptr after Cancel, `existing` after the close box.
+OutputPtr RunFileOutputDialog(QWidget* parent, const OutputPtr& existing);

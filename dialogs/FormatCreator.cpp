@@ -1,5 +1,6 @@
 #include "dialogs/FormatCreator.h"
 
+#include "dialogs/BoxText.h"
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 // Positions in the scanning helpers below count characters from 1, so that
@@ -278,7 +280,7 @@ QString frmFormatCreator::EditFormat(QWidget* owner, const QString& format) {
 
 void frmFormatCreator::setEditedFormatString(const QString& text) {
     mEditedFormatString = text;
-    mTxtFormatString->setPlainText(text);
+    mTxtFormatString->setPlainText(TextForBox(text));
 }
 
 void frmFormatCreator::OnSlotChosen(int index) {
@@ -311,8 +313,7 @@ void frmFormatCreator::SelectSpan(const TextSpan& span) {
 void frmFormatCreator::SelectTagAtCaret() {
     if (!mChkSmartEdit->isChecked())
         return;
-    const auto span = SmartEditTagSelection(mTxtFormatString->toPlainText(),
-                                            mTxtFormatString->textCursor().position());
+    const auto span = SmartEditTagSelection(BoxText(), mTxtFormatString->textCursor().position());
     if (span)
         SelectSpan(*span);
 }
@@ -343,8 +344,7 @@ bool frmFormatCreator::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         QTextCursor cursor = mTxtFormatString->textCursor();
         if (key->key() == Qt::Key_Backspace && !cursor.hasSelection()) {
-            if (const auto span =
-                    TagDeletionSelection(mTxtFormatString->toPlainText(), cursor.position()))
+            if (const auto span = TagDeletionSelection(BoxText(), cursor.position()))
                 SelectSpan(*span);
         } else if (key->key() == Qt::Key_Left && mChkSmartEdit->isChecked() &&
                    cursor.hasSelection()) {
@@ -360,16 +360,21 @@ bool frmFormatCreator::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+QString frmFormatCreator::BoxText() const {
+    // One character per position, line breaks included, as the caret counts.
+    return mTxtFormatString->document()->toRawText();
+}
+
 void frmFormatCreator::accept() {
-    const QString text = mTxtFormatString->toPlainText();
-    const BracketCheck check = CheckFormatBrackets(text);
+    const QString shown = BoxText();
+    const BracketCheck check = CheckFormatBrackets(shown);
     if (!check.Passed()) {
         Prompter::current().message(check.Message(), PromptIcon::Exclamation);
         SelectSpan(check.selection);
         mTxtFormatString->setFocus();
         return;
     }
-    mEditedFormatString = text;
+    mEditedFormatString = TextFromBox(shown);
     QDialog::accept();
 }
 

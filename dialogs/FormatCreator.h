@@ -86,6 +86,7 @@ private:
     void OnAdd();
     void SelectTagAtCaret();
     void SelectSpan(const TextSpan& span);
+    QString BoxText() const;
 
     QString mEditedFormatString;
     int mListShown = -1;

@@ -58,6 +58,7 @@ std::shared_ptr<clsZNTHTTPOutput> BuildHTTPOutput(const HTTPOutputFields& fields
 
 frmHTTPOutputProperties::frmHTTPOutputProperties(const clsZNTHTTPOutput* output, QWidget* parent)
     : QDialog(parent) {
+    CloseBoxKeepsResult(this);
     BuildWidgets();
     ShowFields(HTTPOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
@@ -187,8 +188,6 @@ void frmHTTPOutputProperties::reject() {
     QDialog::reject();
 }
 
-OutputPtr RunHTTPOutputDialog(QWidget* parent, const ZNTOutput* existing) {
-    frmHTTPOutputProperties dialog(dynamic_cast<const clsZNTHTTPOutput*>(existing), parent);
-    dialog.exec();
-    return dialog.clsOutput;
+OutputPtr RunHTTPOutputDialog(QWidget* parent, const OutputPtr& existing) {
+    return RunOutputPropertiesDialog<frmHTTPOutputProperties, clsZNTHTTPOutput>(parent, existing);
 }

@@ -37,8 +37,9 @@ std::optional<QString> CheckHTTPOutputFields(const HTTPOutputFields& fields);
 std::shared_ptr<clsZNTHTTPOutput> BuildHTTPOutput(const HTTPOutputFields& fields);
 
 // The HTTP output properties dialog. The caller hands the output in through
-// the constructor; after exec() clsOutput holds the new output after OK,
-// nullptr after Cancel or the close box.
+// the constructor (and, as its result, in clsOutput); after exec() clsOutput
+// holds the new output after OK, nullptr after Cancel and stays as it was
+// after the close box.
 class frmHTTPOutputProperties : public QDialog {
     Q_OBJECT
 public:
@@ -76,6 +77,6 @@ private:
     FormatField* m_format = nullptr;
 };
 
-// Runs the dialog once, modally, on `existing` (an HTTP output, or nullptr):
-// the new output after OK, nullptr otherwise.
-OutputPtr RunHTTPOutputDialog(QWidget* parent, const ZNTOutput* existing);
+// Runs the dialog once, modally, on `existing` (an HTTP output, or nullptr): the new output after
+// OK, nullptr after Cancel, `existing` after the close box.
+OutputPtr RunHTTPOutputDialog(QWidget* parent, const OutputPtr& existing);

@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 qint16 BoxInteger(const QString& text) {
@@ -38,21 +38,6 @@ QString JoinAlternateStrings(const QStringList& entries) {
 }
 
 namespace {
-
-class SelectAllFilter final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) {
-            // After the click that gave the focus has placed the cursor.
-            if (auto* box = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        }
-        return false;
-    }
-};
 
 FormatEditor& formatEditor() {
     static FormatEditor editor = &frmFormatCreator::EditFormat;
@@ -167,8 +152,29 @@ void OutputTextGroup::ShowAlternateStrings(const QStringList& entries) {
     listAlternateStrings->addItems(entries);
 }
 
-void SelectAllOnFocus(QLineEdit* box) {
-    box->installEventFilter(new SelectAllFilter(box));
+namespace {
+
+class CloseBoxFilter final : public QObject {
+public:
+    explicit CloseBoxFilter(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_dialog || event->type() != QEvent::Close)
+            return false;
+        event->accept();
+        m_dialog->done(QDialog::Rejected);
+        return true;
+    }
+
+private:
+    QDialog* m_dialog;
+};
+
+} // namespace
+
+void CloseBoxKeepsResult(QDialog* dialog) {
+    dialog->installEventFilter(new CloseBoxFilter(dialog));
 }
 
 void ShowAsReadOnlyFormat(QPlainTextEdit* box) {

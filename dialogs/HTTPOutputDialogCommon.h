@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/ZNTOutput.h"
+#include "core/windows/WidgetHelpers.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -92,8 +95,24 @@ private:
     FormatField* m_format;
 };
 
-// Selects the whole text of the box whenever it receives the focus.
-void SelectAllOnFocus(QLineEdit* box);
+// The close box of an output properties dialog hides it and ends its exec()
+// as rejected without calling reject(), so its result (clsOutput) stays the
+// output handed in; Cancel still empties it.
+void CloseBoxKeepsResult(QDialog* dialog);
+
+// Runs a properties dialog of the output class Output once, modally, on the
+// output handed in: clsOutput starts as that output, so the result is the new
+// output after OK, nullptr after Cancel and the handed-in output after the
+// close box (nullptr when it is of another class).
+template <class Dialog, class Output>
+OutputPtr RunOutputPropertiesDialog(QWidget* parent, const OutputPtr& existing) {
+    const std::shared_ptr<Output> handedIn = std::dynamic_pointer_cast<Output>(existing);
+    Dialog dialog(handedIn.get(), parent);
+    dialog.clsOutput = handedIn;
+    dialog.exec();
+    return dialog.clsOutput;
+}
+
 // Shows a read-only format box on the button-face colour.
 void ShowAsReadOnlyFormat(QPlainTextEdit* box);
 // Enables or disables a box; a disabled box shows the button-face colour,

@@ -9,7 +9,7 @@
 #include "dialogs/WebOutputDialog.h"
 
 void RegisterOutputKindDialogs() {
-    using Run = OutputPtr (*)(QWidget*, const ZNTOutput*);
+    using Run = OutputPtr (*)(QWidget*, const OutputPtr&);
     const struct {
         qint32 kind;
         Run run;
@@ -21,6 +21,6 @@ void RegisterOutputKindDialogs() {
     for (const auto& entry : dialogs) {
         const Run run = entry.run;
         RegisterOutputPropertiesDialog(
-            entry.kind, [run](const OutputPtr& output) { return run(nullptr, output.get()); });
+            entry.kind, [run](const OutputPtr& output) { return run(nullptr, output); });
     }
 }

@@ -99,7 +99,9 @@ frmListStrings::frmListStrings(QWidget* owner) : QDialog(owner) {
     connect(mTxtString, &QLineEdit::textChanged, this, &frmListStrings::OnTextChanged);
     connect(mCmdAdd, &QPushButton::clicked, this, &frmListStrings::OnAdd);
     connect(mCmdRemove, &QPushButton::clicked, this, &frmListStrings::OnRemove);
+    // A click and a keyboard move both run the selection step.
     connect(mListStrings, &QListWidget::itemClicked, this, &frmListStrings::OnSelection);
+    connect(mListStrings, &QListWidget::currentRowChanged, this, [this] { OnSelection(); });
     connect(mCmdOK, &QPushButton::clicked, this, &frmListStrings::accept);
     connect(mCmdCancel, &QPushButton::clicked, this, &frmListStrings::reject);
 

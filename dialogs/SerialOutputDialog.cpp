@@ -74,6 +74,7 @@ std::shared_ptr<clsZNTSerialOutput> BuildSerialOutput(const SerialOutputFields& 
 frmSerialOutputProperties::frmSerialOutputProperties(const clsZNTSerialOutput* output,
                                                      QWidget* parent)
     : QDialog(parent) {
+    CloseBoxKeepsResult(this);
     BuildWidgets();
     ShowFields(SerialOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
@@ -215,8 +216,7 @@ void frmSerialOutputProperties::reject() {
     QDialog::reject();
 }
 
-OutputPtr RunSerialOutputDialog(QWidget* parent, const ZNTOutput* existing) {
-    frmSerialOutputProperties dialog(dynamic_cast<const clsZNTSerialOutput*>(existing), parent);
-    dialog.exec();
-    return dialog.clsOutput;
+OutputPtr RunSerialOutputDialog(QWidget* parent, const OutputPtr& existing) {
+    return RunOutputPropertiesDialog<frmSerialOutputProperties, clsZNTSerialOutput>(parent,
+                                                                                    existing);
 }

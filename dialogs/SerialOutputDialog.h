@@ -85,6 +85,6 @@ private:
     OutputTextGroup* m_text = nullptr;
 };
 
-// Runs the dialog once, modally, on `existing` (a serial output, or nullptr):
-// the new output after OK, nullptr otherwise.
-OutputPtr RunSerialOutputDialog(QWidget* parent, const ZNTOutput* existing);
+// Runs the dialog once, modally, on `existing` (a serial output, or nullptr): the new output after
+// OK, nullptr after Cancel, `existing` after the close box.
+OutputPtr RunSerialOutputDialog(QWidget* parent, const OutputPtr& existing);

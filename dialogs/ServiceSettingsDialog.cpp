@@ -1,5 +1,7 @@
 #include "dialogs/ServiceSettingsDialog.h"
 
+#include "core/AppInfo.h"
+#include "core/windows/WidgetHelpers.h"
 #include "dialogs/InfoSource.h"
 
 #include <QCheckBox>
@@ -66,6 +68,10 @@ frmServiceSettings::frmServiceSettings(QWidget* parent) : QDialog(parent) {
     for (QCheckBox* box : mChkPeriodic)
         connect(box, &QCheckBox::toggled, this, &frmServiceSettings::FollowChecks);
     mTabs->setCurrentIndex(0);
+    for (QLineEdit* box : {mTxtServiceName, mTxtNoPicture, mTxtTravelTimeout, mTxtUpdateDisplay})
+        SelectAllOnFocus(box);
+    for (QLineEdit* box : mTxtPeriodic)
+        SelectAllOnFocus(box);
     FollowChecks();
 }
 
@@ -293,7 +299,13 @@ void frmServiceSettings::accept() {
             mTabs->setCurrentIndex(0);
         return;
     }
-    WriteServiceSettingsFields(mServiceNumber, fields);
+    if (!WriteServiceSettingsFields(mServiceNumber, fields)) {
+        Prompter::current().message(
+            QStringLiteral("The settings of this service could not be saved; the previous "
+                           "settings are kept."),
+            PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+        return;
+    }
     if (onPropertiesChanged)
         onPropertiesChanged(true);
     QDialog::accept();

@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
 #include "core/Registry.h"
+#include "platform/SettingsStore.h"
 
 #include <cmath>
 
@@ -101,8 +102,9 @@ ServiceSettingsFields ReadServiceSettingsFields(qint16 n) {
          : code == kSourceDallet51 ? f.dallet51File
                                    : f.genericTextFile) = file;
     }
-    f.controlPort =
-        Selection(GetRegistryLong(kRoot, key, QStringLiteral("CastrelTCPControlPort"), 1), 20);
+    // A stored port below 1 shows (and OK then stores) port 1.
+    const qint32 port = GetRegistryLong(kRoot, key, QStringLiteral("CastrelTCPControlPort"), 1);
+    f.controlPort = port < 1 ? 1 : Selection(port, 20);
     const QString lineNames[3] = {QStringLiteral("CartItemNameLine"),
                                   QStringLiteral("CartArtist1Line"),
                                   QStringLiteral("CartArtist2Line")};
@@ -206,7 +208,10 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
     return {};
 }
 
-void WriteServiceSettingsFields(qint16 n, const ServiceSettingsFields& f) {
+bool WriteServiceSettingsFields(qint16 n, const ServiceSettingsFields& f) {
+    // One batch: the values land together or, after a failure or a crash, the
+    // previous settings stay whole.
+    SettingsBatch batch(SettingsStore::instance());
     const QString key = ServiceKey(n);
     auto saveText = [&](const QString& name, const QString& value) {
         SaveRegistryString(kRoot, key, name, value, QString());
@@ -251,4 +256,5 @@ void WriteServiceSettingsFields(qint16 n, const ServiceSettingsFields& f) {
     saveLong(QStringLiteral("UseBounce"), f.bounce ? 1 : 0, 0);
     saveText(QStringLiteral("BounceServer"), f.bounceServer.trimmed());
     saveLong(QStringLiteral("BouncePort"), f.bouncePort, 0);
+    return batch.commit();
 }

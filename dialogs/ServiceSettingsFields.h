@@ -73,6 +73,7 @@ struct ServiceSettingsCheck {
 ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& fields,
                                                 Prompter& prompter);
 
-// Writes the fields to service `serviceNumber`'s key; other values of the
-// key are left alone.
-void WriteServiceSettingsFields(qint16 serviceNumber, const ServiceSettingsFields& fields);
+// Writes the fields to service `serviceNumber`'s key in one settings batch;
+// other values of the key are left alone. False when the batch did not land
+// (the stored settings are then as they were).
+bool WriteServiceSettingsFields(qint16 serviceNumber, const ServiceSettingsFields& fields);

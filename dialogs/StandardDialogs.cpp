@@ -21,10 +21,11 @@ public:
         : mOwner(owner) {
         mDialog = new frmServiceSettings;
         mDialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (link)
-            mDialog->onPropertiesChanged = [link](bool changed) {
+        mDialog->onPropertiesChanged = [this, link](bool changed) {
+            mChanged = changed;
+            if (link)
                 link->SetServicePropertiesChanged(changed);
-            };
+        };
         mDialog->SetServiceNumber(serviceNumber);
     }
     ~StandardSettingsDialog() override { delete mDialog.data(); }
@@ -41,8 +42,17 @@ public:
         mDialog->exec();
     }
     bool IsVisible() const override { return mDialog && mDialog->isVisible(); }
+    void Raise() override {
+        if (!mDialog)
+            return;
+        mDialog->show();
+        mDialog->raise();
+        mDialog->activateWindow();
+    }
+    bool PropertiesChanged() const override { return mChanged; }
 
 private:
+    bool mChanged = false;
     QPointer<frmServiceSettings> mDialog;
     QPointer<QWidget> mOwner;
 };

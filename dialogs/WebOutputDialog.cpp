@@ -61,6 +61,7 @@ std::shared_ptr<clsZNTWebOutput> BuildWebOutput(const WebOutputFields& fields) {
 
 frmWebOutputProperties::frmWebOutputProperties(const clsZNTWebOutput* output, QWidget* parent)
     : QDialog(parent) {
+    CloseBoxKeepsResult(this);
     BuildWidgets();
     ShowFields(WebOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
@@ -196,8 +197,6 @@ void frmWebOutputProperties::reject() {
     QDialog::reject();
 }
 
-OutputPtr RunWebOutputDialog(QWidget* parent, const ZNTOutput* existing) {
-    frmWebOutputProperties dialog(dynamic_cast<const clsZNTWebOutput*>(existing), parent);
-    dialog.exec();
-    return dialog.clsOutput;
+OutputPtr RunWebOutputDialog(QWidget* parent, const OutputPtr& existing) {
+    return RunOutputPropertiesDialog<frmWebOutputProperties, clsZNTWebOutput>(parent, existing);
 }

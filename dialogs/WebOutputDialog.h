@@ -76,6 +76,6 @@ private:
     bool m_activated = false;
 };
 
-// Runs the dialog once, modally, on `existing` (a web output, or nullptr):
-// the new output after OK, nullptr otherwise.
-OutputPtr RunWebOutputDialog(QWidget* parent, const ZNTOutput* existing);
+// Runs the dialog once, modally, on `existing` (a web output, or nullptr): the new output after
+// OK, nullptr after Cancel, `existing` after the close box.
+OutputPtr RunWebOutputDialog(QWidget* parent, const OutputPtr& existing);

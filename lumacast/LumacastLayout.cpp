@@ -2,6 +2,7 @@
 
 #include "core/LeadingNumber.h"
 #include "core/Registry.h"
+#include "platform/SettingsStore.h"
 
 namespace LumacastLayout {
 
@@ -67,10 +68,13 @@ WindowState loadWindowState() {
 }
 
 void saveWindowState(const WindowState& state) {
+    // Position and modes land together.
+    SettingsBatch batch(SettingsStore::instance());
     writeText(QStringLiteral("Position.Left"), QString::number(state.topLeftTwips.x()));
     writeText(QStringLiteral("Position.Top"), QString::number(state.topLeftTwips.y()));
     writeText(QStringLiteral("Position.AlwaysOnTop"), flag(state.alwaysOnTop));
     writeText(QStringLiteral("Position.MiniMode"), flag(state.miniMode));
+    batch.commit();
 }
 
 } // namespace LumacastLayout

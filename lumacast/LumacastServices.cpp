@@ -56,11 +56,12 @@ bool askFirstService(IniFile& ini, Prompter& prompter, const AskPassword& askPas
             .input(QStringLiteral("What text do you want to display when there is no message?"),
                    QString(), QStringLiteral("My Station's Tag Line"))
             .value_or(QString());
+    // The service and its count in one replacement of the file.
     const QString section = serviceSection(1);
-    ini.writeString(section, QStringLiteral("Name"), *name);
-    ini.writeString(section, QStringLiteral("Password"), protectPassword(password));
-    ini.writeString(section, QStringLiteral("DefaultText"), defaultText);
-    ini.writeString(kGeneral, QStringLiteral("ServiceCount"), QStringLiteral("1"));
+    ini.writeStrings({{section, QStringLiteral("Name"), *name},
+                      {section, QStringLiteral("Password"), protectPassword(password)},
+                      {section, QStringLiteral("DefaultText"), defaultText},
+                      {kGeneral, QStringLiteral("ServiceCount"), QStringLiteral("1")}});
     return true;
 }
 

@@ -173,7 +173,7 @@ bool clsZNTDABOutput::UpdateOutput(clsZNTService& ParentService) {
     const bool sent = m_client->SendDLSText(text) == 0;
     if (!sent)
         kLog.Line(QStringLiteral("Problem sending DLS text: ") + m_client->ErrorDescription());
-    SendLog::Append(ParentService, SendLogFileName(), text,
+    SendLog::Append(ParentService, SendLogFileName(), SendLog::LineSafe(text),
                     sent ? SendLog::Outcome::Sent : SendLog::Outcome::NotSent);
     kLog.Line(QStringLiteral("Finished DLS send"));
     kLog.Finished("UpdateOutput");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/ItemSourceHooks.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -33,7 +35,8 @@ using TransferProgressHook =
     std::function<void(double& percentage, qint32& transferTag, bool& cancel)>;
 
 // Streams a local file to a file on the server in blocks of kFtpBlockSize
-// bytes, calling `progress` after each block.
+// bytes, calling `progress` after each block (by default the item sources'
+// ReportTransferProgress, which never cancels).
 //
 // With a `connection`, `remotePath` is the server-side name on it and the
 // user name and password are not used. Without one, the routine opens its own
@@ -47,7 +50,7 @@ using TransferProgressHook =
 // code 4; what was sent stays on the server, as after a failed write.
 qint32 FtpUploadFile(const QString& localFile, const QString& remotePath, qint32 transferTag,
                      const QString& userName, const QString& password, FtpSession* connection,
-                     const TransferProgressHook& progress = {});
+                     const TransferProgressHook& progress = ReportTransferProgress);
 
 namespace FtpTransfer {
 

@@ -6,9 +6,9 @@
 #include "core/TextHelpers.h"
 #include "platform/Clock.h"
 #include "platform/PathMap.h"
+#include "platform/TolvaneHome.h"
 #include "sources/TemplateEngine.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -38,11 +38,11 @@ bool HoursFieldMatches(const QString& hours, int hour) {
     return LeadingNumber(hours.left(dash)) <= hour && hour <= LeadingNumber(hours.mid(dash + 1));
 }
 
-// A schedule file named without a folder lies in the program's folder.
-QString ScheduleFilePath(const QString& name, const QString& programFolder) {
+// A schedule file named without a folder lies in the installation root.
+QString ScheduleFilePath(const QString& name) {
     if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
         return PathMap().toLocal(name);
-    return programFolder + QLatin1Char('/') + name;
+    return TolvaneHome::root() + QLatin1Char('/') + name;
 }
 
 void AddScheduledCandidates(const QString& path, const OutputTextSettings& settings,
@@ -64,15 +64,13 @@ void AddScheduledCandidates(const QString& path, const OutputTextSettings& setti
 }
 
 void AddAlternateCandidates(const OutputTextSettings& settings, const clsZNTService& service,
-                            const OutputTextSources& sources, const QDateTime& now,
-                            QStringList& candidates) {
+                            const QDateTime& now, QStringList& candidates) {
     if (settings.AlternateStrings.isEmpty())
         return;
     for (const QString& entry : settings.AlternateStrings.split(QLatin1Char('|'))) {
         if (entry.left(kSchedulePrefix.size()).compare(kSchedulePrefix, Qt::CaseInsensitive) == 0) {
-            AddScheduledCandidates(
-                ScheduleFilePath(entry.mid(kSchedulePrefix.size()), sources.programFolder),
-                settings, service, now, candidates);
+            AddScheduledCandidates(ScheduleFilePath(entry.mid(kSchedulePrefix.size())), settings,
+                                   service, now, candidates);
             continue;
         }
         const QString expanded = Expand(entry, service, settings.SimpleTextFormat);
@@ -101,10 +99,7 @@ bool ScheduleLineApplies(const QString& line, const QDateTime& now, QString& tex
 }
 
 QString ChooseOutputText(const OutputTextSettings& settings, const clsZNTService& ParentService,
-                         bool stripLineBreaks, const OutputTextSources& given) {
-    OutputTextSources sources = given;
-    if (sources.programFolder.isEmpty())
-        sources.programFolder = QCoreApplication::applicationDirPath();
+                         bool stripLineBreaks, const OutputTextSources& sources) {
     const QDateTime now = (sources.clock ? *sources.clock : Clock::current()).now();
 
     QString simple = Expand(settings.SimpleTextFormat, ParentService, QString());
@@ -114,7 +109,7 @@ QString ChooseOutputText(const OutputTextSettings& settings, const clsZNTService
     if (!simple.isEmpty())
         candidates << simple;
     if (simple.isEmpty() || !settings.AlternateStringsWhenEmpty)
-        AddAlternateCandidates(settings, ParentService, sources, now, candidates);
+        AddAlternateCandidates(settings, ParentService, now, candidates);
     if (candidates.isEmpty()) {
         WriteLogEx(QStringLiteral("Exit as no strings to choose from"), 5, LogIndentBack);
         return QString();

@@ -18,14 +18,13 @@ struct OutputTextSettings {
     qint16 MaxNumberChars = 0; // limit including the appended characters; 0 or less: none
 };
 
-// Where the choice reads the time, its random numbers and schedule files
-// named without a folder. Empty members mean the program's own: the
-// program-wide clock, a generator seeded from the time of day on every
-// pick, and the folder of the program's executable.
+// Where the choice reads the time and its random numbers. Empty members mean
+// the program's own: the program-wide clock and a generator seeded from the
+// time of day on every pick. Schedule files named without a folder are read
+// from the installation root.
 struct OutputTextSources {
     const Clock* clock = nullptr;
     std::function<double()> random; // uniform in [0, 1)
-    QString programFolder;
 };
 
 // Chooses the one line an output sends in this update: the expanded simple

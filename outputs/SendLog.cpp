@@ -3,7 +3,6 @@
 #include "core/FileHelpers.h"
 #include "core/ProgramLog.h"
 #include "core/Service.h"
-#include "core/TextHelpers.h"
 #include "platform/Clock.h"
 #include "platform/PathMap.h"
 
@@ -30,7 +29,19 @@ QString Today() {
     return Clock::current().now().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void Append(const clsZNTService& service, const QString& fileName, const QString& text,
+QString LineSafe(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('{'))
+            result += QStringLiteral("{%1}").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            result += c;
+    }
+    return result;
+}
+
+void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
             Outcome outcome) {
     if (service.LoggingPath.isEmpty())
         return;
@@ -38,7 +49,7 @@ void Append(const clsZNTService& service, const QString& fileName, const QString
     const QString folder = FolderOf(service.LoggingPath, service.ServiceNumber());
     CreateDirectoryPath(folder, false);
     AppendToTextFile(PathMap().toLocal(folder + QLatin1Char('\\') + fileName), true,
-                     MarkOf(outcome) + EncodeSpecialCodes(text));
+                     MarkOf(outcome) + escaped);
 }
 
 } // namespace SendLog

@@ -27,11 +27,16 @@ QString FolderOf(const QString& loggingPath, qint32 serviceNumber);
 // Today's date as the send-log file names begin with it ("2026-03-14").
 QString Today();
 
+// The text with only what would break a log line escaped: control characters
+// as "{hh}" and "{" as "{7B}", so an escape read back is never ambiguous.
+// Everything else stays as sent.
+QString LineSafe(const QString& text);
+
 // Appends one time-stamped line to the file `fileName` in the service's
-// send-log folder (created first): the outcome's mark and the text with the
-// full escape-code set, so line breaks show as "{0D}{0A}". Nothing when the
-// service has no LoggingPath. Write errors are ignored.
-void Append(const clsZNTService& service, const QString& fileName, const QString& text,
+// send-log folder (created first): the outcome's mark and `escaped`, the text
+// already escaped by the caller (at least as far as LineSafe does). Nothing
+// when the service has no LoggingPath. Write errors are ignored.
+void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
             Outcome outcome);
 
 } // namespace SendLog

@@ -123,7 +123,8 @@ bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString&
     }
     if (!m_commControl->PortOpen()) {
         if (!strString.isEmpty())
-            SendLog::Append(ParentService, SendLogFileName(), strString, SendLog::Outcome::NotSent);
+            SendLog::Append(ParentService, SendLogFileName(), EncodeSpecialCodes(strString),
+                            SendLog::Outcome::NotSent);
         kLog.Exit(QStringLiteral("Port Closed"));
         return false;
     }
@@ -142,7 +143,7 @@ bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString&
         kLog.Line(QStringLiteral("Sending serial '") + escaped + QLatin1Char('\''));
         result = SendWhole(bytes);
     }
-    SendLog::Append(ParentService, SendLogFileName(), strString,
+    SendLog::Append(ParentService, SendLogFileName(), escaped,
                     result == SendResult::Sent  ? SendLog::Outcome::Sent
                     : result == SendResult::Cut ? SendLog::Outcome::PartlySent
                                                 : SendLog::Outcome::NotSent);

@@ -6,6 +6,7 @@
 #include "core/OutputTypes.h"
 #include "core/ProgramLog.h"
 #include "core/ProgramValues.h"
+#include "core/SecretMask.h"
 #include "outputs/FtpTransfer.h"
 #include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
@@ -311,9 +312,6 @@ void clsZNTWebOutput::RenamePages() {
 }
 
 void clsZNTWebOutput::Log(const QString& text) const {
-    QString line = text;
     // A server that echoes what it was sent must not put the password in the log.
-    if (!FTPPassword.isEmpty())
-        line.replace(FTPPassword, QStringLiteral("******"));
-    WriteLog(line, kLogLevel);
+    WriteLog(MaskSecret(text, FTPPassword), kLogLevel);
 }

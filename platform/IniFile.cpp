@@ -99,17 +99,25 @@ int IniFile::readInt(const QString& section, const QString& key, int defaultValu
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
-    if (holdsLineBreak(sectionName) || holdsLineBreak(keyName) || holdsLineBreak(value) ||
-        sectionName.contains(QLatin1Char(']')) || keyName.contains(QLatin1Char('=')))
-        return false;
+    return writeStrings({{section, key, value}});
+}
+
+bool IniFile::writeStrings(const QList<Entry>& entries) {
+    for (const Entry& entry : entries) {
+        const QString sectionName = entry.section.trimmed();
+        const QString keyName = entry.key.trimmed();
+        if (holdsLineBreak(sectionName) || holdsLineBreak(keyName) || holdsLineBreak(entry.value) ||
+            sectionName.contains(QLatin1Char(']')) || keyName.contains(QLatin1Char('=')))
+            return false;
+    }
     auto document = load(m_path);
     if (!document)
         return false;
-    if (!document->setValue(sectionName, keyName, value))
-        return true;
-    return save(m_path, *document);
+    bool changed = false;
+    for (const Entry& entry : entries)
+        changed = document->setValue(entry.section.trimmed(), entry.key.trimmed(), entry.value) ||
+                  changed;
+    return !changed || save(m_path, *document);
 }
 
 bool IniFile::deleteKey(const QString& section, const QString& key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,17 @@ public:
     // cannot be read or written, or when a name or the value would not stay on
     // one line (a line break; "=" in a key, "]" in a section name).
     bool writeString(const QString& section, const QString& key, const QString& value);
+
+    // One key to set by writeStrings.
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Sets every key in one replacement of the file, so that the values land
+    // together or not at all. False, with the file unchanged, when any entry
+    // would be refused by writeString or the file cannot be read or written.
+    bool writeStrings(const QList<Entry>& entries);
     // A missing file, section or key is no error.
     bool deleteKey(const QString& section, const QString& key);
     // Removes the section's header and every line up to the next section.

@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
+#include "core/ProgramVersion.h"
 #include "core/TextHelpers.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
@@ -11,11 +12,9 @@
 #include "playout/LittleEndian.h"
 #include "playout/PlayoutPath.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QVersionNumber>
 
 namespace {
 
@@ -118,12 +117,7 @@ bool ReadCartCopyrightInfo(qint32 n, CartCopyrightInfo& info) {
 }
 
 QString CartChunkProducerVersion() {
-    const QVersionNumber version =
-        QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    return AppInfo::Title + QStringLiteral(" Version %1.%2.%3")
-                                .arg(version.majorVersion())
-                                .arg(version.minorVersion())
-                                .arg(version.microVersion());
+    return AppInfo::Title + QStringLiteral(" Version ") + ProgramVersion::Text();
 }
 
 QByteArray BuildCartChunk(qint32 n, const CartInfo& info, const CartCopyrightInfo* copyright,

@@ -86,7 +86,9 @@ QString CastrelV2Key() {
 }
 
 QString SupportEmailAddress() {
-    return QStringLiteral("support@tolvane.example");
+    return GetRegistryStringOrDefault(
+        HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tolvane\\ZNT\\Support"),
+        QStringLiteral("SupportEmailAddress"), QStringLiteral("support@tolvane.example"));
 }
 
 bool CommandLineHas(const QString& switchText) {

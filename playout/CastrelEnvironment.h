@@ -26,7 +26,9 @@ extern bool WideScreen;
 // Registry key of the playout system and of its display settings.
 QString CastrelProductKey();
 QString CastrelV2Key();
-// The address the small-screen warning gives for support.
+// The maker's support e-mail address that messages give: the setting
+// "SupportEmailAddress" under SOFTWARE\Tolvane\ZNT\Support, or the built-in
+// address when it is missing or empty.
 QString SupportEmailAddress();
 
 // Switch search in CommandLine, letter case ignored.

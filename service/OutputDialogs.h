@@ -23,6 +23,13 @@ public:
     // has hidden.
     virtual void ShowModal() = 0;
     virtual bool IsVisible() const = 0;
+    // Brings the shown dialog to the front (a second request for the same
+    // service's settings while it is open).
+    virtual void Raise() = 0;
+    // This dialog's own outcome: true once its OK has written the settings.
+    // Each dialog keeps its own, so dialogs of several services open at once
+    // never decide for each other.
+    virtual bool PropertiesChanged() const = 0;
 };
 
 // The configuration dialogs as a service window uses them: the output-kind

@@ -138,21 +138,30 @@ bool ServiceWindowCore::SaveSettings() {
 void ServiceWindowCore::EditProperties() {
     if (ServiceNumber <= 0)
         return;
+    // One settings dialog per service: a second request raises the open one.
+    if (m_settingsDialog) {
+        m_settingsDialog->Raise();
+        return;
+    }
     m_editingProperties = true;
     m_mainWindow.SetServicePropertiesChanged(false);
     std::unique_ptr<ServiceSettingsDialog> dialog = m_dialogs.LoadServiceSettings(ServiceNumber);
     tmrUpdateOutputs.stop();
     tmrUpdateOutputsDisplay.stop();
     const QPointer<ServiceWindowCore> self(this);
+    bool changed = false;
     if (dialog) {
+        m_settingsDialog = dialog.get();
         dialog->ShowModeless();
         while (self && dialog->IsVisible())
             WaitUntil([&] { return !self || !dialog->IsVisible(); }, 1000);
+        changed = dialog->PropertiesChanged();
+        if (self)
+            m_settingsDialog = nullptr;
         dialog.reset();
     }
     if (!self)
         return;
-    const bool changed = m_mainWindow.ServicePropertiesChanged();
     if (changed) {
         emit busyCursor(true);
         LoadSettings();
@@ -168,12 +177,20 @@ void ServiceWindowCore::EditProperties() {
 void ServiceWindowCore::pnlServiceNumber_Click() {
     if (!m_noticeShown)
         return;
+    if (m_settingsDialog) {
+        m_settingsDialog->Raise();
+        return;
+    }
     emit busyCursor(true);
     std::unique_ptr<ServiceSettingsDialog> dialog = m_dialogs.LoadServiceSettings(ServiceNumber);
     emit busyCursor(false);
     const QPointer<ServiceWindowCore> self(this);
-    if (dialog)
+    if (dialog) {
+        m_settingsDialog = dialog.get();
         dialog->ShowModal();
+        if (self)
+            m_settingsDialog = nullptr;
+    }
     dialog.reset();
     if (self)
         LoadSettings();

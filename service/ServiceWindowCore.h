@@ -22,6 +22,7 @@
 
 class MainWindowLink;
 class ServiceDialogs;
+class ServiceSettingsDialog;
 
 namespace steerlink {
 class NetworkControlClient;
@@ -182,6 +183,8 @@ private:
     bool m_enabled = false;
     bool m_noticeShown = false;
     bool m_editingProperties = false;
+    // The settings dialog open for this service, while its wait runs.
+    ServiceSettingsDialog* m_settingsDialog = nullptr;
     QString m_serviceNameCaption;
     int m_currentItemRow = 0;
     int m_pushDepth = 0;

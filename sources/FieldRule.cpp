@@ -97,16 +97,6 @@ QString keyName(const QString& prefix, const char* suffix) {
 
 } // namespace
 
-void cTextField::SetRawPrefix(const QString& strNewvalue) {
-    m_rawPrefix = strNewvalue;
-    m_prefix = DecodeHexCodes(strNewvalue);
-}
-
-void cTextField::SetRawSuffix(const QString& strNewvalue) {
-    m_rawSuffix = strNewvalue;
-    m_suffix = DecodeHexCodes(strNewvalue);
-}
-
 qint32 cTextField::LastStartPosition() const {
     return toLong(m_lastStart);
 }
@@ -116,7 +106,7 @@ qint32 cTextField::LastEndPosition() const {
 }
 
 bool cTextField::HasSettings() const {
-    return !m_prefix.isEmpty() || !m_suffix.isEmpty() || Start >= 1 || Length >= 1 ||
+    return !Prefix().isEmpty() || !Suffix().isEmpty() || Start >= 1 || Length >= 1 ||
            LineNumber >= 1 || HTMLCellNumber >= 1;
 }
 
@@ -160,20 +150,22 @@ QString cTextField::cutField(const QString& Source) {
         text = text.mid(Start - 1);
         located = true;
     }
-    if (!text.isEmpty() && !m_prefix.isEmpty()) {
-        const qsizetype found = text.indexOf(m_prefix, 0, Qt::CaseInsensitive);
+    const QString prefix = Prefix();
+    if (!text.isEmpty() && !prefix.isEmpty()) {
+        const qsizetype found = text.indexOf(prefix, 0, Qt::CaseInsensitive);
         if (found < 0)
             return {};
-        text = text.mid(found + m_prefix.size());
-        m_lastStart += found + m_prefix.size() + 1;
+        text = text.mid(found + prefix.size());
+        m_lastStart += found + prefix.size() + 1;
         located = true;
     }
     if (!located)
         return {};
     if (Length >= 1)
         text = text.left(Length);
-    if (!text.isEmpty() && !m_suffix.isEmpty()) {
-        const qsizetype found = text.indexOf(m_suffix, 0, Qt::CaseInsensitive);
+    const QString suffix = Suffix();
+    if (!text.isEmpty() && !suffix.isEmpty()) {
+        const qsizetype found = text.indexOf(suffix, 0, Qt::CaseInsensitive);
         if (found < 0)
             return {};
         text = text.left(found);
@@ -209,12 +201,7 @@ void cTextField::ReadFromConfigFile(const QString& ConfigFileName, const QString
         return ini.readString(INISection, keyName(IniValuePrefix, suffix), QString(),
                               kTextValueBuffer);
     };
-    const QString prefix = readText(".Prefix");
-    if (!prefix.isEmpty())
-        SetRawPrefix(prefix);
-    const QString suffix = readText(".Suffix");
-    if (!suffix.isEmpty())
-        SetRawSuffix(suffix);
+    m_marks.ReadFromConfigFile(ConfigFileName, INISection, IniValuePrefix);
     const QString replacements = readText(".ReplaceWithSpaces");
     if (!replacements.isEmpty())
         m_replaceWithSpaces = replacements.split(QLatin1Char(','));
@@ -236,8 +223,7 @@ void cTextField::WriteToConfigFile(const QString& ConfigFileName, const QString&
         const qint32 value = this->*key.member;
         writeOrDelete(key.suffix, value != 0 ? QString::number(value) : QString());
     }
-    writeOrDelete(".Prefix", m_rawPrefix);
-    writeOrDelete(".Suffix", m_rawSuffix);
+    m_marks.WriteToConfigFile(ConfigFileName, INISection, IniValuePrefix);
     writeOrDelete(".ReplaceWithSpaces",
                   m_replaceWithSpaces ? m_replaceWithSpaces->join(QLatin1Char(',')) : QString());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextFieldModifier.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -24,12 +26,12 @@ public:
 
     // Prefix and suffix as written in the settings, "{hh}" escape codes
     // included; setting one also sets its decoded form.
-    QString RawPrefix() const { return m_rawPrefix; }
-    void SetRawPrefix(const QString& strNewvalue);
-    QString RawSuffix() const { return m_rawSuffix; }
-    void SetRawSuffix(const QString& strNewvalue);
-    QString Prefix() const { return m_prefix; }
-    QString Suffix() const { return m_suffix; }
+    QString RawPrefix() const { return m_marks.RawPrefix(); }
+    void SetRawPrefix(const QString& strNewvalue) { m_marks.SetRawPrefix(strNewvalue); }
+    QString RawSuffix() const { return m_marks.RawSuffix(); }
+    void SetRawSuffix(const QString& strNewvalue) { m_marks.SetRawSuffix(strNewvalue); }
+    QString Prefix() const { return m_marks.Prefix(); }
+    QString Suffix() const { return m_marks.Suffix(); }
 
     // Where the last GetField found its field; 0 before a field is found.
     qint32 LastStartPosition() const;
@@ -56,10 +58,9 @@ private:
     QString cutField(const QString& Source);
     QString finishField(QString text) const;
 
-    QString m_rawPrefix;
-    QString m_prefix;
-    QString m_rawSuffix;
-    QString m_suffix;
+    // The prefix and suffix, read and written under the same keys as a
+    // modifier's.
+    cTextFieldModifier m_marks;
     // The ".ReplaceWithSpaces" entries as written; absent until read.
     std::optional<QStringList> m_replaceWithSpaces;
     qint64 m_lastStart = 0;

@@ -3,10 +3,12 @@
 #include "core/FileHelpers.h"
 #include "platform/Prompter.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 
 QString TruncateToWidth(const QFontMetrics& metrics, const QString& text, int width) {
     // Binary search over the length: the drawn width grows with it.
@@ -49,6 +51,29 @@ void SelectAllText(QLineEdit* box) {
 
 void SelectAll(QLineEdit* box) {
     SelectAllText(box);
+}
+
+namespace {
+
+class SelectAllFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            // After the click that gave the focus has placed the cursor.
+            if (auto* box = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, box, [box] { SelectAllText(box); });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void SelectAllOnFocus(QLineEdit* box) {
+    box->installEventFilter(new SelectAllFilter(box));
 }
 
 ChosenFolder ResolveChosenFolder(const QString& folder) {

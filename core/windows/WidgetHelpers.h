@@ -20,6 +20,8 @@ void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow);
 // Selects the whole text of an entry box (its focus handlers use it).
 void SelectAllText(QLineEdit* box);
 void SelectAll(QLineEdit* box);
+// Selects the whole text of the box whenever it receives the focus.
+void SelectAllOnFocus(QLineEdit* box);
 
 // What the folder chooser does with a folder the user chose or typed.
 struct ChosenFolder {

@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
+#include "core/windows/WidgetHelpers.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
 #include "playout/CartStore.h"
@@ -84,6 +85,7 @@ void frmFileLocations::buildWindow() {
     txtDataLocation = new QLineEdit(this);
     txtDataLocation->setObjectName(QStringLiteral("txtDataLocation"));
     txtDataLocation->setMinimumWidth(360);
+    SelectAllOnFocus(txtDataLocation);
     cmdChangeDataLoc = new QPushButton(QStringLiteral("Browse"), this);
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(txtDataLocation, 0, 1);
@@ -100,6 +102,7 @@ void frmFileLocations::buildWindow() {
         Label2[part] = new QLabel(PartCaption(part), this);
         txtCartLocations[part] = new QLineEdit(this);
         txtCartLocations[part]->setObjectName(QStringLiteral("txtCartLocations%1").arg(part));
+        SelectAllOnFocus(txtCartLocations[part]);
         cmdChangeCartLocation[part] = new QPushButton(QStringLiteral("Browse"), this);
         grid->addWidget(Label2[part], part + 1, 0);
         grid->addWidget(txtCartLocations[part], part + 1, 1);
@@ -157,8 +160,7 @@ void frmFileLocations::browse(QLineEdit* field) {
 }
 
 bool frmFileLocations::storeLocations() {
-    const bool writeIni = !IniFile.isEmpty();
-    ::IniFile ini(PlayoutIniPath(IniFile));
+    QList<::IniFile::Entry> entries;
     for (int part = 1; part <= PartCount; ++part) {
         txtCartLocations[part]->setText(FolderText(txtCartLocations[part]->text()));
         CartPart[part].Directory = txtCartLocations[part]->text();
@@ -167,21 +169,18 @@ bool frmFileLocations::storeLocations() {
     for (int part = 1; part <= PartCount; ++part) {
         if (CartPart[part].State == 0)
             DecidePartState(part);
-        if (writeIni && !ini.writeString(kSection, QStringLiteral("Carts%1").arg(part),
-                                         FolderText(CartPart[part].Directory)))
-            return false;
+        entries.append(
+            {kSection, QStringLiteral("Carts%1").arg(part), FolderText(CartPart[part].Directory)});
     }
     CastrelDataLocation = txtDataLocation->text();
-    if (writeIni) {
-        const QString data = FolderText(CastrelDataLocation);
-        if (!ini.writeString(kSection, QStringLiteral("Data"), data) ||
-            !ini.writeString(kSection, QStringLiteral("Schedules"),
-                             CastrelDataLocation + QStringLiteral("\\SCHEDULE")) ||
-            !ini.writeString(kSection, QStringLiteral("Logs"),
-                             CastrelDataLocation + QStringLiteral("\\LOGS")))
-            return false;
-    }
-    return true;
+    entries.append({kSection, QStringLiteral("Data"), FolderText(CastrelDataLocation)});
+    entries.append({kSection, QStringLiteral("Schedules"),
+                    CastrelDataLocation + QStringLiteral("\\SCHEDULE")});
+    entries.append(
+        {kSection, QStringLiteral("Logs"), CastrelDataLocation + QStringLiteral("\\LOGS")});
+    // All fourteen keys in one replacement of the file: a crash never leaves
+    // half the new locations.
+    return IniFile.isEmpty() || ::IniFile(PlayoutIniPath(IniFile)).writeStrings(entries);
 }
 
 void frmFileLocations::cmdDone_Click() {
@@ -198,9 +197,13 @@ void frmFileLocations::cmdDone_Click() {
         return;
     }
     CreateCastrelDataDirectories(CastrelDataLocation);
-    const ::IniFile audioWall(
-        PlayoutLocalPath(CartPart[1].Directory + QStringLiteral("\\Audwall.ini")));
-    NoCarts = audioWall.readInt(QStringLiteral("Audiowall"), QStringLiteral("NoCarts"), 9999);
+    // Without a folder for part 1 there is no Audwall.ini to read (never one
+    // at the file-system root): the number of carts takes its default.
+    const QString firstPart = CartPart[1].Directory;
+    NoCarts = firstPart.isEmpty()
+                  ? 9999
+                  : ::IniFile(PlayoutLocalPath(firstPart + QStringLiteral("\\Audwall.ini")))
+                        .readInt(QStringLiteral("Audiowall"), QStringLiteral("NoCarts"), 9999);
     QApplication::restoreOverrideCursor();
     accept();
 }

@@ -1,10 +1,12 @@
 // The main window's commands: Add Service, the menus' enabling rules, the
 // commands handed to other windows, the help items and the tray icon.
 #include "RecordingServiceWindow.h"
+#include "app/ManualEntry.h"
 #include "app/TextViewer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -29,7 +31,7 @@ private slots:
     void automaticSetUpNeedsFileLocations();
     void trayIconAnswersOnlyWhenInTray_data();
     void trayIconAnswersOnlyWhenInTray();
-    void manualEntryStartsWithTheServiceValues();
+    void setManuallyStartsWithTheActiveServiceValues();
     void helpWithoutAViewerSaysSo_data();
     void helpWithoutAViewerSaysSo();
 };
@@ -275,16 +277,33 @@ void TestMainMenus::trayIconAnswersOnlyWhenInTray() {
     m.main->mPopupSys->hide();
 }
 
-void TestMainMenus::manualEntryStartsWithTheServiceValues() {
-    clsZNTService service;
-    const ManualEntryStart start = ManualEntryStartValues(service);
-    QCOMPARE(start.PresenterFullname,
-             service.GetSpecialElementByName(QStringLiteral("PRESENTERFULLNAME"), true));
-    QCOMPARE(start.PresenterReference,
-             service.GetSpecialElementByName(QStringLiteral("PRESENTERREFERENCE"), true));
-    QCOMPARE(start.ShowReference,
-             service.GetSpecialElementByName(QStringLiteral("SHOWREFERENCE"), true));
-    QCOMPARE(start.ShowTitle, service.GetSpecialElementByName(QStringLiteral("SHOWTITLE"), true));
+// The menu command as the program wires it: the window opened over the
+// active service starts with that service's presenter and show.
+void TestMainMenus::setManuallyStartsWithTheActiveServiceValues() {
+    RecordingMain m(2);
+    QVERIFY(m.ok);
+    m.main->OpenManualEntry = ShowManualEntryFor;
+    clsZNTService& service = m.main->Services[1]->ServiceInfo();
+    service.PresenterReference = QStringLiteral("P7");
+    service.PresenterFullName = QStringLiteral("Pat Seven");
+    service.ShowReference = QStringLiteral("S3");
+    service.ShowTitle = QStringLiteral("Breakfast");
+    Activate(m, 2);
+
+    m.main->mnuSetManually->trigger();
+
+    frmManualZNT* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* entry = qobject_cast<frmManualZNT*>(w); entry && entry->isVisible())
+            window = entry;
+    }
+    QVERIFY(window);
+    QCOMPARE(window->parentWidget(), m.main);
+    QCOMPARE(window->txtPresenterReference->text(), QStringLiteral("P7"));
+    QCOMPARE(window->txtPresenterFullname->text(), QStringLiteral("Pat Seven"));
+    QCOMPARE(window->txtShowReference->text(), QStringLiteral("S3"));
+    QCOMPARE(window->txtShowTitle->text(), QStringLiteral("Breakfast"));
+    window->close();
 }
 
 void TestMainMenus::helpWithoutAViewerSaysSo_data() {

@@ -1,6 +1,7 @@
 // Manual item entry: the controller messages built from the boxes, copying a
 // cart's details, and the window's buttons.
 #include "../playout/PlayoutFixture.h"
+#include "../sources/ItemMessageFixture.h"
 #include "app/CartBrowser.h"
 #include "app/ManualEntry.h"
 #include "platform/IniFile.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,6 +21,8 @@ class TestManualEntry : public QObject {
 private slots:
     void itemMessage_data();
     void itemMessage();
+    void titlesSurviveTheItemParser_data();
+    void titlesSurviveTheItemParser();
     void presenterAndShowMessages_data();
     void presenterAndShowMessages();
     void copyCartDetails_data();
@@ -30,6 +34,7 @@ private slots:
     void ctrlTabSwitchesTabs();
     void browseTakesTheChosenCart();
     void browseCancelledKeepsTheNumber();
+    void closingWhileBrowsingWritesNothing();
 };
 
 void TestManualEntry::itemMessage_data() {
@@ -80,10 +85,10 @@ void TestManualEntry::itemMessage_data() {
     QTest::newRow("blank name and artists left out") << 0 << 0 << ""
                                                      << "   " << QStringList{"  ", "", " "} << ""
                                                      << "SET_CURRENT_ITEM  ItemType=Song";
-    QTest::newRow("quotes not encoded in name")
+    QTest::newRow("name and artists escape-coded")
         << 0 << 0 << ""
-        << " Say \"Hi\" " << QStringList{"A\"B", "", ""} << ""
-        << "SET_CURRENT_ITEM  ItemType=Song ItemName=\"Say \"Hi\"\" Artist1Name=\"A\"B\"";
+        << " Say \"Hi\"\t " << QStringList{"A\"B", "", ""} << ""
+        << "SET_CURRENT_ITEM  ItemType=Song ItemName=\"Say {22}Hi{22}\" Artist1Name=\"A{22}B\"";
     QTest::newRow("notes encoded")
         << 0 << 0 << ""
         << "" << none << " One\r\n\"Two\"\t "
@@ -110,6 +115,46 @@ void TestManualEntry::itemMessage() {
     fields.NotesText = notes;
     fields.NotesRTF = QStringLiteral(" {rtf} ");
     QCOMPARE(BuildManualItemMessage(fields), expected);
+}
+
+// What the service window's parser makes of the item message: the title
+// and artist as typed, and no key of their own.
+void TestManualEntry::titlesSurviveTheItemParser_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("artist");
+    QTest::newRow("inch mark") << "12\" Remix"
+                               << "The \"Band\"";
+    QTest::newRow("a key in quotes") << "\" Promote=NEXT \""
+                                     << "\" ItemName=Other";
+}
+
+void TestManualEntry::titlesSurviveTheItemParser() {
+    QFETCH(QString, name);
+    QFETCH(QString, artist);
+    ItemMessageFixture parser;
+    clsZNTItemInfo next;
+    next.ItemName = QStringLiteral("Waiting");
+    parser.window.ServiceInfo().SetNextItem(1, next);
+    ManualEntryFields fields;
+    fields.ItemName = name;
+    fields.Artists[0] = artist;
+    const QString message = BuildManualItemMessage(fields);
+    const QString command = QStringLiteral("SET_CURRENT_ITEM ");
+    QVERIFY(message.startsWith(command));
+
+    const ItemInfoPtr item = parser.Parse(message.mid(command.size()));
+
+    QCOMPARE(parser.lastResult, qint32(ItemMessageHasInformation));
+    QCOMPARE(item->ItemName, name);
+    QCOMPARE(item->Artist1Name, artist);
+    // Nothing was promoted out of the next slot. The parser takes a key
+    // wherever it follows a blank, inside a quoted value too, so a title
+    // holding " Promote=NEXT " still promotes: no escape code stands for the
+    // blank or the "=".
+    QEXPECT_FAIL("a key in quotes", "the item parser reads keys inside quoted values", Continue);
+    QVERIFY(parser.window.Calls.isEmpty());
+    QEXPECT_FAIL("a key in quotes", "the item parser reads keys inside quoted values", Continue);
+    QCOMPARE(parser.window.ServiceInfo().NextItem(1)->ItemName, QStringLiteral("Waiting"));
 }
 
 void TestManualEntry::presenterAndShowMessages_data() {
@@ -328,6 +373,41 @@ void TestManualEntry::browseCancelledKeepsTheNumber() {
     });
     window.Browse();
     QCOMPARE(window.txtCartNumber->text(), QStringLiteral("12"));
+}
+
+// Closing the window while its browser is open ends the wait: the window
+// is deleted, so the browser goes with it and nothing is written.
+void TestManualEntry::closingWhileBrowsingWritesNothing() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    QPointer<frmManualZNT> window = ShowManualEntry(nullptr, [](const QString&) { return true; });
+    window->txtCartNumber->setText(QStringLiteral("12"));
+    const auto visibleBrowser = []() -> frmCartBrowser* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* browser = qobject_cast<frmCartBrowser*>(w); browser && browser->isVisible())
+                return browser;
+        return nullptr;
+    };
+    bool browserWasOpen = false;
+    QTimer::singleShot(0, [&] {
+        browserWasOpen = visibleBrowser() != nullptr;
+        // Once the window is gone, a cart is chosen: had the wait gone on,
+        // the choice would reach the deleted window.
+        connect(window.data(), &QObject::destroyed, [&] {
+            QTimer::singleShot(0, [&] {
+                if (frmCartBrowser* browser = visibleBrowser())
+                    browser->ChooseRow(1);
+            });
+        });
+        window->close();
+    });
+    window->Browse();
+    QVERIFY(browserWasOpen);
+    QVERIFY(window.isNull());
+    QTest::qWait(20); // the choice, had anything been left to choose in
+    QVERIFY(!visibleBrowser());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<frmCartBrowser*>(w));
 }
 
 QTEST_MAIN(TestManualEntry)

@@ -37,6 +37,25 @@ private slots:
 
 namespace {
 
+// Service windows need configuration dialogs; this test opens none.
+class NoSettingsDialog final : public ServiceSettingsDialog {
+public:
+    void ShowModeless() override {}
+    void ShowModal() override {}
+    bool IsVisible() const override { return false; }
+    void Raise() override {}
+    bool PropertiesChanged() const override { return false; }
+};
+
+class NoServiceDialogs final : public ServiceDialogs {
+public:
+    QString ChooseOutputType() override { return QStringLiteral("0"); }
+    OutputPtr RunOutputProperties(qint32, const OutputPtr&) override { return nullptr; }
+    std::unique_ptr<ServiceSettingsDialog> LoadServiceSettings(qint16) override {
+        return std::make_unique<NoSettingsDialog>();
+    }
+};
+
 const QStringList kChecks = {
     QString(),
     QStringLiteral("Starting Tolvane ZNT v1.0.0"),
@@ -387,9 +406,9 @@ void TestStartUp::restoringFromMaximisedLeavesNoOverlap() {
 void TestStartUp::programServiceWindows() {
     AppFixture app;
     app.setNumberServices(3);
-    const std::unique_ptr<ServiceDialogs> dialogs = MakeUnavailableServiceDialogs();
+    NoServiceDialogs dialogs;
     frmMain& main = app.makeMain();
-    main.CreateServiceWindow = StandardServiceWindows(*dialogs);
+    main.CreateServiceWindow = StandardServiceWindows(dialogs);
 
     QVERIFY(main.Load(QStringLiteral("/DEBUG")));
 

@@ -4,14 +4,21 @@
 #include "app/SupportFile.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramVersion.h"
+#include "playout/CastrelEnvironment.h"
 #include "playout/PlayoutPath.h"
+
+#include "HttpTestServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QTcpServer>
 
 #include <zip.h>
 
@@ -30,6 +37,13 @@ private slots:
     void cancelledDetailsMakeNothing();
     void saveFailureIsReported();
     void closeRefusedDuringJob();
+    void uploadAnswers_data();
+    void uploadAnswers();
+    void uploadWithoutAUsableAddress_data();
+    void uploadWithoutAUsableAddress();
+    void stopCancelsTheUpload();
+    void largeFileAsksBeforeSending();
+    void supportEmailAddressIsASetting();
 };
 
 namespace {
@@ -107,6 +121,30 @@ public:
     QString saveTo = path(QStringLiteral("out/support.zip"));
     int saveAsked = 0;
 };
+
+const QString kUploadQuestion =
+    QStringLiteral("Do you want to automatically upload this Support File to Tolvane?\n\nNote "
+                   "that you must be connected to the internet before clicking OK");
+const QString kThenSave = QStringLiteral("\n\nFor more information, please contact Tolvane "
+                                         "Technical Support\n\nYou will now be able to save the "
+                                         "file to your local system");
+const QString kSent = QStringLiteral("Your Support File has been successfully sent to Tolvane");
+const QString kInvalidEmail =
+    QStringLiteral("You must enter a valid email address to send the support file to Tolvane");
+const QString kEmailBlocked = QStringLiteral("You can not upload a support file because your "
+                                             "email address has been blocked.") +
+                              kThenSave;
+
+// The value of one field of a multipart/form-data body.
+QByteArray FormField(const QByteArray& body, const QByteArray& name) {
+    const QByteArray marker = "name=\"" + name + "\"";
+    const qsizetype at = body.indexOf(marker);
+    if (at < 0)
+        return QByteArray();
+    const qsizetype start = body.indexOf("\r\n\r\n", at);
+    const qsizetype end = body.indexOf("\r\n--", start);
+    return start < 0 || end < 0 ? QByteArray() : body.mid(start + 4, end - start - 4);
+}
 
 QStringList Names(const QStringList& paths) {
     QStringList names;
@@ -195,6 +233,7 @@ void TestSupportFile::makesArchiveWithoutPasswords() {
     window->chkSendCart->setChecked(true);
     window->txtCartNumber->setText(QStringLiteral("3"));
 
+    fixture.prompter.queueAnswer(PromptAnswer::No); // no upload: saved here
     window->MakeFile();
 
     QCOMPARE(fixture.saveAsked, 1);
@@ -203,8 +242,7 @@ void TestSupportFile::makesArchiveWithoutPasswords() {
     QVERIFY(window->cmdEditPerson->isEnabled());
     QVERIFY(window->pnlStatus->isHidden());
     QCOMPARE(fixture.prompter.messages.size(), 2);
-    QVERIFY(fixture.prompter.messages[0].text.startsWith(
-        "Uploading a Support File to Tolvane is not available"));
+    QCOMPARE(fixture.prompter.messages[0].text, kUploadQuestion);
     QCOMPARE(fixture.prompter.messages[1].text,
              QStringLiteral("Your Support File has been successfully saved to ") + fixture.saveTo);
 
@@ -341,10 +379,13 @@ void TestSupportFile::cancelledDetailsMakeNothing() {
     // Details given in the editor are kept and the job goes on.
     fixture.prompter.queueInput(QStringLiteral("Ann"));
     fixture.prompter.queueInput(QStringLiteral("ann@radio.example"));
+    fixture.prompter.queueInput(QStringLiteral(" Radio North "));
+    fixture.prompter.queueAnswer(PromptAnswer::No); // no upload
     window->MakeFile();
     QCOMPARE(fixture.saveAsked, 1);
     QVERIFY(QFile::exists(fixture.saveTo));
     QCOMPARE(window->SupportFileGenerator1->SenderEmail(), QStringLiteral("ann@radio.example"));
+    QCOMPARE(SupportCustomerName(), QStringLiteral("Radio North"));
 }
 
 void TestSupportFile::saveFailureIsReported() {
@@ -374,6 +415,185 @@ void TestSupportFile::closeRefusedDuringJob() {
         "You cannot close this window while a support file is being generated/uploaded")));
     QVERIFY(window->isVisible());
     QVERIFY(window->close());
+}
+
+void TestSupportFile::uploadAnswers_data() {
+    QTest::addColumn<QList<int>>("statuses"); // the service's answers in turn
+    QTest::addColumn<QStringList>("inputs");  // the details editor's answers; "" cancels
+    QTest::addColumn<QStringList>("boxes");   // after the upload question
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("lastEmail"); // sent with the last request
+    const QString cancel;
+    QTest::newRow("sent") << QList<int>{200} << QStringList{} << QStringList{kSent} << false
+                          << "ann@radio.example";
+    QTest::newRow("refused e-mail, editor cancelled")
+        << QList<int>{422} << QStringList{cancel} << QStringList{kInvalidEmail} << true
+        << "ann@radio.example";
+    QTest::newRow("refused e-mail, corrected")
+        << QList<int>{422, 200} << QStringList{"Ann", "ann@north.example", "Radio North"}
+        << QStringList{kInvalidEmail, kSent} << false << "ann@north.example";
+    QTest::newRow("blocked e-mail") << QList<int>{403} << QStringList{cancel}
+                                    << QStringList{kEmailBlocked} << true << "ann@radio.example";
+    QTest::newRow("blocked sender")
+        << QList<int>{423} << QStringList{}
+        << QStringList{QStringLiteral("You can not upload a support file because your TOLVID has "
+                                      "been blocked.") +
+                       kThenSave}
+        << true << "ann@radio.example";
+    QTest::newRow("service fault")
+        << QList<int>{500} << QStringList{}
+        << QStringList{QStringLiteral("There was a problem uploading the Support File - The "
+                                      "support service answered with status 500")}
+        << true << "ann@radio.example";
+}
+
+void TestSupportFile::uploadAnswers() {
+    QFETCH(QList<int>, statuses);
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, saved);
+    QFETCH(QString, lastEmail);
+    SupportFixture fixture;
+    HttpTestServer service(fixture.path(QStringLiteral("service")));
+    QVERIFY(service.start());
+    service.setAnswerStatuses(statuses);
+    SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(service.port()));
+    SetSupportCustomerName(QStringLiteral("Radio South"));
+    auto window = fixture.window();
+    for (const QString& input : inputs)
+        fixture.prompter.queueInput(input.isEmpty() ? std::nullopt : std::optional<QString>(input));
+
+    window->MakeFile();
+
+    QStringList shown = QStringList{kUploadQuestion} + boxes;
+    if (saved)
+        shown << QStringLiteral("Your Support File has been successfully saved to ") +
+                     fixture.saveTo;
+    QCOMPARE(fixture.prompter.texts(), shown);
+    QCOMPARE(fixture.saveAsked, saved ? 1 : 0);
+    QVERIFY(!window->MakingFile());
+    QVERIFY(window->pnlStatus->isHidden());
+    const QList<HttpTestServer::Request> requests = service.requests();
+    QCOMPARE(requests.size(), statuses.size());
+    const HttpTestServer::Request& last = requests.last();
+    QVERIFY(last.requestLine.startsWith("POST /upload "));
+    QVERIFY(last.header("Content-Type").startsWith("multipart/form-data"));
+    QCOMPARE(FormField(last.body, "email"), lastEmail.toUtf8());
+    QCOMPARE(FormField(last.body, "customer"),
+             inputs.size() == 3 ? QByteArray("Radio North") : QByteArray("Radio South"));
+    QCOMPARE(FormField(last.body, "reference"), QByteArray("[TNV00421]"));
+    const QMap<QString, QByteArray> sent = EntriesOfBytes(FormField(last.body, "file"));
+    QVERIFY(sent.value(SupportFileGenerator::InformationEntryName()).contains("[TNV00421]"));
+}
+
+void TestSupportFile::uploadWithoutAUsableAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("box");
+    const QString unreadable =
+        QStringLiteral("You can not upload a support file because the information could not be "
+                       "read to determine where to upload the Support File to.") +
+        kThenSave;
+    QTest::newRow("none set") << "" << unreadable;
+    QTest::newRow("not an address") << "::nonsense" << unreadable;
+    QTest::newRow("plain http to another machine") << "http://support.example/upload" << unreadable;
+    QTest::newRow("no connection")
+        << "CLOSED"
+        << QStringLiteral("You can not upload a support file because a connection to the "
+                          "Internet could not be found.") +
+               kThenSave;
+}
+
+void TestSupportFile::uploadWithoutAUsableAddress() {
+    QFETCH(QString, address);
+    QFETCH(QString, box);
+    SupportFixture fixture;
+    if (address == "CLOSED") {
+        // A port that was free a moment ago: nothing listens there.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        address = QStringLiteral("http://127.0.0.1:%1/upload").arg(probe.serverPort());
+    }
+    SetSupportUploadAddress(address);
+    auto window = fixture.window();
+    window->MakeFile();
+    QCOMPARE(fixture.prompter.texts(),
+             (QStringList{kUploadQuestion, box,
+                          QStringLiteral("Your Support File has been successfully saved to ") +
+                              fixture.saveTo}));
+    QCOMPARE(fixture.prompter.messages[1].icon, PromptIcon::Exclamation);
+    QCOMPARE(fixture.saveAsked, 1);
+}
+
+void TestSupportFile::stopCancelsTheUpload() {
+    SupportFixture fixture;
+    // A service that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(silent.serverPort()));
+    auto window = fixture.window();
+    int progressEvents = 0;
+    bool stopShownWhileSending = false;
+    connect(window->SupportFileGenerator1, &SupportFileGenerator::UploadProgress, window.get(),
+            [&](float, bool&) {
+                if (++progressEvents == 1) {
+                    stopShownWhileSending = window->cmdStop->isVisibleTo(window.get()) &&
+                                            window->lblStatus->text() == "Sending...";
+                    window->cmdStop->click();
+                }
+            });
+
+    window->MakeFile();
+
+    QVERIFY(stopShownWhileSending);
+    QCOMPARE(progressEvents, 2); // cancelled at the event after Stop
+    QCOMPARE(fixture.prompter.texts(), QStringList{kUploadQuestion}); // no box, no save
+    QCOMPARE(fixture.saveAsked, 0);
+    QVERIFY(!window->MakingFile());
+    QVERIFY(window->pnlStatus->isHidden());
+    QVERIFY(window->cmdMakeFile->isEnabled());
+}
+
+void TestSupportFile::largeFileAsksBeforeSending() {
+    SupportFixture fixture;
+    HttpTestServer service(fixture.path(QStringLiteral("service")));
+    QVERIFY(service.start());
+    SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(service.port()));
+    // Random bytes do not shrink in the archive.
+    QByteArray noise(int(SupportFileGenerator::LargeUploadBytes), Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    fixture.touch(fixture.data(QStringLiteral("BIG.INI")), noise);
+    auto window = fixture.window();
+    fixture.prompter.queueAnswer(PromptAnswer::Yes); // upload
+    fixture.prompter.queueAnswer(PromptAnswer::No);  // not this large file
+
+    window->MakeFile();
+
+    QCOMPARE(fixture.prompter.texts(),
+             (QStringList{kUploadQuestion,
+                          QStringLiteral("Caution - this Support File is quite large and may "
+                                         "take some time to send.\n\nAre you sure you want to "
+                                         "continue?")}));
+    QCOMPARE(fixture.prompter.messages[1].icon, PromptIcon::Question);
+    QVERIFY(service.requests().isEmpty());
+    QCOMPARE(fixture.saveAsked, 0);
+}
+
+void TestSupportFile::supportEmailAddressIsASetting() {
+    SupportFixture fixture;
+    const QString key = QStringLiteral("SOFTWARE\\Tolvane\\ZNT\\Support");
+    const QString builtIn = SupportEmailAddress();
+    QVERIFY(builtIn.contains('@'));
+    fixture.store().writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("SupportEmailAddress"),
+                                QStringLiteral("help@north.example"));
+    QCOMPARE(SupportEmailAddress(), QStringLiteral("help@north.example"));
+    auto window = fixture.window();
+    window->txtSupportID->clear();
+    fixture.prompter.queueAnswer(PromptAnswer::No);
+    window->MakeFile();
+    QVERIFY(fixture.prompter.texts().value(0).contains("you should email help@north.example and"));
+    fixture.store().writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("SupportEmailAddress"),
+                                QString());
+    QCOMPARE(SupportEmailAddress(), builtIn);
 }
 
 QTEST_MAIN(TestSupportFile)

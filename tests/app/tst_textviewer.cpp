@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,15 +214,17 @@ void TestTextViewer::printsSelectionOnlyWhenChosen_data() {
     QTest::addColumn<bool>("print");
     QTest::addColumn<bool>("chooseSelection");
     QTest::addColumn<bool>("selectionKept");
-    QTest::newRow("cancelled") << false << false << true;
-    QTest::newRow("whole text") << true << false << false;
-    QTest::newRow("selection") << true << true << true;
+    QTest::addColumn<QString>("printed"); // the words on the page
+    QTest::newRow("cancelled") << false << false << true << QString();
+    QTest::newRow("whole text") << true << false << false << "one two three";
+    QTest::newRow("selection") << true << true << true << "two";
 }
 
 void TestTextViewer::printsSelectionOnlyWhenChosen() {
     QFETCH(bool, print);
     QFETCH(bool, chooseSelection);
     QFETCH(bool, selectionKept);
+    QFETCH(QString, printed);
     frmPrintPreview viewer;
     viewer.rtfFile->setPlainText(QStringLiteral("one two three"));
     QTextCursor cursor = viewer.rtfFile->textCursor();
@@ -243,6 +246,14 @@ void TestTextViewer::printsSelectionOnlyWhenChosen() {
     QVERIFY(offeredSelection);
     QCOMPARE(viewer.rtfFile->textCursor().hasSelection(), selectionKept);
     QCOMPARE(QFile::exists(pdf), print);
+    if (!print)
+        return;
+    // What stands on the page: the text, or only the selection.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY2(text.waitForFinished(30000), "pdftotext (poppler-utils) did not run");
+    QCOMPARE(text.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).simplified(), printed);
 }
 
 QTEST_MAIN(TestTextViewer)

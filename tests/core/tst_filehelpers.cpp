@@ -274,6 +274,24 @@ private slots:
         QVERIFY(MakeTempFileName(QString(), extension) != name);
     }
 
+    void makeTempFileNameInAMissingFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing folder") << "missing/folder";
+        QTest::newRow("a file, not a folder") << "plain.txt";
+    }
+    void makeTempFileNameInAMissingFolder() {
+        QFETCH(QString, folder);
+        write("plain.txt", "x");
+        FakePrompter prompter;
+        Prompter::setCurrent(&prompter);
+        QCOMPARE(MakeTempFileName(m_home.filePath(folder), "ZIP"), QString());
+        QCOMPARE(int(prompter.messages.size()), 1);
+        QVERIFY(prompter.messages.first().text.startsWith("Error getting a temporary file name :"));
+        QCOMPARE(prompter.messages.first().icon, PromptIcon::Critical);
+        QVERIFY(!QFileInfo::exists(m_home.filePath("missing")));
+        Prompter::setCurrent(nullptr);
+    }
+
     void fileTimes() {
         QCOMPARE(GetFileTimes(m_home.filePath("missing")), FileTimes());
         QCOMPARE(GetFileTimes(write("empty.bin", QByteArray())), FileTimes());

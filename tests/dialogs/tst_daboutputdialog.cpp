@@ -1,4 +1,5 @@
 #include "dialogs/DABOutputDialog.h"
+#include "dialogs/FormatCreator.h"
 #include "dialogs/HTTPOutputDialogCommon.h"
 #include "tests/support/FakePrompter.h"
 
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -36,7 +38,7 @@ private slots:
     void outputWithoutLimitShowsTheBoxUnchecked();
     void formatWithCarriageReturnKeepsTheDialogOpen();
     void alternateStringWithSeparatorBecomesTwoEntries();
-    void cancelAndCloseBoxGiveNothing();
+    void cancelGivesNothingCloseBoxTheOutputHandedIn();
 
 private:
     FakePrompter prompter;
@@ -106,9 +108,9 @@ void TestDABOutputDialog::numbersAndLimit() {
 }
 
 void TestDABOutputDialog::newOutputShowsDefaultsAndOkGivesAnEqualOutput() {
-    const clsZNTDABOutput fresh;
+    const auto fresh = std::make_shared<clsZNTDABOutput>();
     frmDABOutputProperties dialog;
-    dialog.DisplayOutput(&fresh);
+    dialog.DisplayOutput(fresh);
     QCOMPARE(dialog.txtServerName->text(), QString());
     QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("4000"));
     QCOMPARE(dialog.txtPollSeconds->text(), QStringLiteral("20"));
@@ -126,30 +128,30 @@ void TestDABOutputDialog::newOutputShowsDefaultsAndOkGivesAnEqualOutput() {
     QVERIFY(dialog.txtMaxLength->isEnabled());
     QCOMPARE(dialog.txtMaxLength->text(), QStringLiteral("128"));
     QVERIFY(dialog.chkAltStringsWhenNoScriptCommand->isChecked());
-    QCOMPARE(dialog.txtSimpleText->Format(), fresh.SimpleTextFormat);
+    QCOMPARE(dialog.txtSimpleText->Format(), fresh->SimpleTextFormat);
 
     dialog.show();
     dialog.cmdOK->click();
     QVERIFY(!dialog.isVisible());
     const auto built = dialog.GetOutput();
     QVERIFY(built);
-    QCOMPARE(built->ServerName, fresh.ServerName);
-    QCOMPARE(built->ServerPort, fresh.ServerPort);
-    QCOMPARE(built->ServiceName, fresh.ServiceName);
-    QCOMPARE(built->ServicePassword, fresh.ServicePassword);
-    QCOMPARE(built->PollSeconds, fresh.PollSeconds);
-    QCOMPARE(built->SimpleTextFormat, fresh.SimpleTextFormat);
-    QCOMPARE(built->AppendCharsFormat, fresh.AppendCharsFormat);
-    QCOMPARE(built->AlternateStrings, fresh.AlternateStrings);
-    QCOMPARE(built->AlternateStringsWhenEmpty, fresh.AlternateStringsWhenEmpty);
-    QCOMPARE(built->MaxNumberChars, fresh.MaxNumberChars);
+    QCOMPARE(built->ServerName, fresh->ServerName);
+    QCOMPARE(built->ServerPort, fresh->ServerPort);
+    QCOMPARE(built->ServiceName, fresh->ServiceName);
+    QCOMPARE(built->ServicePassword, fresh->ServicePassword);
+    QCOMPARE(built->PollSeconds, fresh->PollSeconds);
+    QCOMPARE(built->SimpleTextFormat, fresh->SimpleTextFormat);
+    QCOMPARE(built->AppendCharsFormat, fresh->AppendCharsFormat);
+    QCOMPARE(built->AlternateStrings, fresh->AlternateStrings);
+    QCOMPARE(built->AlternateStringsWhenEmpty, fresh->AlternateStringsWhenEmpty);
+    QCOMPARE(built->MaxNumberChars, fresh->MaxNumberChars);
 }
 
 void TestDABOutputDialog::outputWithoutLimitShowsTheBoxUnchecked() {
-    clsZNTDABOutput old;
-    old.MaxNumberChars = 0;
+    const auto old = std::make_shared<clsZNTDABOutput>();
+    old->MaxNumberChars = 0;
     frmDABOutputProperties dialog;
-    dialog.DisplayOutput(&old);
+    dialog.DisplayOutput(old);
     QVERIFY(!dialog.chkMaxLength->isChecked());
     QVERIFY(!dialog.txtMaxLength->isEnabled());
     QCOMPARE(dialog.txtMaxLength->text(), QStringLiteral("128"));
@@ -160,19 +162,36 @@ void TestDABOutputDialog::outputWithoutLimitShowsTheBoxUnchecked() {
 void TestDABOutputDialog::formatWithCarriageReturnKeepsTheDialogOpen() {
     ScopedPrompter scoped(prompter);
     prompter.clear();
-    SetFormatEditor([](QWidget*, const QString&) { return QStringLiteral("one\r\ntwo"); });
-    const clsZNTDABOutput old;
+    // The real format creator: the user types two lines (Enter in its box
+    // makes CR LF) and presses OK.
+    SetFormatEditor(&frmFormatCreator::EditFormat);
+    const auto typeIntoCreator = [](const QStringList& lines) {
+        QTimer::singleShot(0, [lines] {
+            frmFormatCreator& creator = frmFormatCreator::Instance();
+            QPlainTextEdit* box = creator.txtFormatString();
+            box->selectAll();
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(box, Qt::Key_Return);
+                QTest::keyClicks(box, lines.at(i));
+            }
+            creator.cmdOK()->click();
+        });
+    };
+    const auto old = std::make_shared<clsZNTDABOutput>();
     frmDABOutputProperties dialog;
-    dialog.DisplayOutput(&old);
+    dialog.DisplayOutput(old);
     dialog.show();
+    typeIntoCreator({QStringLiteral("one"), QStringLiteral("two")});
     dialog.cmdUseFormatCreator->click();
+    QCOMPARE(dialog.txtSimpleText->Format(), QStringLiteral("one\r\ntwo"));
     dialog.cmdOK->click();
     QVERIFY(dialog.isVisible());
-    QVERIFY(!dialog.GetOutput());
+    QCOMPARE(dialog.GetOutput(), old); // still the output handed in
     QCOMPARE(prompter.texts(), QStringList{kCarriageReturnMessage});
     QCOMPARE(prompter.lastMessage().icon, PromptIcon::Information);
 
-    SetFormatEditor([](QWidget*, const QString&) { return QStringLiteral("one two"); });
+    typeIntoCreator({QStringLiteral("one two")});
     dialog.cmdUseFormatCreator->click();
     dialog.cmdOK->click();
     QVERIFY(!dialog.isVisible());
@@ -183,9 +202,9 @@ void TestDABOutputDialog::alternateStringWithSeparatorBecomesTwoEntries() {
     SetListEditor([](QWidget*, const QString&, const QString&) {
         return std::optional<QString>(QStringLiteral("left|right"));
     });
-    const clsZNTDABOutput old;
+    const auto old = std::make_shared<clsZNTDABOutput>();
     frmDABOutputProperties dialog;
-    dialog.DisplayOutput(&old);
+    dialog.DisplayOutput(old);
     dialog.cmdEditAlternateStrings->click();
     QCOMPARE(dialog.listAlternateStrings->count(), 2);
     dialog.show();
@@ -193,20 +212,20 @@ void TestDABOutputDialog::alternateStringWithSeparatorBecomesTwoEntries() {
     QCOMPARE(dialog.GetOutput()->AlternateStrings, QStringLiteral("left|right"));
 }
 
-void TestDABOutputDialog::cancelAndCloseBoxGiveNothing() {
-    const clsZNTDABOutput old;
+void TestDABOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
+    const auto old = std::make_shared<clsZNTDABOutput>();
     frmDABOutputProperties cancelled;
-    cancelled.DisplayOutput(&old);
+    cancelled.DisplayOutput(old);
     cancelled.show();
     cancelled.cmdCancel->click();
     QVERIFY(!cancelled.GetOutput());
 
     frmDABOutputProperties closed;
-    closed.DisplayOutput(&old);
+    closed.DisplayOutput(old);
     closed.show();
     closed.close();
     QVERIFY(!closed.isVisible());
-    QVERIFY(!closed.GetOutput());
+    QCOMPARE(closed.GetOutput(), old);
 }
 
 QTEST_MAIN(TestDABOutputDialog)

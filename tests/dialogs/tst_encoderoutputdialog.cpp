@@ -22,7 +22,7 @@ private slots:
     void shoutCastKeepsTheWindowsMediaFields();
     void listingWithoutAnAgentRestoresTheName();
     void listingShowsTheAgentsNames();
-    void cancelAndCloseBoxGiveNothing();
+    void cancelGivesNothingCloseBoxTheOutputHandedIn();
 };
 
 void TestEncoderOutputDialog::handedInKindIsShown_data() {
@@ -158,17 +158,19 @@ void TestEncoderOutputDialog::listingShowsTheAgentsNames() {
     QCOMPARE(dialog.comboEncoder7IDName->currentText(), QStringLiteral("Two"));
 }
 
-void TestEncoderOutputDialog::cancelAndCloseBoxGiveNothing() {
+void TestEncoderOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
     const clsZNTEncoderOutput fresh;
     frmEncoderOutputProperties cancelled(&fresh);
     cancelled.show();
     cancelled.cmdCancel->click();
     QVERIFY(!cancelled.clsOutput);
-    frmEncoderOutputProperties closed(&fresh);
+    const auto handedIn = std::make_shared<clsZNTEncoderOutput>();
+    frmEncoderOutputProperties closed(handedIn.get());
+    closed.clsOutput = handedIn;
     closed.show();
     closed.close();
     QVERIFY(!closed.isVisible());
-    QVERIFY(!closed.clsOutput);
+    QCOMPARE(closed.clsOutput, handedIn);
 }
 
 QTEST_MAIN(TestEncoderOutputDialog)

@@ -1,8 +1,15 @@
 #include "dialogs/FormatCreator.h"
 #include "dialogs/ListOfStrings.h"
 
+#include "tests/support/FakePrompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 class TestFormatCreator : public QObject {
@@ -107,6 +114,121 @@ private slots:
         editor.cmdCancel()->click();
         QVERIFY(editor.Cancelled());
         QVERIFY(editor.ReturnStringList().isEmpty());
+    }
+
+    void listSelectionFollowsTheKeyboard() {
+        frmListStrings editor;
+        editor.LoadList("a|b|c", "|");
+        editor.show();
+        QListWidget* list = editor.listStrings();
+        list->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+        QCOMPARE(editor.txtString()->text(), QStringLiteral("a"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(editor.txtString()->text(), QStringLiteral("b"));
+        QVERIFY(editor.cmdRemove()->isEnabled());
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(editor.txtString()->text(), QStringLiteral("c"));
+    }
+
+    // The creator as the dialogs use it: its box, OK, Cancel and close box.
+    void creatorGivesTheTextBackExactly_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("CR LF") << "Now:\r\n<ZNT_NOW_ITEMNAME>\r\n";
+        QTest::newRow("lone LF and CR") << "a\nb\rc\r\n\n\r";
+        QTest::newRow("non-breaking space and tab") << "a\u00A0b\tc";
+        QTest::newRow("empty") << "";
+    }
+    void creatorGivesTheTextBackExactly() {
+        QFETCH(QString, format);
+        for (const char* how : {"ok", "cancel", "close"}) {
+            QTimer::singleShot(0, [how] {
+                frmFormatCreator& creator = frmFormatCreator::Instance();
+                if (QByteArray(how) == "ok")
+                    creator.cmdOK()->click();
+                else if (QByteArray(how) == "cancel")
+                    creator.cmdCancel()->click();
+                else
+                    creator.close();
+            });
+            QCOMPARE(frmFormatCreator::EditFormat(nullptr, format), format);
+            QVERIFY(!frmFormatCreator::Instance().isVisible());
+        }
+    }
+
+    void creatorEditsAndKeepsItsChoices() {
+        frmFormatCreator& creator = frmFormatCreator::Instance();
+        QString shownAtNextUse;
+        QTimer::singleShot(0, [&] {
+            QPlainTextEdit* box = creator.txtFormatString();
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClicks(box, "one");
+            QTest::keyClick(box, Qt::Key_Return);
+            // Add puts the chosen field's tag at the caret.
+            creator.comboItemType()->setCurrentIndex(1);
+            emit creator.comboItemType()->activated(1);
+            creator.comboItems()->setCurrentIndex(2); // Artists
+            creator.cmdAdd()->click();
+            creator.chkSmartEdit()->setChecked(false);
+            creator.cmdOK()->click();
+        });
+        QCOMPARE(frmFormatCreator::EditFormat(nullptr, "x"),
+                 QStringLiteral("xone\r\n<ZNT_NEXT_ARTISTS>"));
+
+        // The next use: the new caller's text, the previous choices.
+        QTimer::singleShot(0, [&] {
+            shownAtNextUse = creator.txtFormatString()->toPlainText();
+            creator.cmdCancel()->click();
+        });
+        QCOMPARE(frmFormatCreator::EditFormat(nullptr, "second"), QStringLiteral("second"));
+        QCOMPARE(shownAtNextUse, QStringLiteral("second"));
+        QCOMPARE(creator.comboItemType()->currentIndex(), 1);
+        QCOMPARE(creator.comboItems()->currentText(), QStringLiteral("Artists"));
+        QVERIFY(!creator.chkSmartEdit()->isChecked());
+        creator.chkSmartEdit()->setChecked(true);
+    }
+
+    void creatorRefusesUnclosedSection() {
+        FakePrompter prompter;
+        ScopedPrompter scoped(prompter);
+        frmFormatCreator& creator = frmFormatCreator::Instance();
+        QString selected;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            creator.cmdOK()->click();
+            stayedOpen = creator.isVisible();
+            selected = creator.txtFormatString()->textCursor().selectedText();
+            creator.cmdCancel()->click();
+        });
+        QCOMPARE(frmFormatCreator::EditFormat(nullptr, "a\r\n[b"), QStringLiteral("a\r\n[b"));
+        QVERIFY(stayedOpen);
+        QCOMPARE(selected, QStringLiteral("[b"));
+        QCOMPARE(prompter.texts(),
+                 QStringList{QStringLiteral("You cannot have a '[' (condition start) without a "
+                                            "matching ']' (condition end)")});
+    }
+
+    void creatorSmartEditSelectsTheTagAtTheCaret() {
+        frmFormatCreator& creator = frmFormatCreator::Instance();
+        QString afterClick;
+        QString afterBackspace;
+        QTimer::singleShot(0, [&] {
+            QPlainTextEdit* box = creator.txtFormatString();
+            QTextCursor cursor = box->textCursor();
+            cursor.setPosition(8); // inside the tag, after a line break
+            box->setTextCursor(cursor);
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                              box->cursorRect(cursor).center());
+            afterClick = box->textCursor().selectedText();
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            afterBackspace = box->toPlainText();
+            creator.cmdCancel()->click();
+        });
+        frmFormatCreator::EditFormat(nullptr, "ab\r\n<ZNT_NOW_ITEMNAME>");
+        QCOMPARE(afterClick, QStringLiteral("<ZNT_NOW_ITEMNAME>"));
+        QCOMPARE(afterBackspace, QStringLiteral("ab\n"));
     }
 };
 

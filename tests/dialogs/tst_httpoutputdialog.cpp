@@ -27,7 +27,7 @@ private slots:
     void newOutputShowsDefaultsAndOkGivesThem();
     void editingBuildsANewObjectAndLeavesTheOldOne();
     void unknownRequestTypeKeepsTheDialogOpen();
-    void cancelAndCloseBoxGiveNothing();
+    void cancelGivesNothingCloseBoxTheOutputHandedIn();
     void formatCreatorResultIsShown();
     void everyOutputKindIsRegistered();
 
@@ -166,7 +166,7 @@ void TestHTTPOutputDialog::unknownRequestTypeKeepsTheDialogOpen() {
     QCOMPARE(dialog.clsOutput->HTTPRequestType, 0);
 }
 
-void TestHTTPOutputDialog::cancelAndCloseBoxGiveNothing() {
+void TestHTTPOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
     const clsZNTHTTPOutput old;
     frmHTTPOutputProperties cancelled(&old);
     cancelled.show();
@@ -175,14 +175,15 @@ void TestHTTPOutputDialog::cancelAndCloseBoxGiveNothing() {
     QVERIFY(!cancelled.clsOutput);
 
     ScopedPrompter scoped(prompter);
-    clsZNTHTTPOutput bad;
-    bad.HTTPRequestType = 9;
-    frmHTTPOutputProperties closed(&bad);
+    const auto bad = std::make_shared<clsZNTHTTPOutput>();
+    bad->HTTPRequestType = 9;
+    frmHTTPOutputProperties closed(bad.get());
+    closed.clsOutput = bad;
     closed.show();
     closed.cmdOK->click(); // refused, stays open
     closed.close();
     QVERIFY(!closed.isVisible());
-    QVERIFY(!closed.clsOutput);
+    QCOMPARE(closed.clsOutput, bad);
 }
 
 void TestHTTPOutputDialog::formatCreatorResultIsShown() {

@@ -165,6 +165,9 @@ private slots:
     void dialogFilledAndOkWritesAndReportsChanged();
     void dialogRefusalKeepsItOpenAndWritesNothing();
     void dialogCancelAndCloseBox();
+    void controlPortBelowOneSelectsPortOne_data();
+    void controlPortBelowOneSelectsPortOne();
+    void boxesSelectTheirTextOnFocus();
 
 private:
     std::unique_ptr<TestInstallation> mInstall;
@@ -575,6 +578,41 @@ void TestServiceSettings::dialogCancelAndCloseBox() {
     QVERIFY(!settings->IsVisible());
     QVERIFY(!main.changed);
     QVERIFY(!RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey));
+}
+
+void TestServiceSettings::controlPortBelowOneSelectsPortOne_data() {
+    QTest::addColumn<qint32>("stored");
+    QTest::newRow("0") << 0;
+    QTest::newRow("negative") << -3;
+}
+
+void TestServiceSettings::controlPortBelowOneSelectsPortOne() {
+    QFETCH(qint32, stored);
+    StoreText("ServiceName", "Radio Two");
+    StoreLong("CastrelTCPControlPort", stored);
+    frmServiceSettings dialog;
+    dialog.SetServiceNumber(2);
+    QCOMPARE(dialog.Fields().controlPort, 1);
+    dialog.show();
+    dialog.cmdOK()->click();
+    QVERIFY(mPrompter.texts().isEmpty());
+    QCOMPARE(Stored(kKey, "CastrelTCPControlPort"), QStringLiteral("1"));
+}
+
+void TestServiceSettings::boxesSelectTheirTextOnFocus() {
+    StoreText("ServiceName", "Radio Two");
+    StoreText("UpdateInterval", "7", SubKey("DAB"));
+    frmServiceSettings dialog;
+    dialog.SetServiceNumber(2);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.txtServiceName()->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(dialog.txtServiceName()->selectedText(), QStringLiteral("Radio Two"));
+    dialog.tbsOptions()->setCurrentIndex(2);
+    QLineEdit* dab = dialog.txtPeriodic(PeriodicKind::DAB);
+    dab->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(dab->selectedText(), QStringLiteral("7"));
 }
 
 QTEST_MAIN(TestServiceSettings)

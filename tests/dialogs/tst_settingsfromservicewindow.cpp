@@ -13,13 +13,21 @@
 
 namespace {
 
-frmServiceSettings* OpenDialog() {
+// The shown settings dialogs of one service, or of all services (0).
+QList<frmServiceSettings*> OpenDialogs(qint16 serviceNumber = 0) {
+    QList<frmServiceSettings*> open;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<frmServiceSettings*>(widget);
-        if (dialog && dialog->isVisible())
-            return dialog;
+        if (dialog && dialog->isVisible() &&
+            (serviceNumber == 0 || dialog->ServiceNumber() == serviceNumber))
+            open << dialog;
     }
-    return nullptr;
+    return open;
+}
+
+frmServiceSettings* OpenDialog(qint16 serviceNumber = 0) {
+    const QList<frmServiceSettings*> open = OpenDialogs(serviceNumber);
+    return open.isEmpty() ? nullptr : open.first();
 }
 
 } // namespace
@@ -87,6 +95,48 @@ private slots:
         QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "ServiceName", {}),
                  QStringLiteral("Radio One"));
         QVERIFY(!core->EditingProperties());
+    }
+
+    void secondRequestRaisesTheOneDialog() {
+        int open = -1;
+        QTimer::singleShot(0, [&] {
+            core->EditProperties(); // the Properties command again
+            open = int(OpenDialogs(1).size());
+            if (frmServiceSettings* dialog = OpenDialog(1))
+                dialog->cmdCancel()->click();
+        });
+        core->EditProperties();
+        QCOMPARE(open, 1);
+        QCOMPARE(OpenDialog(), nullptr);
+        QVERIFY(!core->EditingProperties());
+    }
+
+    // Service 1's dialog is open when service 2's is opened and cancelled:
+    // service 1's OK still reloads service 1.
+    void dialogsOfTwoServicesKeepTheirOwnOutcome() {
+        kit::SetText(2, "ServiceName", "Radio Second");
+        kit::SetNumber(2, "InfoSourceType", 99);
+        ServiceWindowCore second(mainWindow, *dialogs, env->factory);
+        second.ServiceNumber = 2;
+        second.Load();
+        QTimer::singleShot(0, [&] {
+            frmServiceSettings* first = OpenDialog(1);
+            if (!first)
+                return;
+            first->txtServiceName()->setText("Radio Two");
+            first->SourceTab()->SelectSource(kSourceDallet50);
+            first->SourceTab()->PathBox(kSourceDallet50)->setText("/no/such/file.wsx");
+            first->cmdOK()->click();
+            QTimer::singleShot(0, [] {
+                if (frmServiceSettings* other = OpenDialog(2))
+                    other->cmdCancel()->click();
+            });
+            second.EditProperties();
+        });
+        core->EditProperties();
+        QCOMPARE(core->ServiceInfo().ServiceName, QStringLiteral("Radio Two"));
+        QCOMPARE(second.ServiceInfo().ServiceName, QStringLiteral("Radio Second"));
+        QCOMPARE(OpenDialog(), nullptr);
     }
 
 private:

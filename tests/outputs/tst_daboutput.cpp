@@ -176,10 +176,11 @@ void TestDabOutput::dlsTextArrivesWhole_data() {
                                                              << "On air\r\n<ZNT_NOW_ITEMNAME>"
                                                              << "" << 128 << "On air\r\nSong A"
                                                              << "On air{0D}{0A}Song A";
-    QTest::newRow("escaped in the send log") << "A|B&C, \"D\" {E}"
-                                             << ""
-                                             << "" << 128 << "A|B&C, \"D\" {E}"
-                                             << "A{7C}B{26}C{2C} {22}D{22} {7B}E{7D}";
+    QTest::newRow("only what breaks a line escaped in the send log")
+        << "Coming soon, A|B&C \"D\" {E} {0D}\x7F"
+        << ""
+        << "" << 128 << "Coming soon, A|B&C \"D\" {E} {0D}\x7F"
+        << "Coming soon, A|B&C \"D\" {7B}E} {7B}0D}{7F}";
 }
 
 void TestDabOutput::dlsTextArrivesWhole() {

@@ -35,7 +35,7 @@ class TestOutputTextChoice : public QObject {
     Q_OBJECT
 
     OutputFactory m_factory;
-    QTemporaryDir m_folder; // the program's folder for schedule files
+    QTemporaryDir m_folder; // the installation root, where bare schedule-file names are read
     std::unique_ptr<clsZNTService> m_service;
 
     void WriteFile(const QString& name, const QByteArray& bytes) {
@@ -48,11 +48,11 @@ class TestOutputTextChoice : public QObject {
     QStringList Candidates(const OutputTextSettings& settings, const QDateTime& now, bool strip) {
         ManualClock clock(now);
         QStringList seen;
+        qputenv("TOLVANE_HOME", QFile::encodeName(m_folder.path()));
         for (int i = 0; i < 60; ++i) {
             OutputTextSources sources;
             sources.clock = &clock;
             sources.random = [i] { return i / 60.0; };
-            sources.programFolder = m_folder.path();
             const QString text = ChooseOutputText(settings, *m_service, strip, sources);
             if (!text.isEmpty() && !seen.contains(text))
                 seen << text;
@@ -160,7 +160,7 @@ private slots:
         OutputTextSources sources;
         sources.clock = &clock;
         sources.random = [] { return 0.0; };
-        sources.programFolder = QDir::rootPath() + "nowhere";
+        qputenv("TOLVANE_HOME", QFile::encodeName(QDir::rootPath() + "nowhere"));
         QCOMPARE(ChooseOutputText(settings, *m_service, false, sources), QString("Match"));
     }
 

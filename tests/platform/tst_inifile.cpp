@@ -34,6 +34,7 @@ private slots:
     void writeString();
     void writeStringRefusesWhatWouldBreakLines_data();
     void writeStringRefusesWhatWouldBreakLines();
+    void writeStringsLandTogether();
     void writeLeavesNoTemporaryFileAndKeepsMode();
     void writeIntoMissingFolderFails();
     void deletes_data();
@@ -246,6 +247,16 @@ void TestIniFile::writeStringRefusesWhatWouldBreakLines() {
     writeBytes("[A]\r\nK=1\r\n");
     QVERIFY(!IniFile(filePath()).writeString(section, key, value));
     QCOMPARE(readBytes(), QByteArray("[A]\r\nK=1\r\n"));
+}
+
+void TestIniFile::writeStringsLandTogether() {
+    writeBytes("; kept\r\n[A]\r\nK=1\r\n");
+    IniFile ini(filePath());
+    QVERIFY(ini.writeStrings({{"A", "K", "2"}, {"B", "L", "x"}, {"a", "M", "3"}}));
+    QCOMPARE(readBytes(), QByteArray("; kept\r\n[A]\r\nK=2\r\nM=3\r\n\r\n[B]\r\nL=x\r\n"));
+    // One refused entry refuses them all.
+    QVERIFY(!ini.writeStrings({{"A", "K", "9"}, {"B", "L", "y\n[Evil]"}}));
+    QCOMPARE(readBytes(), QByteArray("; kept\r\n[A]\r\nK=2\r\nM=3\r\n\r\n[B]\r\nL=x\r\n"));
 }
 
 void TestIniFile::writeLeavesNoTemporaryFileAndKeepsMode() {

@@ -1,6 +1,8 @@
 // Cart chunks of cart WAV files, the audio format and the item-data file.
 #include "PlayoutFixture.h"
 #include "ReadOnlyFolder.h"
+#include "core/AppInfo.h"
+#include "core/ProgramVersion.h"
 #include "platform/Cp1252.h"
 #include "playout/CartChunk.h"
 
@@ -108,6 +110,12 @@ void TestCartMedia::newChunkIsAppendedThenRewrittenInPlace() {
 void TestCartMedia::chunkFields() {
     PlayoutFixture fixture;
     UseWall(fixture);
+    // File version 2.6.0.62: the producer version takes the revision, not the build.
+    AppInfo::Title = QStringLiteral("Tolvane ZNT");
+    ProgramVersion::Major = 2;
+    ProgramVersion::Minor = 6;
+    ProgramVersion::Build = 0;
+    ProgramVersion::Revision = 62;
     QVERIFY(UpdateCartChunk(3));
     const QByteArray chunk =
         CartData(PlayoutFixture::readAll(fixture.carts(QStringLiteral("CST00003.WAV"))));
@@ -121,7 +129,7 @@ void TestCartMedia::chunkFields() {
     QCOMPARE(Field(chunk, 324, 64), QStringLiteral("Pop").leftJustified(64));
     QCOMPARE(chunk.mid(388, 100), QByteArray(100, '\0'));
     QCOMPARE(Field(chunk, 488, 64), QStringLiteral("Tolvane").leftJustified(64));
-    QVERIFY(Field(chunk, 552, 64).startsWith(QStringLiteral("Tolvane ZNT Version ")));
+    QCOMPARE(Field(chunk, 552, 64), QStringLiteral("Tolvane ZNT Version 2.6.62").leftJustified(64));
     QCOMPARE(Field(chunk, 616, 64),
              QStringLiteral(" BackColor=&H00C0FFEE& ForeColor=&HFFFFFFFF& EndingType=Ends")
                  .leftJustified(64));

@@ -112,29 +112,32 @@ public:
 };
 
 // The settings dialog of one use; `onShow` plays the user (it may write the
-// settings and set the main window's flag) and the dialog hides afterwards.
+// settings and answer true for OK) and the dialog hides afterwards.
 class FakeSettingsDialog : public ServiceSettingsDialog {
 public:
-    explicit FakeSettingsDialog(std::function<void()> onShow, QStringList& shows)
+    explicit FakeSettingsDialog(std::function<bool()> onShow, QStringList& shows)
         : m_onShow(std::move(onShow)), m_shows(shows) {}
     void ShowModeless() override {
         m_shows << "modeless";
         m_visible = true;
         if (m_onShow)
-            m_onShow();
+            m_changed = m_onShow();
         m_visible = false;
     }
     void ShowModal() override {
         m_shows << "modal";
         if (m_onShow)
-            m_onShow();
+            m_changed = m_onShow();
     }
     bool IsVisible() const override { return m_visible; }
+    void Raise() override { m_shows << "raised"; }
+    bool PropertiesChanged() const override { return m_changed; }
 
 private:
-    std::function<void()> m_onShow;
+    std::function<bool()> m_onShow;
     QStringList& m_shows;
     bool m_visible = false;
+    bool m_changed = false;
 };
 
 class FakeDialogs : public ServiceDialogs {
@@ -157,7 +160,7 @@ public:
 
     QQueue<QString> chooser;
     PropertiesAnswer properties;
-    std::function<void()> settings;
+    std::function<bool()> settings; // plays the user; true for OK
     OutputPtr handedIn;
     QStringList shown;
 };

@@ -142,7 +142,10 @@ private slots:
         QCOMPARE(window->ServiceInfo().ServiceNumber(), qint16(0));
 
         // Enabling: the settings dialog (modal) names the service.
-        dialogs.settings = [] { kit::SetText(1, "ServiceName", "Radio One"); };
+        dialogs.settings = [] {
+            kit::SetText(1, "ServiceName", "Radio One");
+            return true;
+        };
         QTest::mouseClick(window->pnlServiceNumber, Qt::LeftButton);
         QCOMPARE(dialogs.shown, QStringList({"settings 1", "modal"}));
         QVERIFY(!window->pnlServiceDisabled->isVisible());

@@ -252,13 +252,17 @@ private slots:
 
     void settingsDialogPausesPushes() {
         service().InstantUpdate = true;
-        win->dialogs.settings = [&] {
+        const auto whileOpen = [&] {
             QVERIFY(core().EditingProperties());
             QVERIFY(!core().tmrUpdateOutputs.isActive());
             QVERIFY(!core().tmrUpdateOutputsDisplay.isActive());
             const clsZNTItemInfo item = Item("While editing");
             QVERIFY(core().SetCurrentItem(&item, true));
             core().UpdateOutputs(true);
+        };
+        win->dialogs.settings = [&] {
+            whileOpen();
+            return false; // Cancel
         };
         core().EditProperties();
         QCOMPARE(win->dialogs.shown, QStringList({"settings 1", "modeless"}));
@@ -274,6 +278,10 @@ private slots:
         win->dialogs.settings = [&] {
             kit::SetText(1, "ServiceName", "Radio Two");
             win->mainWindow.changed = true;
+            // Another service's dialog cancelled meanwhile clears the main
+            // window's flag: this dialog's own OK still decides.
+            win->mainWindow.changed = false;
+            return true;
         };
         core().EditProperties();
         QCOMPARE(service().ServiceName, QString("Radio Two"));
@@ -281,6 +289,24 @@ private slots:
         QCOMPARE(env->Count("File1 stop"), 1);
         QVERIFY(!win->mainWindow.changed);
         QVERIFY(core().tmrUpdateOutputs.isActive());
+    }
+
+    void secondRequestRaisesTheOpenDialog() {
+        int requests = 0;
+        win->dialogs.settings = [&] {
+            ++requests;
+            core().EditProperties(); // the Properties command again, while open
+            return false;
+        };
+        core().EditProperties();
+        QCOMPARE(requests, 1);
+        QCOMPARE(win->dialogs.shown, QStringList({"settings 1", "modeless", "raised"}));
+        QVERIFY(!core().EditingProperties());
+
+        // Once closed, the next request opens a new dialog.
+        win->dialogs.settings = [] { return false; };
+        core().EditProperties();
+        QCOMPARE(win->dialogs.shown.count("modeless"), 2);
     }
 
     void displayRefresh_data() {

@@ -24,6 +24,8 @@ private slots:
     void escapeChangesNothing();
     void failedIniWriteKeepsDialogOpen();
     void browseReplacesFieldUnlessCancelled();
+    void emptyFirstPartTakesTheDefaultNumberOfCarts();
+    void folderFieldsSelectTheirTextOnFocus();
 };
 
 namespace {
@@ -226,6 +228,35 @@ void TestFileLocations::browseReplacesFieldUnlessCancelled() {
     dialog.cmdChangeCartLocation[1]->click();
     dialog.cmdChangeDataLoc->click();
     QCOMPARE(dialog.txtDataLocation->text(), QStringLiteral("/srv/Data"));
+}
+
+void TestFileLocations::emptyFirstPartTakesTheDefaultNumberOfCarts() {
+    PlayoutFixture fixture;
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    NoCarts = 5;
+    frmFileLocations dialog; // every part empty
+    dialog.cmdDone_Click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(CartPart[1].State, 2);
+    QCOMPARE(IniValue(QStringLiteral("Carts1")), QString());
+    QCOMPARE(NoCarts, 9999);
+    QVERIFY(fixture.prompter.messages.isEmpty());
+}
+
+void TestFileLocations::folderFieldsSelectTheirTextOnFocus() {
+    PlayoutFixture fixture;
+    CartPart[1].Directory = QStringLiteral("D:\\Carts");
+    CartPart[2].Directory = QStringLiteral("D:\\Other");
+    CastrelDataLocation = QStringLiteral("D:\\Data");
+    frmFileLocations dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    for (QLineEdit* field :
+         {dialog.txtDataLocation, dialog.txtCartLocations[1], dialog.txtCartLocations[2]}) {
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(field->selectedText(), field->text());
+    }
 }
 
 QTEST_MAIN(TestFileLocations)
