@@ -383,9 +383,9 @@ void TestStartUp::restoringFromMaximisedLeavesNoOverlap() {
     // Real service windows: each must fit the place the stack gives it.
     AppFixture app;
     app.setNumberServices(2);
-    const std::unique_ptr<ServiceDialogs> dialogs = MakeUnavailableServiceDialogs();
+    NoServiceDialogs dialogs;
     frmMain& main = app.makeMain();
-    main.CreateServiceWindow = StandardServiceWindows(*dialogs);
+    main.CreateServiceWindow = StandardServiceWindows(dialogs);
     QVERIFY(main.Load(QString()));
     QMdiSubWindow* first = main.mdiArea()->subWindowList(QMdiArea::CreationOrder).first();
     first->showMaximized();
