@@ -260,13 +260,20 @@ void frmMain::CloseByProgram() {
     m_programClose = false;
 }
 
-bool frmMain::askToWaitForUpdates() {
+void frmMain::CloseBySystem() {
+    m_systemClose = true;
+    close();
+    m_systemClose = false;
+}
+
+bool frmMain::askToWaitForUpdates(bool ask) {
     bool cancel = false;
     for (const auto& child : Services) {
         if (!child || !child->ServiceInfo().Updating)
             continue;
         cancel = true;
-        if (Prompter::current().message(UpdatingQuestion(), PromptIcon::Question,
+        if (ask &&
+            Prompter::current().message(UpdatingQuestion(), PromptIcon::Question,
                                         PromptButtons::YesNo, AppInfo::Title) != PromptAnswer::Yes)
             continue;
         bCloseOnFinished = true;
@@ -291,7 +298,7 @@ QList<StatusForm*> frmMain::waitWindows() const {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    const bool byProgram = m_programClose;
+    const bool byProgram = m_programClose || m_systemClose;
     if (m_unloaded) {
         event->accept();
         return;
@@ -302,7 +309,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (askToWaitForUpdates()) {
+    if (askToWaitForUpdates(!m_systemClose)) {
         event->ignore();
         return;
     }

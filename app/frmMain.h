@@ -72,6 +72,10 @@ public:
     // Closes the main window as the program itself does: without the quit
     // question, but still waiting for running updates.
     void CloseByProgram();
+    // Closes the main window because the system asked the program to end:
+    // no question is asked; running updates are waited for as if the user
+    // had answered Yes to "Do you want it to close when it has finished?".
+    void CloseBySystem();
 
     // Collaborators, set before Load. The service windows' maker has no
     // default: the program sets it (StandardServiceWindows), tests a stand-in.
@@ -191,7 +195,7 @@ private:
     // Services and closing (frmMain.cpp).
     void createServiceWindow(qint16 serviceNumber);
     void sizeToServices();
-    bool askToWaitForUpdates();
+    bool askToWaitForUpdates(bool ask);
     void completeWaitingClose();
     void unloadServices();
     void unloadLastService();
@@ -204,5 +208,6 @@ private:
     std::vector<QMdiSubWindow*> m_subWindows;
     bool m_servicePropertiesChanged = false;
     bool m_programClose = false;
+    bool m_systemClose = false;
     bool m_unloaded = false;
 };

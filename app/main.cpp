@@ -1,13 +1,14 @@
 // ZNT: the now-playing publisher's main program.
 #include "app/CartBrowser.h"
 #include "app/ManualEntry.h"
+#include "app/OutputKindRegistration.h"
 #include "app/ServiceChildWindow.h"
 #include "app/ServiceWindows.h"
 #include "app/SupportFile.h"
+#include "app/TerminationRequest.h"
 #include "app/ZntIdentity.h"
 #include "app/frmMain.h"
 #include "core/AppInfo.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
 #include "dialogs/StandardDialogs.h"
 #include "platform/windows/QtPrompter.h"
 
@@ -34,13 +35,16 @@ int main(int argc, char* argv[]) {
 
     // The dialogs outlive the main window and with it every service window.
     StandardServiceDialogs serviceDialogs;
-    RegisterOutputKindDialogs();
+    RegisterOutputKinds();
     frmMain main;
     serviceDialogs.SetMainWindow(&main, &main);
     main.CreateServiceWindow = StandardServiceWindows(serviceDialogs);
     main.OpenCartBrowser = [] { ShowCartBrowser(); };
     main.OpenManualEntry = ShowManualEntryFor;
     main.OpenSupportFileMaker = [](QWidget* owner) { ShowSupportFileMaker(owner); };
+    // SIGTERM closes the program the orderly way, settings stored.
+    TerminationRequest termination;
+    QObject::connect(&termination, &TerminationRequest::requested, &main, &frmMain::CloseBySystem);
     QObject::connect(&main, &frmMain::unloaded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!main.Load(CommandLineText(QCoreApplication::arguments())))
