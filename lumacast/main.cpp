@@ -15,11 +15,10 @@ int main(int argc, char* argv[]) {
     AppInfo::Title = QStringLiteral("Lumacast");
     AppInfo::FileName = QStringLiteral("lumacast");
     QApplication::setApplicationName(AppInfo::FileName);
-    QApplication::setApplicationDisplayName(AppInfo::Title);
     QApplication::setQuitOnLastWindowClosed(false);
     TolvaneHome::ensure();
 
-    QtPrompter prompter;
+    QtPrompter prompter(AppInfo::Title);
     Prompter::setCurrent(&prompter);
     if (!CheckSettingsStore(true)) {
         Prompter::setCurrent(nullptr);

@@ -1,5 +1,6 @@
 // vidascope: a test window for the media player, with a URL history and a
 // log of the stream's script commands. Its command line is a URL to open.
+#include "core/AppInfo.h"
 #include "core/Registry.h"
 #include "platform/windows/QtPrompter.h"
 #include "vidascope/TesterTexts.h"
@@ -11,7 +12,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     SetVidascopeIdentity();
-    QtPrompter prompter;
+    QtPrompter prompter(AppInfo::Title);
     ScopedPrompter prompterGuard(prompter);
     if (!CheckSettingsStore(true))
         return 1;
