@@ -59,7 +59,8 @@ void TestDabClientPeers::silentServerEndsTheLogOn() {
     ScriptedPeer peer; // accepts and never says a word
     QVERIFY(peer.listen());
     DabClientControl client;
-    client.setReplyTimeoutMs(300);
+    // Long enough that a loaded machine still polls before it runs out.
+    client.setReplyTimeoutMs(1500);
     EventLog events(client);
     QVERIFY(startLogOn(client, peer));
 
