@@ -72,6 +72,10 @@ public:
     // Closes the main window as the program itself does: without the quit
     // question, but still waiting for running updates.
     void CloseByProgram();
+    // Closes the main window because the system asked the program to end:
+    // no question is asked; running updates are waited for as if the user
+    // had answered Yes to "Do you want it to close when it has finished?".
+    void CloseBySystem();
 
     // Collaborators, set before Load. The service windows' maker has no
     // default: the program sets it (StandardServiceWindows), tests a stand-in.
@@ -93,8 +97,9 @@ public:
     // Reloads a service window's service from the settings (by default the
     // service window's LoadSettings).
     std::function<void(ServiceChildWindow& window)> ReloadServiceSettings;
-    // Opens the help file with the desktop's viewer.
-    std::function<void(const QString& path)> OpenHelpFile;
+    // Opens the help file with the desktop's viewer; false when no viewer
+    // could open it.
+    std::function<bool(const QString& path)> OpenHelpFile;
 
     // Adds a service and opens its settings; removes service n (numbers of
     // the other services never change).
@@ -139,11 +144,15 @@ public:
     QAction* mnuPopupServiceMainProperties = nullptr;
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
+    // The service windows' places and the main window's size, in the
+    // windows' font.
+    ServiceLayout ServiceWindowLayout() const;
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     // The wait windows shown while a close waits (tests).
     QList<StatusForm*> waitWindows() const;
 
     static QString QuitQuestion();
+    static QString NoHelpViewerMessage(const QString& helpFile);
     static QString UpdatingQuestion();
 
 signals:
@@ -186,12 +195,11 @@ private:
     // Services and closing (frmMain.cpp).
     void createServiceWindow(qint16 serviceNumber);
     void sizeToServices();
-    bool askToWaitForUpdates();
+    bool askToWaitForUpdates(bool ask);
     void completeWaitingClose();
     void unloadServices();
     void unloadLastService();
     void unloadStep();
-    ServiceLayout layout() const;
 
     QMdiArea* m_mdiArea = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
@@ -200,5 +208,6 @@ private:
     std::vector<QMdiSubWindow*> m_subWindows;
     bool m_servicePropertiesChanged = false;
     bool m_programClose = false;
+    bool m_systemClose = false;
     bool m_unloaded = false;
 };

@@ -1,12 +1,14 @@
 // ZNT: the now-playing publisher's main program.
 #include "app/CartBrowser.h"
 #include "app/ManualEntry.h"
+#include "app/OutputKindRegistration.h"
 #include "app/ServiceChildWindow.h"
 #include "app/ServiceWindows.h"
 #include "app/SupportFile.h"
+#include "app/TerminationRequest.h"
 #include "app/ZntIdentity.h"
 #include "app/frmMain.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "core/AppInfo.h"
 #include "dialogs/StandardDialogs.h"
 #include "platform/windows/QtPrompter.h"
 
@@ -25,7 +27,7 @@ QString CommandLineText(const QStringList& arguments) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     SetZntIdentity();
-    QtPrompter prompter;
+    QtPrompter prompter(AppInfo::Title);
     ScopedPrompter prompterGuard(prompter);
     // The program ends when its main window has unloaded, not when its last
     // window closes: minimised to the tray it has no window open.
@@ -33,13 +35,16 @@ int main(int argc, char* argv[]) {
 
     // The dialogs outlive the main window and with it every service window.
     StandardServiceDialogs serviceDialogs;
-    RegisterOutputKindDialogs();
+    RegisterOutputKinds();
     frmMain main;
     serviceDialogs.SetMainWindow(&main, &main);
     main.CreateServiceWindow = StandardServiceWindows(serviceDialogs);
     main.OpenCartBrowser = [] { ShowCartBrowser(); };
     main.OpenManualEntry = ShowManualEntryFor;
     main.OpenSupportFileMaker = [](QWidget* owner) { ShowSupportFileMaker(owner); };
+    // SIGTERM closes the program the orderly way, settings stored.
+    TerminationRequest termination;
+    QObject::connect(&termination, &TerminationRequest::requested, &main, &frmMain::CloseBySystem);
     QObject::connect(&main, &frmMain::unloaded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!main.Load(CommandLineText(QCoreApplication::arguments())))

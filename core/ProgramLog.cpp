@@ -32,6 +32,23 @@ bool LineIsWanted(qint32 level) {
     return effective <= LogLevel;
 }
 
+// Writes one line at the current depth, moving the depth as the mode says.
+void WriteLineAt(const QString& text, qint32 indentMode) {
+    if (indentMode == LogIndentBack)
+        LogIndentDepth = qMax(0, LogIndentDepth - 1);
+    else if (indentMode == LogIndentReset)
+        LogIndentDepth = 0;
+
+    const QDateTime now = Clock::current().now();
+    const QString line = now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') +
+                         QString(LogIndentDepth * 4, QLatin1Char(' ')) + text;
+    if (TolvaneHome::ensure())
+        AppendLine(LogFilePath(), line);
+
+    if (indentMode == LogIndentDeeper)
+        ++LogIndentDepth;
+}
+
 } // namespace
 
 QString LogFilePath() {
@@ -52,20 +69,11 @@ void WriteLogEx(const QString& text, qint32 level, qint32 indentMode) {
 void WriteLogLine(const QString& text, qint32 level, qint32 indentMode) {
     if (!LineIsWanted(level))
         return;
+    WriteLineAt(text, indentMode);
+}
 
-    if (indentMode == LogIndentBack)
-        LogIndentDepth = qMax(0, LogIndentDepth - 1);
-    else if (indentMode == LogIndentReset)
-        LogIndentDepth = 0;
-
-    const QDateTime now = Clock::current().now();
-    const QString line = now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') +
-                         QString(LogIndentDepth * 4, QLatin1Char(' ')) + text;
-    if (TolvaneHome::ensure())
-        AppendLine(LogFilePath(), line);
-
-    if (indentMode == LogIndentDeeper)
-        ++LogIndentDepth;
+void WriteLogAlways(const QString& text) {
+    WriteLineAt(text, LogIndentNone);
 }
 
 void AppendToTextFile(const QString& fileName, bool addTimeStamp, const QString& text) {

@@ -23,6 +23,9 @@ enum LogIndentMode : qint32 {
 void WriteLog(const QString& text, qint32 level);
 void WriteLogEx(const QString& text, qint32 level, qint32 indentMode);
 void WriteLogLine(const QString& text, qint32 level, qint32 indentMode);
+// Writes a line whatever the log level (even 0): for faults the station must
+// be able to find without having started the program with "/DEBUG".
+void WriteLogAlways(const QString& text);
 
 // The path of today's log file.
 QString LogFilePath();

@@ -67,6 +67,7 @@ void clsZNTService::ClearService() {
             output->StopOutput();
         }
     }
+    m_keptKinds = {};
     m_serviceNumber = 0;
     emit ServiceClosed();
     WriteLogEx(QStringLiteral("Finished ZNTService.ClearService"), 5, LogIndentBack);

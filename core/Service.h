@@ -4,6 +4,7 @@
 #include "core/OutputFactory.h"
 #include "core/OutputTypes.h"
 #include "core/ZNTOutput.h"
+#include "platform/SettingsKeyCopy.h"
 
 #include <QObject>
 #include <QString>
@@ -181,6 +182,12 @@ public:
     qint32 OutputCount(qint32 outputType) const;
     qint32 TotalNumberOutputs() const;
 
+    // Kinds whose stored outputs could not be created (no output class for
+    // the kind): their settings are kept as loaded and written back
+    // unchanged by every store. KeptOutputCount gives the stored count.
+    std::vector<qint32> KeptOutputKinds() const;
+    qint32 KeptOutputCount(qint32 outputType) const;
+
     // A service-level template element by name (any letter case); an unknown
     // name gives "Unknown tag " and the name as written. ResolveCodesIntoHuman
     // has no effect here.
@@ -246,6 +253,13 @@ private:
     // Indexed by kind code 1 to 15 (entry 0 unused).
     std::array<OutputList, NumberOfOutputTypes + 1> m_outputs;
     std::array<qint32, NumberOfOutputTypes + 1> m_updateIntervals{};
+    // Settings of kinds that had stored outputs but no output class, as
+    // loaded, with their stored count.
+    struct KeptKind {
+        SettingsKeyCopy settings;
+        qint32 count = 0;
+    };
+    std::array<std::optional<KeptKind>, NumberOfOutputTypes + 1> m_keptKinds;
     // End of each kind's last run on the monotonic clock; none before the first.
     std::array<std::optional<qint64>, NumberOfOutputTypes + 1> m_lastOutputUpdateMs;
 

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <exception>
+#include <stdexcept>
 
 // Loading and storing a service's settings and its outputs.
 
@@ -128,13 +129,20 @@ void clsZNTService::ReadServiceSettings() {
 }
 
 void clsZNTService::LoadOutputs(qint32 outputType) {
-    const SettingsReader read(KindKey(m_serviceNumber, outputType));
+    const QString key = KindKey(m_serviceNumber, outputType);
+    const SettingsReader read(key);
     const qint16 count = RoundToInteger(LeadingNumber(read.Text("NumberOutputs", "0")));
     const bool hasClass = outputType != OutputTypeRDS && m_factory.IsRegistered(outputType);
-    if (count > 0 && outputType != OutputTypeRDS && !hasClass)
-        WriteLog(QStringLiteral("No output class for ") + OutputTypeLogWord(outputType) +
-                     QStringLiteral(" outputs"),
-                 5);
+    if (count > 0 && outputType != OutputTypeRDS && !hasClass) {
+        // Storing must not lose outputs this program cannot run: their
+        // settings go back exactly as they were read.
+        m_keptKinds[outputType] = KeptKind{
+            SettingsKeyCopy::Capture(SettingsStore::instance(), HKEY_LOCAL_MACHINE, key), count};
+        WriteLogAlways(QStringLiteral("No output class for ") + OutputTypeLogWord(outputType) +
+                       QStringLiteral(" outputs: service ") + QString::number(m_serviceNumber) +
+                       QStringLiteral(" keeps their ") + QString::number(count) +
+                       QStringLiteral(" stored outputs unchanged"));
+    }
     for (qint16 number = 1; hasClass && number <= count; ++number) {
         OutputPtr output = m_factory.Create(outputType);
         if (!output)
@@ -145,6 +153,21 @@ void clsZNTService::LoadOutputs(qint32 outputType) {
         m_outputs[outputType].push_back(std::move(output));
     }
     SetOutputUpdateInterval(outputType, read.NumberText("UpdateInterval", "0"));
+}
+
+std::vector<qint32> clsZNTService::KeptOutputKinds() const {
+    std::vector<qint32> kinds;
+    for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
+        if (m_keptKinds[kind])
+            kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+qint32 clsZNTService::KeptOutputCount(qint32 outputType) const {
+    if (outputType < 1 || outputType > NumberOfOutputTypes || !m_keptKinds[outputType])
+        return 0;
+    return m_keptKinds[outputType]->count;
 }
 
 bool clsZNTService::StoreServiceInformation() {
@@ -209,7 +232,13 @@ void clsZNTService::WriteServiceSettings() const {
 }
 
 void clsZNTService::StoreOutputs(qint32 outputType) const {
-    const SettingsWriter write(KindKey(m_serviceNumber, outputType));
+    const QString key = KindKey(m_serviceNumber, outputType);
+    if (const auto& kept = m_keptKinds[outputType]) {
+        if (!kept->settings.WriteTo(SettingsStore::instance(), HKEY_LOCAL_MACHINE, key))
+            throw std::runtime_error("kept output settings not written");
+        return;
+    }
+    const SettingsWriter write(key);
     const OutputList list = m_outputs[outputType];
     write.NumberText("NumberOutputs", qint32(list.size()));
     qint16 number = 0;

@@ -11,9 +11,8 @@
 #include "outputs/MemberLog.h"
 #include "outputs/OutputSettings.h"
 #include "outputs/SendLog.h"
+#include "platform/Wait.h"
 #include "platform/dab/DabClientControl.h"
-
-#include <QElapsedTimer>
 
 namespace {
 
@@ -40,7 +39,8 @@ bool clsZNTDABOutput::StartOutput(QObject* NewControlObject) {
     if (!host.isEmpty() && host != ServerName) {
         kLog.Line(QStringLiteral("Closing existing connection to ") + host);
         if (m_client->CloseConnection() == 0 &&
-            !WaitForState([](int state) { return state == State::StateClosed; })) {
+            !WaitForState([](int state) { return state == State::StateClosed; },
+                          QStringLiteral("the connection to the DAB server did not close"))) {
             kLog.Exit(QStringLiteral("no Control Object"));
             return false;
         }
@@ -98,17 +98,21 @@ void clsZNTDABOutput::LoginToLumacast() {
     kLog.Line(QStringLiteral("Finised DAB.LoginToLumacast"), LogIndentBack);
 }
 
-bool clsZNTDABOutput::WaitForState(const std::function<bool(int)>& done) {
+bool clsZNTDABOutput::WaitForState(const std::function<bool(int)>& done,
+                                   const QString& timeOutCause) {
     const bool waitingForClosed = done(State::StateClosed);
-    QElapsedTimer waited;
-    waited.start();
-    while (m_client) {
-        const int state = m_client->ConnectionState();
-        if (done(state) || (state == State::StateClosed && !waitingForClosed) ||
-            waited.elapsed() >= kWaitLimitMs)
+    const auto settled = [&] {
+        if (!m_client)
             return true;
-    }
-    return false;
+        const int state = m_client->ConnectionState();
+        return done(state) || (state == State::StateClosed && !waitingForClosed);
+    };
+    // The event loop runs meanwhile: the control progresses through it, and
+    // so does the rest of the program.
+    if (!WaitUntil(settled, kWaitLimitMs) && m_client)
+        kLog.Line(timeOutCause + QStringLiteral(" within ") + QString::number(kWaitLimitMs / 1000) +
+                  QStringLiteral(" s"));
+    return !m_client.isNull();
 }
 
 // Takes the control one step after another towards "logged on"; each step
@@ -126,7 +130,9 @@ bool clsZNTDABOutput::PrepareOutput(clsZNTService&) {
 
     if (m_client->ConnectionState() == State::StateClosing) {
         kLog.Line(QStringLiteral("Connection is closing"));
-        if (!stillHeld(WaitForState([](int state) { return state == State::StateClosed; })))
+        if (!stillHeld(
+                WaitForState([](int state) { return state == State::StateClosed; },
+                             QStringLiteral("the connection to the DAB server did not close"))))
             return false;
     }
     if (m_client->ConnectionState() == State::StateClosed) {
@@ -135,18 +141,21 @@ bool clsZNTDABOutput::PrepareOutput(clsZNTService&) {
     }
     if (m_client->ConnectionState() == State::StateConnecting) {
         kLog.Line(QStringLiteral("Connection is connecting"));
-        if (!stillHeld(WaitForState(atLeast(State::StateConnected))))
+        if (!stillHeld(WaitForState(atLeast(State::StateConnected),
+                                    QStringLiteral("no connection to the DAB server"))))
             return false;
     }
     if (m_client->ConnectionState() == State::StateConnected) {
         kLog.Line(QStringLiteral("Connection is connected"));
         LoginToLumacast();
-        if (!stillHeld(WaitForState(atLeast(State::StateLoggedOn))))
+        if (!stillHeld(WaitForState(atLeast(State::StateLoggedOn),
+                                    QStringLiteral("no answer to the log-on from the DAB server"))))
             return false;
     }
     if (m_client->ConnectionState() == State::StateLoggingOn) {
         kLog.Line(QStringLiteral("Connection is logging on"));
-        if (!stillHeld(WaitForState(atLeast(State::StateLoggedOn))))
+        if (!stillHeld(WaitForState(atLeast(State::StateLoggedOn),
+                                    QStringLiteral("no answer to the log-on from the DAB server"))))
             return false;
     }
     const bool loggedOn = m_client->ConnectionState() == State::StateLoggedOn;

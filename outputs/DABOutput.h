@@ -13,8 +13,9 @@ class DabClientControl;
 // The DAB output: sends one DLS text per update of its service to a DAB text
 // server, through a DAB client control that the service window lends in
 // StartOutput. Before each update it drives the control towards "logged on"
-// (connect, log on), waiting at most kWaitLimitMs per step without
-// processing events; an update is sent only while logged on. Every text sent
+// (connect, log on), waiting at most kWaitLimitMs per step while the event
+// loop runs (a step that runs out of time is logged with what it waited
+// for); an update is sent only while logged on. Every text sent
 // is also written to a per-day send log in the service's LoggingPath.
 class clsZNTDABOutput : public ZNTOutput {
 public:
@@ -61,10 +62,11 @@ public:
 
 private:
     bool ConnectToLumacast();
-    // Polls the control's state until `done` holds for it, the state falls
-    // to 0 (unless waiting for 0), or kWaitLimitMs have passed. False when the
+    // Waits, processing events, until `done` holds for the control's state,
+    // the state falls to 0 (unless waiting for 0), or kWaitLimitMs have
+    // passed; the last is logged as timeOutCause "within 3 s". False when the
     // control was released meanwhile.
-    bool WaitForState(const std::function<bool(int)>& done);
+    bool WaitForState(const std::function<bool(int)>& done, const QString& timeOutCause);
     QString SendLogFileName() const;
 
     QPointer<DabClientControl> m_client;

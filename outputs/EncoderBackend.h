@@ -36,6 +36,9 @@ public:
     virtual std::optional<qint32> SendScript(const QString& type, const QString& value) = 0;
     // True for a kind that is sent to whatever its status reads.
     virtual bool SendsInAnyStatus() const { return false; }
+    // True when the last command found the encoder silent (a wait ran out):
+    // the rest of the update's commands are left out.
+    virtual bool FoundSilent() const { return false; }
 };
 
 // The class name of the automation server a kind needs; "" for the kinds

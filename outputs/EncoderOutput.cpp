@@ -77,8 +77,14 @@ bool clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
         ParseScriptCommand(command, type, value);
         if (value.isEmpty() && SendEmptyStrings == 0)
             continue;
-        if (!first)
+        if (!first) {
+            if (Backend().FoundSilent()) {
+                // One silent encoder holds the run once, not once per command.
+                kLog.Line(QStringLiteral("Commands left out: the encoder did not answer in time"));
+                break;
+            }
             WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
+        }
         first = false;
         if (hadSocket && !m_socket)
             break; // stopped meanwhile

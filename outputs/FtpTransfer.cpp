@@ -140,6 +140,9 @@ bool DestinationFileExists(FtpSession* connection, const QString& Filename) {
 bool RenameDestinationFile(FtpSession* connection, const QString& oldName, const QString& newName) {
     if (!IsOpen(connection) || oldName.isEmpty() || newName.isEmpty())
         return false;
+    const FtpSession::RenameResult over = connection->TryRename(oldName, newName);
+    if (over != FtpSession::RenameResult::TargetRefused)
+        return over == FtpSession::RenameResult::Renamed;
     if (!DeleteDestinationFile(connection, newName))
         return false;
     return connection->Rename(oldName, newName);

@@ -70,7 +70,10 @@ bool DeleteDestinationFile(FtpSession* connection, const QString& remoteName);
 // True when the server knows a file of that name.
 bool DestinationFileExists(FtpSession* connection, const QString& Filename);
 
-// Clears the new name, then renames the old name to it.
+// Renames the old name to the new one. The rename is made over a file of the
+// new name, so that the file stays on the server under that name throughout;
+// only where the server refuses to rename over an existing file is the new
+// name cleared first (DeleteDestinationFile) and the rename made again.
 bool RenameDestinationFile(FtpSession* connection, const QString& oldName, const QString& newName);
 
 // The server's last reply; "" without a session or when the reply is longer

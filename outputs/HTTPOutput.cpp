@@ -72,6 +72,7 @@ bool clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
     const QString text = ExpandTemplate(SimpleTextFormat, ParentService, QString(), files, true);
 
     bool allSent = true;
+    m_serverSilent = false;
     if (!text.contains(kCommandSeparator)) {
         allSent = SendHTTPRequest(text);
     } else {
@@ -80,6 +81,14 @@ bool clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
             const QString request = StripCommandPrefix(piece);
             if (request.isEmpty())
                 continue;
+            if (m_serverSilent) {
+                // One silent server holds the run once, not once per request.
+                WriteLog(kLogWhat + QStringLiteral("s to ") + ServerName +
+                             QStringLiteral(" left out: the server did not answer in time"),
+                         -1);
+                allSent = false;
+                break;
+            }
             if (!first)
                 WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
             first = false;
@@ -208,6 +217,7 @@ bool clsZNTHTTPOutput::SendHTTPRequest(const QString& text) {
     if (!m_socket)
         return false; // stopped while the warning was shown
     const HttpExchangeResult result = RunHttpExchange(m_socket, ServerName, ServerPort, request);
+    m_serverSilent = result.PeerSilent();
     if (const std::optional<qint32> status = StatusAfterExchange(result)) {
         m_status = *status;
         WriteLog(ExchangeFailureText(result, kLogWhat, ServerName, ServerPort), -1);

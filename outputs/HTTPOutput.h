@@ -72,6 +72,9 @@ private:
 
     QPointer<SocketControl> m_socket;
     qint32 m_status = 0;
+    // The server let a wait of this update run out: nothing more is sent to
+    // it until the next update.
+    bool m_serverSilent = false;
 };
 
 // The Basic authorization token of a user name and password, on one line.

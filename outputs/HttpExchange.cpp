@@ -95,14 +95,16 @@ HttpExchangeResult RunHttpExchange(const QPointer<SocketControl>& heldSocket, co
     // Whatever the socket still holds (a connection, a peer's close, an
     // error) is ended first.
     CloseIfOpen(socket);
+    HttpExchangeResult result;
     const bool closed =
         WaitUntil([&] { return !ours() || state() == SocketControl::StateClosed; }, limits.closeMs);
     if (!ours())
         return Finished(HttpOutcome::Abandoned);
-    if (!closed)
-        return Finished(HttpOutcome::NotClosed);
+    if (!closed) {
+        result.timedOutAfterMs = limits.closeMs;
+        return Finished(HttpOutcome::NotClosed, result);
+    }
 
-    HttpExchangeResult result;
     StatusLineReader reader;
     // Declared after what its handlers use, so the connections end first.
     QObject context;
@@ -115,7 +117,8 @@ HttpExchangeResult RunHttpExchange(const QPointer<SocketControl>& heldSocket, co
 
     if (port < 1 || port > 65535 || !socket->Connect(host, quint16(port)))
         return Finished(HttpOutcome::NotConnected, result);
-    WaitUntil([&] { return !ours() || !IsConnecting(state()); }, limits.connectMs);
+    if (!WaitUntil([&] { return !ours() || !IsConnecting(state()); }, limits.connectMs))
+        result.timedOutAfterMs = limits.connectMs;
     if (!ours())
         return Finished(HttpOutcome::Abandoned, result);
     if (state() != SocketControl::StateConnected) {
@@ -127,9 +130,12 @@ HttpExchangeResult RunHttpExchange(const QPointer<SocketControl>& heldSocket, co
         CloseIfOpen(socket);
         return Finished(HttpOutcome::SendFailed, result);
     }
-    WaitUntil(
-        [&] { return !ours() || reader.complete() || state() != SocketControl::StateConnected; },
-        limits.answerMs);
+    if (!WaitUntil(
+            [&] {
+                return !ours() || reader.complete() || state() != SocketControl::StateConnected;
+            },
+            limits.answerMs))
+        result.timedOutAfterMs = limits.answerMs;
     if (!ours())
         return Finished(HttpOutcome::Abandoned, result);
     CloseIfOpen(socket);
@@ -157,12 +163,16 @@ QString ExchangeFailureText(const HttpExchangeResult& result, const QString& wha
                             const QString& host, qint32 port) {
     const QString target = what + QStringLiteral(" to ") + host + QLatin1Char(':') +
                            QString::number(port) + QStringLiteral(": ");
+    const QString within = QStringLiteral(" within ") +
+                           QString::number(result.timedOutAfterMs / 1000.0) + QStringLiteral(" s");
     switch (result.outcome) {
     case HttpOutcome::NoSocket:
         return what + QStringLiteral(" not sent: the output holds no socket");
     case HttpOutcome::NotClosed:
-        return target + QStringLiteral("not sent, the socket did not close");
+        return target + QStringLiteral("not sent, the socket did not close") + within;
     case HttpOutcome::NotConnected:
+        if (result.PeerSilent())
+            return target + QStringLiteral("no connection") + within;
         return target + QStringLiteral("no connection") +
                (result.socketError.isEmpty()
                     ? QString()
@@ -170,7 +180,9 @@ QString ExchangeFailureText(const HttpExchangeResult& result, const QString& wha
     case HttpOutcome::SendFailed:
         return target + QStringLiteral("the request could not be sent");
     case HttpOutcome::NoAnswer:
-        return target + QStringLiteral("no answer from the server");
+        if (result.PeerSilent())
+            return target + QStringLiteral("no status line from the server") + within;
+        return target + QStringLiteral("the server closed the connection without answering");
     case HttpOutcome::BadAnswer:
         return target + QStringLiteral("the answer is no HTTP status line: ") + result.statusLine;
     case HttpOutcome::Answered:

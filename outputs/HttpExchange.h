@@ -21,7 +21,7 @@ class SocketControl;
 struct HttpExchangeLimits {
     int closeMs = 10000;   // for the socket to close before connecting
     int connectMs = 10000; // for the connection to come up
-    int answerMs = 10000;  // for the server's status line
+    int answerMs = 5000;   // for the server's status line
     double pauseBetweenRequestsSeconds = 0.5;
 };
 
@@ -41,9 +41,14 @@ enum class HttpOutcome {
 
 struct HttpExchangeResult {
     HttpOutcome outcome = HttpOutcome::NoSocket;
-    int statusCode = 0;  // the status line's code when Answered
-    QString statusLine;  // the status line, made safe for a log line
-    QString socketError; // the socket's error text, when it raised one
+    int statusCode = 0;      // the status line's code when Answered
+    QString statusLine;      // the status line, made safe for a log line
+    QString socketError;     // the socket's error text, when it raised one
+    int timedOutAfterMs = 0; // the limit of the wait that ran out, if one did
+
+    // True when the peer let a wait run out: it is taken for silent, and an
+    // output sends it nothing more in the same update.
+    bool PeerSilent() const { return timedOutAfterMs > 0; }
 
     bool Succeeded() const {
         return outcome == HttpOutcome::Answered && statusCode >= 200 && statusCode <= 299;

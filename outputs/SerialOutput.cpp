@@ -11,12 +11,12 @@
 #include "outputs/OutputSettings.h"
 #include "outputs/SendLog.h"
 #include "platform/Cp1252.h"
+#include "platform/Wait.h"
 #include "platform/serial/SerialCommEvents.h"
 #include "platform/serial/SerialPortControl.h"
 #include "sources/TemplateEngine.h"
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <QPointer>
 
 namespace {
 
@@ -135,6 +135,8 @@ bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString&
 
     const QString escaped = EncodeSpecialCodes(strString);
     const QByteArray bytes = StringToByteArray(strString);
+    // A slow send waits on the event loop: the service may be gone after it.
+    const QPointer<clsZNTService> service(&ParentService);
     SendResult result;
     if (UseSlowSend) {
         kLog.Line(QStringLiteral("Slow sending Serial '") + escaped + QLatin1Char('\''));
@@ -143,10 +145,12 @@ bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString&
         kLog.Line(QStringLiteral("Sending serial '") + escaped + QLatin1Char('\''));
         result = SendWhole(bytes);
     }
-    SendLog::Append(ParentService, SendLogFileName(), escaped,
-                    result == SendResult::Sent  ? SendLog::Outcome::Sent
-                    : result == SendResult::Cut ? SendLog::Outcome::PartlySent
-                                                : SendLog::Outcome::NotSent);
+    if (service) {
+        SendLog::Append(*service, SendLogFileName(), escaped,
+                        result == SendResult::Sent  ? SendLog::Outcome::Sent
+                        : result == SendResult::Cut ? SendLog::Outcome::PartlySent
+                                                    : SendLog::Outcome::NotSent);
+    }
     m_failed = result != SendResult::Sent;
     kLog.Line(QStringLiteral("Finished serial send."));
     kLog.Finished("SendString");
@@ -166,6 +170,10 @@ clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendWhole(const QByteArray& b
 clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendSlowly(const QByteArray& bytes) {
     for (qsizetype start = 0; start < bytes.size(); start += kSliceLength) {
         const SendResult stopped = start == 0 ? SendResult::Failed : SendResult::Cut;
+        if (!m_commControl) {
+            kLog.Line(QStringLiteral("Problem sending string: the port was taken away"));
+            return stopped;
+        }
         if (!m_commControl->Output(bytes.mid(start, kSliceLength))) {
             kLog.Line(QStringLiteral("Problem sending string: ") +
                       m_commControl->ErrorDescription());
@@ -178,27 +186,23 @@ clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendSlowly(const QByteArray& 
                     .arg(kDrainLimitMs / 1000));
             return SendResult::Cut;
         }
-        if (!m_commControl->PortOpen()) {
+        if (!m_commControl || !m_commControl->PortOpen()) {
             kLog.Line(QStringLiteral("Problem sending string: ") +
-                      m_commControl->ErrorDescription());
+                      (m_commControl ? m_commControl->ErrorDescription()
+                                     : QStringLiteral("the port was taken away")));
             return SendResult::Cut;
         }
-        QThread::msleep(kSlicePauseMs);
+        WaitProcessingEvents(kSlicePauseMs / 1000.0);
     }
     return SendResult::Sent;
 }
 
-// Waits, without processing events, until the port has sent what it holds;
-// false when it still holds bytes after kDrainLimitMs. A lost port holds none.
+// Waits, processing events, until the port has sent what it holds; false
+// when it still holds bytes after kDrainLimitMs. A lost port, or one taken
+// away meanwhile, holds none.
 bool clsZNTSerialOutput::WaitForDrain() {
-    QElapsedTimer waited;
-    waited.start();
-    while (m_commControl->OutBufferCount() > 0) {
-        if (waited.elapsed() >= kDrainLimitMs)
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
+    return WaitUntil([this] { return !m_commControl || m_commControl->OutBufferCount() == 0; },
+                     kDrainLimitMs);
 }
 
 void clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {

@@ -16,9 +16,9 @@ class SerialPortControl;
 // output opens it, keeps it open and closes it in StopOutput. Every text
 // sent is also written to a per-day send log in the service's LoggingPath.
 //
-// Sending blocks the program thread (no events are processed), but never for
-// long: a whole send only queues the bytes, and a slow send waits at most
-// kDrainLimitMs per slice for the port to take it.
+// A whole send only queues the bytes; a slow send waits on the event loop, at
+// most kDrainLimitMs per slice for the port to take it, so the rest of the
+// program goes on meanwhile.
 class clsZNTSerialOutput : public ZNTOutput {
 public:
     static constexpr int kSliceLength = 8;

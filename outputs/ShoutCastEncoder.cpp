@@ -30,6 +30,7 @@ std::optional<qint32> ShoutCastEncoder::SendScript(const QString& type, const QS
     const ShoutCastServer server = m_server();
     const HttpExchangeResult result =
         RunHttpExchange(m_socket, server.name, server.port, BuildRequest(server, value));
+    m_silent = result.PeerSilent();
     if (const std::optional<qint32> status = StatusAfterExchange(result)) {
         WriteLog(ExchangeFailureText(result, QStringLiteral("ShoutCast update"), server.name,
                                      server.port),

@@ -34,6 +34,7 @@ public:
     qint32 ReadStatus(qint32 stored) override;
     std::optional<qint32> SendScript(const QString& type, const QString& value) override;
     bool SendsInAnyStatus() const override { return true; }
+    bool FoundSilent() const override { return m_silent; }
 
     // The metadata request for a title. The password and the title are
     // percent-encoded whole (windows-1252 bytes), so no character of theirs
@@ -43,4 +44,5 @@ public:
 private:
     const QPointer<SocketControl>& m_socket;
     ServerSource m_server;
+    bool m_silent = false;
 };

@@ -10,8 +10,13 @@
 #include "outputs/FtpTransfer.h"
 #include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
+#include "platform/TolvaneHome.h"
+
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,6 +27,26 @@ const QString kTmp = QStringLiteral(".tmp");
 
 bool PortInRange(qint32 port) {
     return port >= 1 && port <= kHighestPort;
+}
+
+// A private copy of a saved page, kept for its upload after the page
+// processing has cleaned up after itself; "" when it could not be made.
+QString KeepUploadCopy(const QString& savedPage) {
+    QFile saved(savedPage);
+    if (!saved.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = saved.readAll();
+    if (saved.error() != QFileDevice::NoError)
+        return QString();
+    QTemporaryFile copy(TolvaneHome::tempDir() + QStringLiteral("/ZNTXXXXXX.UPL"));
+    copy.setAutoRemove(false);
+    if (!copy.open())
+        return QString();
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+        copy.remove();
+        return QString();
+    }
+    return copy.fileName();
 }
 
 } // namespace
@@ -62,10 +87,13 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
         return false;
     }
     m_failedUploads.clear();
+    m_madePages.clear();
     QStringList runFiles;
     const PageProcessing::RunResult run =
         PageProcessing::ProcessPages(m_files.Files(), ParentService,
                                      PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
+    // From here on neither the service nor the page buffer is touched.
+    UploadPages();
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         UploadAdditionalFiles();
     RenamePages();
@@ -148,13 +176,28 @@ void clsZNTWebOutput::SetDeleteFileName(qint32 Index, const QString& vNewValue) 
 }
 
 void clsZNTWebOutput::PlacePage(clsFileParameters& file, const QString& savedPage) {
-    Log(QStringLiteral("Uploading Temp File to ") + file.TempFilename);
-    if (UploadFile(savedPage, file.TempFilename))
+    const QString copy = KeepUploadCopy(savedPage);
+    if (copy.isEmpty()) {
+        Log(QStringLiteral("Error saving to file : the page could not be kept for its upload"));
+        m_status = OutputStatusSourceFileProblem;
+        m_failedUploads.push_back(&file);
         return;
-    Log(QStringLiteral("Problem Uploading : ") + GetLastServerResponse());
-    m_status = OutputStatusDestFileProblem;
-    // The page already on the server stays as it is.
-    m_failedUploads.push_back(&file);
+    }
+    m_madePages.push_back({&file, copy});
+}
+
+void clsZNTWebOutput::UploadPages() {
+    for (const MadePage& page : std::exchange(m_madePages, {})) {
+        Log(QStringLiteral("Uploading Temp File to ") + page.file->TempFilename);
+        const bool uploaded = UploadFile(page.copy, page.file->TempFilename);
+        QFile::remove(page.copy);
+        if (uploaded)
+            continue;
+        Log(QStringLiteral("Problem Uploading : ") + GetLastServerResponse());
+        m_status = OutputStatusDestFileProblem;
+        // The page already on the server stays as it is.
+        m_failedUploads.push_back(page.file);
+    }
 }
 
 bool clsZNTWebOutput::KeepsSavedPages() const {

@@ -21,6 +21,11 @@
 // never see a half-written page. One FTP login serves a whole update run: it
 // is opened in PrepareOutput and closed in FinishOutput.
 //
+// FTP calls wait on the event loop, so the service (and its window's page
+// buffer) may be gone after any of them. UpdateOutput therefore makes every
+// page first and uploads them afterwards, touching nothing but its own
+// members once the first transfer has begun.
+//
 // Every step of a run is written to the program log at level -1; the
 // password never is.
 class clsZNTWebOutput : public ZNTOutput, private PageProcessing::Steps {
@@ -105,6 +110,8 @@ private:
     void CloseConnection();
     FtpSessionSettings SessionSettings() const;
 
+    // The pages made in this run go up under their temporary names.
+    void UploadPages();
     // The end of a run: additional files, then pages, take their final names.
     void UploadAdditionalFiles();
     void RenamePages();
@@ -115,6 +122,13 @@ private:
     QPointer<QObject> m_pageBuffer;
     TemplateFileList m_files;
     AdditionalFileLists m_additionalFiles;
+    // Pages made in this run, each with a private copy of its saved page,
+    // waiting for their upload.
+    struct MadePage {
+        clsFileParameters* file;
+        QString copy;
+    };
+    std::vector<MadePage> m_madePages;
     // Pages of this run whose upload failed; their old versions stay.
     std::vector<const clsFileParameters*> m_failedUploads;
     std::unique_ptr<FtpSession> m_session;

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 namespace OutputsGrid {
 
@@ -42,6 +43,19 @@ void FillRow(GridData& grid, int row, qint32 kind, int number, ZNTOutput& output
     grid.SetTextMatrix(row, 4, output.GetInformationString());
 }
 
+// A kind whose stored outputs this program could not create: one row that
+// says so, with no kind or number behind it, so no command acts on it.
+void FillKeptRow(GridData& grid, int row, qint32 kind, qint32 count) {
+    grid.SetTextMatrix(row, 0, QString());
+    grid.SetTextMatrix(row, 1, QString());
+    grid.SetTextMatrix(row, kTypeCol, OutputTypeLogWord(kind));
+    grid.SetTextMatrix(row, kStatusCol, QStringLiteral("Not loaded"));
+    grid.SetCellBackColor(row, kStatusCol, StatusColorRed);
+    grid.SetTextMatrix(row, 4,
+                       QString::number(count) +
+                           QStringLiteral(" stored outputs kept unchanged: no output class"));
+}
+
 } // namespace
 
 int RowOf(const GridData& grid, qint32 outputType, qint32 outputNumber) {
@@ -51,7 +65,8 @@ int RowOf(const GridData& grid, qint32 outputType, qint32 outputNumber) {
 void Rebuild(GridData& grid, clsZNTService& service) {
     int remembered = grid.Row();
     grid.SetRedraw(false);
-    const int total = service.TotalNumberOutputs();
+    const std::vector<qint32> kept = service.KeptOutputKinds();
+    const int total = service.TotalNumberOutputs() + int(kept.size());
     if (grid.Rows() != total + 1) {
         grid.SetRows(2);
         grid.SetRows(total + 1);
@@ -63,6 +78,11 @@ void Rebuild(GridData& grid, clsZNTService& service) {
                 FillRow(grid, row, kind, j, *output);
             ++row;
         }
+    }
+    for (const qint32 kind : kept) {
+        if (row < grid.Rows())
+            FillKeptRow(grid, row, kind, service.KeptOutputCount(kind));
+        ++row;
     }
     if (remembered == 0)
         remembered = 1;

@@ -21,10 +21,10 @@ class QTimer;
 //   ConnectToServer: 0 -> 20 -> 30      LogOn: 30 -> 80 -> 100
 //   CloseConnection: -> 10 -> 0         any failure: -> 0
 //
-// Progress while the caller blocks. A DAB output starts a transition and
-// then polls ConnectionState in a tight loop of its own (up to 3 seconds per
-// state) without letting the event loop run. So in the passing states (10,
-// 20, 80) each read of ConnectionState first lets the connection make
+// Progress while the caller polls. A caller may start a transition and then
+// poll ConnectionState, with or without letting the event loop run between
+// reads (the DAB output waits on the event loop). So in the passing states
+// (10, 20, 80) each read of ConnectionState first lets the connection make
 // progress for up to kPollStepMs: it waits on the socket directly (connect,
 // read, write, close) and handles what arrived, answers included, and checks
 // the control's own time limits. ProcessPending(ms) does the same for a

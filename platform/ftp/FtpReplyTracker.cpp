@@ -74,6 +74,7 @@ void FtpReplyTracker::takeLine(const QByteArray& line) {
             return;
         m_multiLineCode = 0;
     }
+    m_lastCode = code;
     // A complete reply answers the latest command, unless that command has
     // had its final reply already. A preliminary reply (1xx) is followed by
     // another, which replaces it.
@@ -88,6 +89,19 @@ void FtpReplyTracker::takeLine(const QByteArray& line) {
 
 QString FtpReplyTracker::lastReply() const {
     return Cp1252::decode(m_reply);
+}
+
+QByteArray FtpReplyTracker::unansweredVerb() const {
+    if (m_exchanges.isEmpty() || m_exchanges.last().code != 0)
+        return QByteArray();
+    return m_exchanges.last().verb;
+}
+
+bool FtpReplyTracker::transferUnderWay() const {
+    if (m_exchanges.isEmpty())
+        return false;
+    const int code = m_exchanges.last().code;
+    return code >= 100 && code < 200;
 }
 
 bool FtpReplyTracker::lastCommandsSucceeded(const QList<QByteArray>& verbs) const {

@@ -34,6 +34,14 @@ public:
 
     // The last reply, every line of it, lines joined by CR LF; "" before any.
     QString lastReply() const;
+    // The code of the last complete reply; 0 before any.
+    int lastReplyCode() const { return m_lastCode; }
+    // The verb of the last command while it waits for its first reply; ""
+    // when it has one (or no command was sent since startRequest()).
+    QByteArray unansweredVerb() const;
+    // True while the last command has had only a preliminary reply (1xx):
+    // its data transfer is under way.
+    bool transferUnderWay() const;
     // True when a reply arrived since the last startRequest().
     bool replyReceivedSinceStart() const { return m_replySinceStart; }
 
@@ -52,6 +60,7 @@ private:
     QByteArray m_pending;    // an incomplete line
     QByteArray m_reply;      // the lines of the last (or current) reply
     int m_multiLineCode = 0; // code of a multi-line reply still open
+    int m_lastCode = 0;
     bool m_replySinceStart = false;
     int m_greetings = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/ftp/FtpSession.h"
 
 #include "platform/Cp1252.h"
+#include "platform/ftp/CurlEventDriver.h"
 
 #include <QIODevice>
 
@@ -47,6 +48,14 @@ QByteArray EncodedPath(const QByteArray& name) {
     return path;
 }
 
+// The client library's own time limits stay behind ours, as a second line:
+// ours end a wait first and say what was waited for.
+constexpr long kLibraryLimitMarginSeconds = 5;
+
+QString Seconds(int seconds) {
+    return QString::number(seconds) + QStringLiteral(" s");
+}
+
 } // namespace
 
 struct FtpSession::UploadState {
@@ -67,15 +76,21 @@ struct FtpSession::Callbacks {
             session->m_replies.commandSent(QByteArray(data, qsizetype(size)));
         else if (type == CURLINFO_HEADER_IN)
             session->m_replies.replyReceived(QByteArray(data, qsizetype(size)));
+        if (type == CURLINFO_HEADER_OUT || type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_OUT)
+            session->m_watch.lastActivityMs = session->m_watch.clock.elapsed();
         return 0;
     }
 
     static size_t read(char* buffer, size_t size, size_t count, void* self) {
-        UploadState* state = static_cast<FtpSession*>(self)->m_upload;
+        auto* session = static_cast<FtpSession*>(self);
+        UploadState* state = session->m_upload;
         if (state == nullptr || state->cancelled)
             return CURL_READFUNC_ABORT;
-        if (state->sent >= state->length)
+        session->m_watch.lastActivityMs = session->m_watch.clock.elapsed();
+        if (state->sent >= state->length) {
+            session->m_watch.dataFinished = true;
             return 0;
+        }
         const qint64 room = qint64(std::min<size_t>(size * count, 1 << 30));
         const qint64 got = state->source.read(buffer, std::min(state->blockSize, room));
         if (got < 0) {
@@ -99,7 +114,9 @@ FtpSession::FtpSession() {
 }
 
 FtpSession::~FtpSession() {
-    Close();
+    // No QUIT on the event loop here: a destructor does not wait for events.
+    if (IsOpen())
+        abandon(QString());
 }
 
 bool FtpSession::Open(const FtpSessionSettings& settings) {
@@ -118,6 +135,7 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
         return false;
     }
     m_curl = curl;
+    m_driver = std::make_unique<CurlEventDriver>();
 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -141,12 +159,17 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_FTPPORT, settings.passive ? nullptr : "-");
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
 
+    // Our own limits (overdueCause) end every wait; these only back them up.
+    // The connect limit of the client library covers the whole log-on.
     const FtpTimeLimits& limits = settings.limits;
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(limits.connectSeconds));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(limits.responseSeconds));
-    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(limits.responseSeconds) * 1000L);
+    const long margin = kLibraryLimitMarginSeconds;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     long(limits.connectSeconds + limits.responseSeconds) + margin);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(limits.responseSeconds) + margin);
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
+                     (long(limits.responseSeconds) + margin) * 1000L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.stallSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.stallSeconds) + margin);
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
 
     // Log in now, so that a wrong server or password shows at once.
@@ -154,8 +177,9 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     if (!perform()) {
-        curl_easy_cleanup(curl);
-        m_curl = nullptr;
+        // (A time limit has closed the session already.)
+        if (IsOpen())
+            abandon(QString());
         return false;
     }
     return true;
@@ -164,25 +188,104 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
 void FtpSession::Close() {
     if (m_curl == nullptr)
         return;
-    curl_easy_cleanup(static_cast<CURL*>(m_curl));
+    CURL* curl = static_cast<CURL*>(m_curl);
+    // Log out on the event loop, briefly, and only on a connection that is
+    // still there (never log on just to log off). The client library would
+    // otherwise say QUIT itself while closing and wait for the answer; its
+    // own wait is cut short too, for a server that answers QUIT but keeps
+    // the line open.
+    curl_socket_t connection = CURL_SOCKET_BAD;
+    curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &connection);
+    if (connection != CURL_SOCKET_BAD) {
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+        m_settings.limits.connectSeconds = kQuitSeconds;
+        m_settings.limits.responseSeconds = kQuitSeconds;
+        const QString lastResponse = m_lastResponse;
+        const QString lastError = m_lastError;
+        sendCommands({QByteArrayLiteral("QUIT")});
+        m_lastResponse = lastResponse;
+        m_lastError = lastError;
+    }
+    if (m_curl != nullptr)
+        abandon(QString());
+}
+
+void FtpSession::abandon(const QString& cause) {
+    if (!cause.isEmpty())
+        m_lastError = m_lastResponse = cause;
+    CURL* curl = static_cast<CURL*>(m_curl);
     m_curl = nullptr;
+    // A connection still kept is closed with a QUIT that the client library
+    // waits for without the event loop: at most a second.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+    m_driver->AdoptLimits(curl);
+    // The driver first: its handle holds the connections (and closes them).
+    m_driver.reset();
+    curl_easy_cleanup(curl);
 }
 
 bool FtpSession::perform() {
     CURL* curl = static_cast<CURL*>(m_curl);
     m_replies.startRequest();
     m_errorBuffer[0] = '\0';
-    const CURLcode code = curl_easy_perform(curl);
+    m_watch = Watch();
+    m_watch.clock.start();
+    m_watch.greetingsAtStart = m_replies.greetings();
+    QString cause;
+    const std::optional<int> result = m_driver->Run(curl, [&] {
+        cause = overdueCause();
+        return !cause.isEmpty();
+    });
+    if (!result) {
+        abandon(cause);
+        return false;
+    }
+    const auto code = CURLcode(*result);
     if (code == CURLE_OK)
         m_lastError.clear();
     else if (m_errorBuffer[0] != '\0')
         m_lastError = QString::fromLocal8Bit(m_errorBuffer);
     else
         m_lastError = QString::fromLatin1(curl_easy_strerror(code));
-    m_lastResponse = (code != CURLE_OK && !m_replies.replyReceivedSinceStart())
-                         ? m_lastError
-                         : m_replies.lastReply();
+    // A failure quotes the server only when the server refused something;
+    // otherwise its last reply (a greeting, "257 /") would hide the cause.
+    const bool refused = m_replies.replyReceivedSinceStart() && m_replies.lastReplyCode() >= 400;
+    m_lastResponse = (code == CURLE_OK || refused) ? m_replies.lastReply() : m_lastError;
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        abandon(m_lastError);
     return code == CURLE_OK;
+}
+
+QString FtpSession::overdueCause() const {
+    const FtpTimeLimits& limits = m_settings.limits;
+    const qint64 now = m_watch.clock.elapsed();
+    const bool connecting =
+        m_replies.greetings() == m_watch.greetingsAtStart && m_replies.exchanges().isEmpty();
+    if (connecting) {
+        if (now < qint64(limits.connectSeconds) * 1000)
+            return QString();
+        curl_off_t connectedAfter = 0;
+        curl_easy_getinfo(static_cast<CURL*>(m_curl), CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        return (connectedAfter > 0 ? QStringLiteral("no greeting from the FTP server within ")
+                                   : QStringLiteral("no connection to the FTP server within ")) +
+               Seconds(limits.connectSeconds);
+    }
+    const qint64 idle = now - m_watch.lastActivityMs;
+    if (m_replies.transferUnderWay() && !m_watch.dataFinished) {
+        if (idle < qint64(limits.stallSeconds) * 1000)
+            return QString();
+        return QStringLiteral("the data transfer with the FTP server made no progress for ") +
+               Seconds(limits.stallSeconds);
+    }
+    if (idle < qint64(limits.responseSeconds) * 1000)
+        return QString();
+    const QByteArray verb = m_replies.transferUnderWay() ? m_replies.exchanges().last().verb
+                                                         : m_replies.unansweredVerb();
+    if (verb.isEmpty())
+        return QStringLiteral("the FTP server did not answer within ") +
+               Seconds(limits.responseSeconds);
+    return QStringLiteral("no reply to ") + QString::fromLatin1(verb) +
+           QStringLiteral(" from the FTP server within ") + Seconds(limits.responseSeconds);
 }
 
 void FtpSession::setBaseUrl() {
@@ -213,7 +316,8 @@ FtpSession::UploadResult FtpSession::Upload(const QString& remoteName, QIODevice
     // No announced size: the server gets what the source yields.
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
     const bool sent = perform();
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    if (IsOpen())
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     m_upload = nullptr;
 
     if (state.cancelled)
@@ -245,7 +349,8 @@ bool FtpSession::sendCommands(const QList<QByteArray>& commands) {
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_QUOTE, list);
     const bool performed = perform();
-    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    if (IsOpen())
+        curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(list);
     return performed && m_replies.lastCommandsSucceeded(verbs);
 }
@@ -258,12 +363,20 @@ bool FtpSession::Exists(const QString& remoteName) {
     return sendCommands({QByteArrayLiteral("TYPE I"), "SIZE " + name});
 }
 
-bool FtpSession::Rename(const QString& oldName, const QString& newName) {
+FtpSession::RenameResult FtpSession::TryRename(const QString& oldName, const QString& newName) {
     const QByteArray from = Cp1252::encode(oldName);
     const QByteArray to = Cp1252::encode(newName);
     if (!IsSendableName(from) || !IsSendableName(to))
-        return false;
-    return sendCommands({"RNFR " + from, "RNTO " + to});
+        return RenameResult::Failed;
+    if (sendCommands({"RNFR " + from, "RNTO " + to}))
+        return RenameResult::Renamed;
+    if (!IsOpen() || m_replies.lastReplyCode() < 400)
+        return RenameResult::Failed;
+    const QList<FtpReplyTracker::Exchange>& exchanges = m_replies.exchanges();
+    const bool sourceTaken =
+        exchanges.size() >= 2 && exchanges.at(exchanges.size() - 2).verb == "RNFR" &&
+        exchanges.at(exchanges.size() - 2).code < 400 && exchanges.last().verb == "RNTO";
+    return sourceTaken ? RenameResult::TargetRefused : RenameResult::SourceRefused;
 }
 
 bool FtpSession::Delete(const QString& remoteName) {

@@ -2,23 +2,27 @@
 
 #include "platform/ftp/FtpReplyTracker.h"
 
+#include <QElapsedTimer>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class CurlEventDriver;
 class QIODevice;
 
-// Time limits of every blocking call of an FTP session, in seconds.
+// Time limits of the waits of an FTP session, in seconds.
 struct FtpTimeLimits {
-    // Reaching the server (or proxy), its greeting and the login.
-    int connectSeconds = 30;
-    // Waiting for any one reply of the server, and for the server to connect
-    // back in active mode.
-    int responseSeconds = 60;
-    // A transfer that moves less than one byte per second for this long fails.
-    int stallSeconds = 60;
+    // Reaching the server (or proxy) and its greeting.
+    int connectSeconds = 10;
+    // Waiting for the reply to any one command (the log-on's included), and
+    // for the server to connect back in active mode.
+    int responseSeconds = 15;
+    // A data transfer that makes no progress for this long fails.
+    int stallSeconds = 15;
 };
 
 struct FtpSessionSettings {
@@ -47,7 +51,14 @@ struct FtpSessionSettings {
 // they begin with "/"; they travel as windows-1252 bytes. A name that holds a
 // line break or a NUL is refused, so a name can never add a command.
 //
-// Every call blocks until done or until a time limit of FtpTimeLimits ends it.
+// Every call returns when done, or when a time limit of FtpTimeLimits ends it;
+// while it waits, the event loop runs (CurlEventDriver), so the rest of the
+// program goes on. A time limit that ends a call ends the session too: its
+// connection is closed, IsOpen() turns false, and every later call fails at
+// once with the same cause in LastResponse() ("no greeting from the FTP
+// server within 10 s"), so that one silent server is never waited for twice,
+// nor logged on to again, before the next Open().
+//
 // Nothing here writes a log; the password is never kept anywhere but in the
 // settings and the client library.
 class FtpSession {
@@ -75,9 +86,12 @@ public:
     // Connects and logs in. True when the server accepted the login; on
     // failure the session stays closed and LastResponse() tells why.
     bool Open(const FtpSessionSettings& settings);
-    // Logs out and closes the connection; harmless when not open.
+    // Logs out (waiting at most kQuitSeconds for the server) and closes the
+    // connection; harmless when not open.
     void Close();
     bool IsOpen() const { return m_curl != nullptr; }
+
+    static constexpr int kQuitSeconds = 2;
 
     // Sends `length` bytes read from `source` to the remote file, in blocks of
     // at most `blockSize` bytes, reading each block just before it is sent.
@@ -91,23 +105,41 @@ public:
 
     // True when the server knows a file of that name (it answers its size).
     bool Exists(const QString& remoteName);
+
+    enum class RenameResult {
+        Renamed,
+        SourceRefused, // RNFR refused: no such file, or no right to it
+        TargetRefused, // RNFR accepted, RNTO refused (some servers never
+                       // rename over an existing file)
+        Failed,        // no open session, a refused name, no answer
+    };
+    // RNFR/RNTO, telling which of the two the server refused.
+    RenameResult TryRename(const QString& oldName, const QString& newName);
     // RNFR/RNTO; true when the server accepted both.
-    bool Rename(const QString& oldName, const QString& newName);
+    bool Rename(const QString& oldName, const QString& newName) {
+        return TryRename(oldName, newName) == RenameResult::Renamed;
+    }
     // DELE; true when the server deleted the file.
     bool Delete(const QString& remoteName);
 
     // The server's last reply (all its lines, joined by CR LF). When a call
-    // failed before the server answered anything (no connection, a time
-    // limit), the client library's description of the failure instead.
+    // failed and that reply is no refusal (no connection, a time limit, a
+    // broken data connection), what failed instead.
     QString LastResponse() const { return m_lastResponse; }
-    // The client library's description of the last failure; "" after success.
+    // What made the last call fail (the time limit that ended the session,
+    // or the client library's description); "" after success.
     QString LastError() const { return m_lastError; }
     // Connections opened since Open() (1 while the first one holds).
     int ConnectionsMade() const { return m_replies.greetings(); }
 
 private:
-    // Runs one request on the session's handle and keeps what it said.
+    // Runs one request on the session's handle, waiting on the event loop
+    // within the time limits, and keeps what it said.
     bool perform();
+    // While perform() waits: the cause when a time limit has passed.
+    QString overdueCause() const;
+    // Ends the session after a time limit (no QUIT: the server is silent).
+    void abandon(const QString& cause);
     // Sends raw commands on the control connection, transferring nothing.
     bool sendCommands(const QList<QByteArray>& commands);
     void setBaseUrl();
@@ -117,7 +149,19 @@ private:
     struct Callbacks;
     friend struct Callbacks;
 
+    // The request perform() is waiting for: when it began, and when the
+    // connection last showed a sign of life (a command, a reply, data).
+    struct Watch {
+        QElapsedTimer clock;
+        qint64 lastActivityMs = 0;
+        int greetingsAtStart = 0;
+        bool commandSent = false;
+        bool dataFinished = false;
+    };
+
+    std::unique_ptr<CurlEventDriver> m_driver;
     void* m_curl = nullptr;
+    Watch m_watch;
     FtpSessionSettings m_settings;
     FtpReplyTracker m_replies;
     QString m_lastResponse;

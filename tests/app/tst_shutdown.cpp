@@ -19,6 +19,8 @@ private slots:
     void updateBeginningBeforeTheCloseIsWaitedFor();
     void finishedUpdateWithoutWaitingCloseDoesNothing();
     void exitCommandAsksOnce();
+    void systemCloseAsksNothing();
+    void systemCloseWaitsForUpdate();
 };
 
 namespace {
@@ -176,6 +178,29 @@ void TestShutdown::exitCommandAsksOnce() {
     QCOMPARE(s.questions(), (QStringList{frmMain::QuitQuestion(), frmMain::UpdatingQuestion()}));
     QCOMPARE(s.app.events, kUnloadAll);
     QVERIFY(!s.main->trayIcon()->isVisible());
+}
+
+// A close asked by the system (SIGTERM) asks nothing and unloads at once.
+void TestShutdown::systemCloseAsksNothing() {
+    Started s;
+    s.main->CloseBySystem();
+    QVERIFY(s.questions().isEmpty());
+    QVERIFY(!s.main->isVisible());
+    QCOMPARE(s.app.events, kUnloadAll);
+}
+
+// While a service updates, a system close waits for the run as if the user
+// had answered Yes, without asking, then closes.
+void TestShutdown::systemCloseWaitsForUpdate() {
+    Started s;
+    StandInServiceWindow::RunUpdate(s.service(2), [&] {
+        s.main->CloseBySystem();
+        QVERIFY(s.main->isVisible());
+        QVERIFY(s.main->bCloseOnFinished);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return !s.main->isVisible(); }, 5000));
+    QVERIFY(s.questions().isEmpty());
+    QCOMPARE(s.app.events, kUnloadAll);
 }
 
 QTEST_MAIN(TestShutdown)

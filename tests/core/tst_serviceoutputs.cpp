@@ -2,6 +2,7 @@
 #include "core/OutputStatusText.h"
 #include "core/Registry.h"
 #include "core/ZNTTemplate.h"
+#include "platform/SettingsStore.h"
 
 #include <QObject>
 #include <QtTest>
@@ -127,7 +128,47 @@ private slots:
         service.SetServiceNumber(1);
         QCOMPARE(service.OutputCount(OutputTypeWeb), 0);
         QCOMPARE(service.OutputCount(OutputTypeFile), 1);
-        QVERIFY(env->LogLines().contains("No output class for Web outputs"));
+        QCOMPARE(service.KeptOutputKinds(), std::vector<qint32>{OutputTypeWeb});
+        QCOMPARE(service.KeptOutputCount(OutputTypeWeb), 2);
+        QCOMPARE(service.KeptOutputCount(OutputTypeFile), 0);
+    }
+
+    // A kind without a class keeps every stored value through a store, and
+    // says so in the log even without "/DEBUG"; kinds with a class are
+    // stored from their outputs as always.
+    void storeKeepsKindsWithoutClass() {
+        OutputFactory factory;
+        const ScopedOutputKind file(factory, OutputTypeFile,
+                                    [] { return std::make_unique<clsZNTTemplate>(); });
+        const QString key = ServiceKeyOf(3);
+        SettingsStore& store = env->store();
+        store.writeString(HKEY_LOCAL_MACHINE, key, "ServiceName", "Radio Three");
+        store.writeString(HKEY_LOCAL_MACHINE, key + "\\Web", "NumberOutputs", "2");
+        store.writeString(HKEY_LOCAL_MACHINE, key + "\\Web", "UpdateInterval", "30");
+        store.writeString(HKEY_LOCAL_MACHINE, key + "\\Web", "FTPServerName1", "ftp.example");
+        store.writeDWord(HKEY_LOCAL_MACHINE, key + "\\Web", "FTPServerPort2", 2121);
+        store.writeValue(HKEY_LOCAL_MACHINE, key + "\\Web\\Extra", "Bytes",
+                         {SettingsValueType::Binary, QByteArray("\x00\x01\xff", 3)});
+        store.writeString(HKEY_LOCAL_MACHINE, key + "\\File", "NumberOutputs", "1");
+        store.writeString(HKEY_LOCAL_MACHINE, key + "\\File", "Leftover1", "dropped");
+        const QString webBefore = store.exportRegedit4(HKEY_LOCAL_MACHINE, key + "\\Web");
+
+        LogLevel = 0;
+        clsZNTService service(factory);
+        service.SetServiceNumber(3);
+        QVERIFY(service.StoreServiceInformation());
+        // Stored twice: the kept values survive a store of what was stored.
+        service.SetServiceNumber(3);
+        QVERIFY(service.StoreServiceInformation());
+
+        QCOMPARE(store.exportRegedit4(HKEY_LOCAL_MACHINE, key + "\\Web"), webBefore);
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, key + "\\File", "NumberOutputs", "-"),
+                 QString("1"));
+        QVERIFY(!store.readValue(HKEY_LOCAL_MACHINE, key + "\\File", "Leftover1"));
+        const QString line =
+            "No output class for Web outputs: service 3 keeps their 2 stored outputs unchanged";
+        QCOMPARE(env->LogLines().count(line), 2);
+        QCOMPARE(env->LogLines().size(), 2);
     }
 };
 

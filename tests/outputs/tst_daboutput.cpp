@@ -1,4 +1,5 @@
 #include "DabTestSupport.h"
+#include "LoopGapMeter.h"
 #include "TestInstallation.h"
 
 #include "core/FileHelpers.h"
@@ -224,10 +225,16 @@ void TestDabOutput::serverThatNeverAnswersLogOn() {
     f.output->ServerPort = silent.port();
     f.output->StartOutput(&f.client);
     f.SetCurrent(QStringLiteral("Song A"));
-    f.Update(); // returns after its waits
-
+    LoopGapMeter meter;
+    meter.start();
+    f.Update(); // returns after its waits, which let the event loop run
+    QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held while the output waited");
+    // The silent peer (served by this thread) got the log-on during the wait.
+    QVERIFY(silent.received.startsWith("LOGON 1 "));
     const QStringList log = f.LogLines();
     QVERIFY(log.contains(QStringLiteral("Connection is connected")));
+    QCOMPARE(log.count(QStringLiteral("no answer to the log-on from the DAB server within 3 s")),
+             2);
     QVERIFY(log.contains(QStringLiteral("Connection is logging on")));
     QVERIFY(log.contains(QStringLiteral("Exit as not logged on")));
     QVERIFY(!log.contains(QStringLiteral("Connection is logged on")));

@@ -1,5 +1,6 @@
 #include "HttpTestServer.h"
 #include "LentSocketElement.h"
+#include "LoopGapMeter.h"
 
 #include "core/ItemInfo.h"
 #include "core/OutputTypes.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -78,6 +80,7 @@ private slots:
     void shoutCastErrorAnswerShowsErrorUntilASuccess();
     void failureEarlierInARunStaysShown();
     void shoutCastServerDownShowsUnknown();
+    void silentShoutCastServerIsWaitedForOnce();
     void unavailableEncoderKindShowsItsStatus_data();
     void unavailableEncoderKindShowsItsStatus();
     void parseScriptCommand_data();
@@ -273,6 +276,33 @@ void TestEncoderOutput::shoutCastServerDownShowsUnknown() {
     QCOMPARE(output->GetStatusString(colour), QStringLiteral("Unknown"));
     QCOMPARE(colour, StatusColorYellow);
     QVERIFY2(LogText().contains(QStringLiteral("no connection")), qPrintable(LogText()));
+}
+
+void TestEncoderOutput::silentShoutCastServerIsWaitedForOnce() {
+    // Accepted by the system, never read or answered.
+    QTcpServer silent;
+    QVERIFY(HttpTestServer::ListenOnShortPort(silent));
+    auto output = MakeShoutCast(QStringLiteral("####TEXT:a####TEXT:b"));
+    output->SHOUTCastServerPort = qint16(silent.serverPort());
+
+    LoopGapMeter meter;
+    meter.start();
+    Run(*output);
+    QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held while the output waited");
+    QCOMPARE(output->Status(), qint32(OutputStatusError));
+    int connections = 0;
+    while (QTcpSocket* accepted = silent.nextPendingConnection()) {
+        ++connections;
+        delete accepted;
+    }
+    QCOMPARE(connections, 1);
+    const QString log = LogText();
+    QVERIFY2(log.contains(QStringLiteral("ShoutCast update to 127.0.0.1:") +
+                          QString::number(silent.serverPort()) +
+                          QStringLiteral(": no status line from the server within 5 s")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Commands left out: the encoder did not answer in time")),
+             qPrintable(log));
 }
 
 void TestEncoderOutput::unavailableEncoderKindShowsItsStatus_data() {

@@ -70,7 +70,8 @@ private slots:
     void deleteOfAMissingFileSendsNoRenameOrDelete();
     void deleteGoesThroughATemporaryName_data();
     void deleteGoesThroughATemporaryName();
-    void renameClearsTheNewNameFirst();
+    void renameReplacesAnExistingFile_data();
+    void renameReplacesAnExistingFile();
     void failedRenameKeepsTheServersReply();
     void temporaryNames_data();
     void temporaryNames();
@@ -237,13 +238,43 @@ void TestFtpTransfer::deleteGoesThroughATemporaryName() {
     QVERIFY(!m_fixture->remoteExists(temporary));
 }
 
-void TestFtpTransfer::renameClearsTheNewNameFirst() {
+void TestFtpTransfer::renameReplacesAnExistingFile_data() {
+    QTest::addColumn<bool>("serverRefusesRenameOver");
+    QTest::newRow("server renames over a file") << false;
+    QTest::newRow("server refuses to") << true;
+}
+
+// The new name is renamed over at once, so that a page never leaves the
+// server; only a server that refuses that has it cleared first.
+void TestFtpTransfer::renameReplacesAnExistingFile() {
+    QFETCH(bool, serverRefusesRenameOver);
+    if (serverRefusesRenameOver) {
+        m_fixture->session.Close();
+        m_fixture->server.stop();
+        m_fixture->server.setRefusesRenameOverExisting(true);
+        QVERIFY2(m_fixture->server.start(), "the FTP test server did not start");
+        QVERIFY(m_fixture->open());
+    }
     m_fixture->putRemote("index.htm.tmp", "new");
     m_fixture->putRemote("index.htm", "old");
     QVERIFY(FtpTransfer::RenameDestinationFile(&m_fixture->session, QStringLiteral("index.htm.tmp"),
                                                QStringLiteral("index.htm")));
     QCOMPARE(m_fixture->remoteBytes("index.htm"), QByteArray("new"));
     QCOMPARE(m_fixture->remoteFiles(), QStringList{"index.htm"});
+
+    const QStringList renames = m_fixture->commandsLike("^RN(FR|TO) ");
+    if (serverRefusesRenameOver) {
+        // Refused, then the old file goes by way of a temporary name.
+        QCOMPARE(renames.size(), 6);
+        QCOMPARE(renames.mid(0, 2), (QStringList{"RNFR index.htm.tmp", "RNTO index.htm"}));
+        QCOMPARE(renames.at(2), QStringLiteral("RNFR index.htm"));
+        QVERIFY2(renames.at(3).startsWith("RNTO ZNT"), qPrintable(renames.at(3)));
+        QCOMPARE(m_fixture->commandsLike("^DELE ").size(), 1);
+        QCOMPARE(renames.mid(4), (QStringList{"RNFR index.htm.tmp", "RNTO index.htm"}));
+    } else {
+        QCOMPARE(renames, (QStringList{"RNFR index.htm.tmp", "RNTO index.htm"}));
+        QVERIFY(m_fixture->commandsLike("^DELE ").isEmpty());
+    }
 }
 
 void TestFtpTransfer::failedRenameKeepsTheServersReply() {

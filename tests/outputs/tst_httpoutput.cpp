@@ -1,6 +1,7 @@
 #include "FakePrompter.h"
 #include "HttpTestServer.h"
 #include "LentSocketElement.h"
+#include "LoopGapMeter.h"
 
 #include "core/ItemInfo.h"
 #include "core/OutputTypes.h"
@@ -296,20 +297,21 @@ void TestHttpOutput::refusedConnectionShowsConnecting() {
 void TestHttpOutput::silentServerLeavesTheProgramResponsive() {
     SilentServer silent;
     QVERIFY(silent.listen());
-    auto output = MakeOutput(QStringLiteral("/silent"), QStringLiteral("?a=1"));
+    // Three requests: the server's silence is waited for once, not three times.
+    auto output = MakeOutput(QStringLiteral("/silent"), QStringLiteral("?a=1####?b=2####?c=3"));
     output->ServerPort = qint16(silent.server.serverPort());
 
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
-    ticker.start(50);
+    LoopGapMeter meter;
+    meter.start();
     Run(*output);
-    ticker.stop();
-
-    QVERIFY2(ticks > 0, "no timer ran while the output waited for its answer");
-    QVERIFY(silent.received.startsWith("GET /silent?a=1 HTTP/1.1\r\n"));
+    QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held while the output waited");
+    QCOMPARE(silent.received, QByteArray(output->BuildRequest(QStringLiteral("?a=1"))));
     QCOMPARE(output->Status(), qint32(OutputStatusError));
-    QVERIFY2(LogText().contains(QStringLiteral("no answer")), qPrintable(LogText()));
+    const QString log = LogText();
+    QVERIFY2(log.contains(QStringLiteral(": no status line from the server within 5 s")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("left out: the server did not answer in time")),
+             qPrintable(log));
     QCOMPARE(m_socket.control.State(), int(SocketControl::StateClosed));
 }
 
@@ -337,7 +339,7 @@ void TestHttpOutput::lettingGoOfTheSocketDuringAWait() {
     Run(output);
 
     QCOMPARE(output.Status(), qint32(OutputStatusOff));
-    QVERIFY2(!LogText().contains(QStringLiteral("no answer")), qPrintable(LogText()));
+    QVERIFY2(!LogText().contains(QStringLiteral("no status line")), qPrintable(LogText()));
 }
 
 void TestHttpOutput::blankCredentialWarnsAndSendsNoAuthorization_data() {

@@ -1,3 +1,4 @@
+#include "LoopGapMeter.h"
 #include "PtyPair.h"
 #include "TestInstallation.h"
 
@@ -356,7 +357,10 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
         QVERIFY(refused);
     }
 
+    LoopGapMeter meter;
+    meter.start();
     QVERIFY(!f.output->SendString(*f.service, QStringLiteral("Now playing: Song A\r\n")));
+    QVERIFY2(meter.stopAndReport("send") < 1000, "the event loop was held while the port drained");
     QCOMPARE(f.Status(), QStringLiteral("Error"));
     QVERIFY(f.Logged(problem));
     QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),

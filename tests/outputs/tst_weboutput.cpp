@@ -1,6 +1,8 @@
 #include "ConnectProxy.h"
 #include "FileOutputTestSupport.h"
 #include "FtpTestServer.h"
+#include "LoopGapMeter.h"
+#include "ScriptedPeer.h"
 
 #include "core/FileHelpers.h"
 #include "core/OutputTypes.h"
@@ -319,6 +321,82 @@ private slots:
         QCOMPARE(web.ServerFiles().contains("pages/now.htm"), status == 4);
         const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(web.server.port());
         QCOMPARE(proxy.requests().contains(tunnel), useProxy != 0 && proxyRunning);
+    }
+
+    void publishedPageIsReplacedWithoutLeavingTheServer_data() {
+        QTest::addColumn<bool>("serverRefusesRenameOver");
+        QTest::newRow("server renames over a file") << false;
+        QTest::newRow("server refuses to") << true;
+    }
+    void publishedPageIsReplacedWithoutLeavingTheServer() {
+        QFETCH(bool, serverRefusesRenameOver);
+        WebFixture web;
+        web.server.setRefusesRenameOverExisting(serverRefusesRenameOver);
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.SetCurrent("First");
+        web.Run();
+        web.SetCurrent("Second");
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QVERIFY(web.ServerFile("pages/now.htm").contains("<body>Second|"));
+
+        // The published page itself is never renamed away nor deleted where
+        // the server renames over it; otherwise the fallback does just that.
+        const QStringList commands = web.server.commands();
+        QCOMPARE(commands.count("RNTO pages/now.htm"), serverRefusesRenameOver ? 3 : 2);
+        QCOMPARE(commands.contains("RNFR pages/now.htm"), serverRefusesRenameOver);
+        QCOMPARE(commands.filter(QRegularExpression("^DELE ")).size(),
+                 serverRefusesRenameOver ? 1 : 0);
+    }
+
+    void silentServerHoldsTheRunOnceWithItsCause_data() {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("never greets")
+            << QByteArray() << QList<QByteArray>() << 8
+            << "Error connecting to FTP server - no greeting from the FTP server within 10 s";
+        QTest::newRow("silent after log-on")
+            << QByteArray("220 ready")
+            << QList<QByteArray>{"331 password please", "230 logged on", "257 \"/\""} << 7
+            << "Problem Uploading : no reply to TYPE from the FTP server within 15 s";
+    }
+    // One silent server holds its output's run for one time limit, logged
+    // with its cause; the event loop runs meanwhile, and the output never
+    // logs on again within the run.
+    void silentServerHoldsTheRunOnceWithItsCause() {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        ScriptedPeer peer(greeting, replies);
+        QVERIFY(peer.start());
+        WebFixture web;
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WriteTemplate("top.txt", "<ZNT_NOW_ITEMNAME>");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}, {"top.txt", "top.txt"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        output->FTPServerPort = peer.port();
+        web.SetCurrent("Song");
+
+        LoopGapMeter meter;
+        meter.start();
+        web.Run();
+        QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held during the run");
+        QCOMPARE(output->Status(), status);
+        QCOMPARE(peer.connections(), 1);
+        QVERIFY(!output->IsConnected());
+        const QString log = web.Log();
+        QVERIFY2(log.contains(logged), qPrintable(log));
+        QVERIFY(!log.contains("257 \"/\""));
+        QCOMPARE(QDir(TolvaneHome::tempDir()).entryList(QDir::Files), QStringList());
     }
 
     void failedPageUploadKeepsThePublishedPage() {

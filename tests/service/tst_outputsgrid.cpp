@@ -72,6 +72,24 @@ private slots:
         QCOMPARE(grid().ColSel(), 4);
     }
 
+    // Stored outputs of a kind the program cannot create get one row that
+    // names the kind; no command reaches them through it.
+    void keptKindShowsOneRow() {
+        env->factory.Unregister(OutputTypeWeb);
+        Open({{OutputTypeFile, 1}, {OutputTypeWeb, 3}});
+        QCOMPARE(Keys(), QStringList({"3/1", "/"}));
+        QCOMPARE(grid().TextMatrix(2, 2), QString("Web"));
+        QCOMPARE(grid().TextMatrix(2, 3), QString("Not loaded"));
+        QCOMPARE(grid().CellBackColor(2, 3), StatusColorRed);
+        QCOMPARE(grid().TextMatrix(2, 4),
+                 QString("3 stored outputs kept unchanged: no output class"));
+        grid().SelectWholeRow(2);
+        core().EditOutput();
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1) + "\\Web",
+                                   "NumberOutputs", "-"),
+                 QString("3"));
+    }
+
     void statusWordsAndColours() {
         Open({{OutputTypeSerial, 2}});
         Fake(OutputTypeSerial, 2)->StatusCode = 5;

@@ -14,6 +14,10 @@
 // port, serving one folder to one user with write access, logging every
 // command to a file. stop() (or the destructor) always ends it.
 //
+// By default it renames over an existing file, as most servers do; with
+// setRefusesRenameOverExisting(true) it refuses that (550), as some servers
+// do, through a small handler of its own.
+//
 // Tests that use it need Qt Network.
 class FtpTestServer {
 public:
@@ -27,6 +31,8 @@ public:
           m_password(std::move(password)) {}
     ~FtpTestServer() { stop(); }
 
+    void setRefusesRenameOverExisting(bool refuses) { m_refusesRenameOver = refuses; }
+
     // Starts the server and waits (bounded) until it answers; false when it
     // never did.
     bool start() {
@@ -36,9 +42,14 @@ public:
             if (m_port == 0)
                 continue;
             m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-            m_process.setArguments({"-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                                    QString::number(m_port), "-w", "-d", m_root, "-u", m_user, "-P",
-                                    m_password, "-D"});
+            if (m_refusesRenameOver) {
+                m_process.setArguments({"-c", QString::fromLatin1(kRefusingServer),
+                                        QString::number(m_port), m_root, m_user, m_password});
+            } else {
+                m_process.setArguments({"-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                        QString::number(m_port), "-w", "-d", m_root, "-u", m_user,
+                                        "-P", m_password, "-D"});
+            }
             m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
             m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
             m_process.start();
@@ -93,6 +104,29 @@ public:
     }
 
 private:
+    // pyftpdlib as "-m pyftpdlib -w -D" runs it, with a handler whose RNTO
+    // refuses a name that exists.
+    static constexpr char kRefusingServer[] = R"PY(
+import logging, os, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.log import config_logging
+from pyftpdlib.servers import FTPServer
+port, root, user, password = sys.argv[1:5]
+class NoRenameOverHandler(FTPHandler):
+    def ftp_RNTO(self, path):
+        if self._rnfr and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 Will not rename over an existing file.")
+            return
+        return FTPHandler.ftp_RNTO(self, path)
+config_logging(level=logging.DEBUG)
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmwMT")
+NoRenameOverHandler.authorizer = authorizer
+FTPServer(("127.0.0.1", int(port)), NoRenameOverHandler).serve_forever()
+)PY";
+
     // The probe's own connection shows in the log; waiting for that line
     // means later counts of sessions start from a settled log.
     bool waitUntilAnswering() {
@@ -117,5 +151,6 @@ private:
     QString m_user;
     QString m_password;
     quint16 m_port = 0;
+    bool m_refusesRenameOver = false;
     QProcess m_process;
 };

@@ -2,6 +2,8 @@
 
 #include "ConnectProxy.h"
 #include "FtpTestRoot.h"
+#include "LoopGapMeter.h"
+#include "ScriptedPeer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,7 +50,8 @@ private slots:
     void exists();
     void wrongPasswordFailsWithTheServersReply();
     void closedPortFails();
-    void silentServerEndsAtTheTimeLimit();
+    void silentServerEndsTheSessionWithItsCause_data();
+    void silentServerEndsTheSessionWithItsCause();
     void shrinkingSourceStopsTheUpload();
     void growingSourceStopsAfterTheBlockPassingTheLength();
     void blockCallbackCancels();
@@ -102,7 +105,7 @@ void TestFtpSession::uploadArrivesCompleteInBlocks() {
             progress.append(sent);
             return true;
         });
-    QCOMPARE(result, FtpSession::UploadResult::Done);
+    QVERIFY2(result == FtpSession::UploadResult::Done, qPrintable(m_session->LastError()));
     QVERIFY(m_fixture->remoteExists("page.htm"));
     QCOMPARE(m_fixture->remoteBytes("page.htm"), data);
     QCOMPARE(progress.size(), blocks);
@@ -217,20 +220,55 @@ void TestFtpSession::closedPortFails() {
     QCOMPARE(session.LastResponse(), session.LastError());
 }
 
-void TestFtpSession::silentServerEndsAtTheTimeLimit() {
-    // The listener is never served (this thread blocks in the session), so
-    // the connection is made but no greeting ever comes.
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+void TestFtpSession::silentServerEndsTheSessionWithItsCause_data() {
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<bool>("logsOn");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("never greets") << QByteArray() << QList<QByteArray>() << false
+                                  << "no greeting from the FTP server within 1 s";
+    QTest::newRow("silent at the password")
+        << QByteArray("220 ready") << QList<QByteArray>{"331 password please"} << false
+        << "no reply to PASS from the FTP server within 2 s";
+    QTest::newRow("silent after log-on")
+        << QByteArray("220 ready")
+        << QList<QByteArray>{"331 password please", "230 logged on", "257 \"/\""} << true
+        << "no reply to TYPE from the FTP server within 2 s";
+}
+
+// A silent server costs one time limit: the session ends with the cause as
+// its last response, every later call fails at once, and it never logs on a
+// second time. The event loop runs throughout.
+void TestFtpSession::silentServerEndsTheSessionWithItsCause() {
+    QFETCH(QByteArray, greeting);
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(bool, logsOn);
+    QFETCH(QString, cause);
+    ScriptedPeer peer(greeting, replies);
+    QVERIFY(peer.start());
     FtpSessionSettings settings = m_fixture->settings();
-    settings.port = silent.serverPort();
+    settings.port = peer.port();
     settings.limits.connectSeconds = 1;
-    settings.limits.responseSeconds = 1;
+    settings.limits.responseSeconds = 2;
     FtpSession session;
-    QVERIFY(!session.Open(settings));
-    QVERIFY2(session.LastError().contains("timed out", Qt::CaseInsensitive) ||
-                 session.LastError().contains("timeout", Qt::CaseInsensitive),
-             qPrintable(session.LastError()));
+    LoopGapMeter meter;
+    meter.start();
+
+    QCOMPARE(session.Open(settings), logsOn);
+    if (logsOn) {
+        QVERIFY(!session.Exists(QStringLiteral("index.htm")));
+        QVERIFY(!session.IsOpen());
+        QByteArray data("x");
+        QBuffer source(&data);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(session.Upload(QStringLiteral("index.htm"), source, 1),
+                 FtpSession::UploadResult::NotOpen);
+        QVERIFY(!session.Rename(QStringLiteral("a"), QStringLiteral("b")));
+    }
+    QVERIFY2(meter.stopAndReport("session") < 1000, "the event loop was held while it waited");
+    QCOMPARE(session.LastResponse(), cause);
+    QCOMPARE(session.LastError(), cause);
+    QCOMPARE(peer.connections(), 1);
 }
 
 void TestFtpSession::shrinkingSourceStopsTheUpload() {
@@ -291,6 +329,8 @@ void TestFtpSession::oneControlConnectionForTheWholeRun() {
     QCOMPARE(m_fixture->server.sessionsOpened() - before, 1);
     QCOMPARE(m_session->ConnectionsMade(), 1);
     QCOMPARE(m_fixture->server.commands().count(QStringLiteral("PASS ******")), 1);
+    // Logged off once, by the session itself.
+    QTRY_COMPARE(m_fixture->server.commands().count(QStringLiteral("QUIT")), 1);
 }
 
 void TestFtpSession::namesWithLineBreaksNeverReachTheServer() {

@@ -1,0 +1,208 @@
+#include "platform/ftp/CurlEventDriver.h"
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+// curl_multi_socket_all (deprecated, and still the call that runs every
+// transfer and then updates the watched sockets) is used on purpose.
+#define CURL_DISABLE_DEPRECATION
+#include <curl/curl.h>
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct SocketWatch {
+    QSocketNotifier* read = nullptr;
+    QSocketNotifier* write = nullptr;
+};
+
+} // namespace
+
+// The sockets the client library asked us to watch, and the notifiers it no
+// longer needs. A notifier is never deleted while it may be delivering its
+// own signal: it is disabled at once and deleted when Run() ends.
+struct CurlEventDriver::Callbacks {
+    std::map<curl_socket_t, SocketWatch> watches;
+    std::vector<QSocketNotifier*> retired;
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+        static_cast<CurlEventDriver*>(self)->watch(socket, what);
+        return 0;
+    }
+    static int onTimer(CURLM*, long timeoutMs, void* self) {
+        static_cast<CurlEventDriver*>(self)->scheduleTimer(timeoutMs);
+        return 0;
+    }
+};
+
+CurlEventDriver::CurlEventDriver()
+    : m_callbacks(std::make_unique<Callbacks>()), m_timer(new QTimer(this)),
+      m_kick(new QTimer(this)) {
+    m_multi = curl_multi_init();
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    m_kick->setSingleShot(true);
+    connect(m_kick, &QTimer::timeout, this, &CurlEventDriver::kick);
+    if (m_multi != nullptr) {
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Callbacks::onSocket);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Callbacks::onTimer);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    }
+}
+
+CurlEventDriver::~CurlEventDriver() {
+    if (m_multi != nullptr)
+        curl_multi_cleanup(m_multi);
+    for (auto& [socket, watch] : m_callbacks->watches) {
+        delete watch.read;
+        delete watch.write;
+    }
+    for (QSocketNotifier* notifier : m_callbacks->retired)
+        delete notifier;
+}
+
+std::optional<int> CurlEventDriver::Run(void* easy, const GiveUp& giveUp) {
+    if (m_multi == nullptr || easy == nullptr || IsRunning())
+        return int(CURLE_FAILED_INIT);
+    m_easy = easy;
+    m_result.reset();
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        m_easy = nullptr;
+        return int(CURLE_FAILED_INIT);
+    }
+
+    QEventLoop loop;
+    bool abandoned = false;
+    m_quit = [&loop] { loop.quit(); };
+    QTimer check;
+    check.setInterval(kCheckIntervalMs);
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!m_result && giveUp && giveUp()) {
+            abandoned = true;
+            loop.quit();
+        }
+    });
+    check.start();
+    // The library asked for a call at once when the handle was added.
+    if (!m_result)
+        loop.exec();
+    check.stop();
+
+    // Taking an unfinished transfer off the handle closes its connection.
+    curl_multi_remove_handle(m_multi, easy);
+    m_kick->stop();
+    m_kicksInARow = 0;
+    m_easy = nullptr;
+    m_quit = nullptr;
+    for (QSocketNotifier* notifier : m_callbacks->retired)
+        delete notifier;
+    m_callbacks->retired.clear();
+    if (!m_result && !abandoned)
+        return int(CURLE_ABORTED_BY_CALLBACK); // the loop was ended from outside
+    return m_result;
+}
+
+void CurlEventDriver::AdoptLimits(void* easy) {
+    if (m_multi == nullptr || easy == nullptr || IsRunning())
+        return;
+    if (curl_multi_add_handle(m_multi, easy) == CURLM_OK)
+        curl_multi_remove_handle(m_multi, easy);
+    m_timer->stop();
+}
+
+void CurlEventDriver::act(long long socket, int eventMask) {
+    if (m_multi == nullptr)
+        return;
+    int running = 0;
+    curl_multi_socket_action(m_multi, curl_socket_t(socket), eventMask, &running);
+    afterAction();
+}
+
+void CurlEventDriver::kick() {
+    if (m_multi == nullptr)
+        return;
+    int running = 0;
+    curl_multi_socket_all(m_multi, &running);
+    afterAction();
+}
+
+void CurlEventDriver::afterAction() {
+    collectFinished();
+    // After a passive-mode reply the client library (7.88) may go on to the
+    // data connection only when it is called again, yet asks for no socket
+    // and no early call: with nothing to wait for the transfer would stall
+    // until some far time limit. It is called again at once instead.
+    // Waits with no socket that are meant (a name being looked up) are
+    // called again every kRepeatedKickMs, not in a busy loop.
+    if (m_easy == nullptr || m_result || !m_callbacks->watches.empty()) {
+        m_kicksInARow = 0;
+        return;
+    }
+    m_kick->start(m_kicksInARow++ == 0 ? 0 : kRepeatedKickMs);
+}
+
+void CurlEventDriver::collectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy && !m_result) {
+            m_result = int(message->data.result);
+            if (m_quit)
+                m_quit();
+        }
+    }
+}
+
+void CurlEventDriver::watch(long long socketNumber, int what) {
+    Callbacks& state = *m_callbacks;
+    const auto socket = curl_socket_t(socketNumber);
+    const auto retire = [&state](QSocketNotifier*& notifier) {
+        if (notifier == nullptr)
+            return;
+        notifier->setEnabled(false);
+        state.retired.push_back(notifier);
+        notifier = nullptr;
+    };
+    if (what == CURL_POLL_REMOVE) {
+        const auto found = state.watches.find(socket);
+        if (found != state.watches.end()) {
+            retire(found->second.read);
+            retire(found->second.write);
+            state.watches.erase(found);
+        }
+        return;
+    }
+    SocketWatch& watch = state.watches[socket];
+    const auto want = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool wanted,
+                          int eventMask) {
+        if (!wanted) {
+            if (notifier != nullptr)
+                notifier->setEnabled(false);
+            return;
+        }
+        if (notifier == nullptr) {
+            notifier = new QSocketNotifier(qintptr(socket), type);
+            connect(notifier, &QSocketNotifier::activated, this,
+                    [this, socket, eventMask] { act(socket, eventMask); });
+        }
+        notifier->setEnabled(true);
+    };
+    want(watch.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT,
+         CURL_CSELECT_IN);
+    want(watch.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT,
+         CURL_CSELECT_OUT);
+}
+
+void CurlEventDriver::scheduleTimer(long timeoutMs) {
+    // Called from inside the library: the call it asks for comes from the
+    // event loop, never from here.
+    if (timeoutMs < 0)
+        m_timer->stop();
+    else
+        m_timer->start(int(qMin(timeoutMs, long(INT_MAX))));
+}

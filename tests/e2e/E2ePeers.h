@@ -1,0 +1,88 @@
+#pragma once
+
+#include "E2eHarness.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+// Peers of the end-to-end suite that tests/support does not already offer
+// (that folder has the FTP and HTTP servers): a pseudo-terminal pair made by
+// socat, a streaming server (icecast2) with a SHOUTcast-style source, and an
+// X display for lumacast. Each starts on free ports or names of its own and
+// is stopped when its object goes.
+namespace e2e {
+
+// Two linked pseudo-terminals: the program opens DevicePath(), the test
+// reads what arrives at the far end.
+class SocatPty {
+public:
+    explicit SocatPty(const QString& folder);
+    ~SocatPty();
+    bool Start();
+    QString DevicePath() const;
+    // Bytes that arrived at the far end since the last call.
+    QByteArray ReadAvailable();
+
+private:
+    QString m_folder;
+    QProcess m_process;
+    int m_farEnd = -1;
+};
+
+// icecast2 on 127.0.0.1 with a configuration of the test's own, and one
+// SHOUTcast-style source connected (its port + 1) that keeps streaming.
+class IcecastServer {
+public:
+    static constexpr const char* kSourcePassword = "e2e-source-pw";
+
+    IcecastServer();
+    ~IcecastServer();
+    bool Start();
+    quint16 Port() const { return m_port; }
+    // The title of the stream as the status page shows it ("" when none).
+    QString Title();
+    QString Error() const { return m_error; }
+
+private:
+    bool StartServer();
+    bool ConnectSource();
+    void FeedSource();
+
+    // Its own folder outside the installation root: as root the server runs
+    // as another user, who must reach its log folder.
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QProcess m_process;
+    QTcpSocket m_source;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+// A virtual X display of its own (Xvfb), for a program whose window the
+// test looks at.
+class XDisplay {
+public:
+    XDisplay() = default;
+    ~XDisplay();
+    bool Start();
+    // ":<n>".
+    QString Name() const { return m_name; }
+    // A picture of the whole screen; null when it could not be taken.
+    QImage Screenshot() const;
+    // The names of every window on the display.
+    QString WindowNames() const;
+
+private:
+    QProcess m_process;
+    QString m_name;
+};
+
+// A free TCP port below 32768 on 127.0.0.1 (ports of some outputs are
+// 16-bit signed numbers); 0 when none was found.
+quint16 FreeShortPort();
+
+} // namespace e2e

@@ -1,0 +1,83 @@
+#include "E2eHarness.h"
+#include "E2ePeers.h"
+
+#include "outputs/DABOutput.h"
+
+#include <QtTest>
+
+using namespace e2e;
+
+namespace {
+
+// Pixels of the text colour Lumacast draws with (pure green; its edges
+// blend into the black of the text area).
+int GreenPixels(const QImage& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            if (colour.green() > 200 && colour.red() < 80 && colour.blue() < 80)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// A DAB output of the built znt logs on to the built lumacast and its text
+// arrives there: lumacast shows its client connected in the window caption
+// and starts drawing the text, which it draws only once a text came in.
+class DabTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textArrivesAtLumacast() {
+        Station station;
+        XDisplay display;
+        QVERIFY(display.Start());
+        const quint16 port = FreeShortPort();
+        QVERIFY(port != 0);
+        QVERIFY(WriteFile(station.Path("services.ini"),
+                          QString("[General]\r\nListenPort=%1\r\nServiceCount=1\r\n"
+                                  "[Service1]\r\nName=RadioDAB\r\nPassword=dab-pw\r\n"
+                                  "DefaultText=Waiting\r\n")
+                              .arg(port)
+                              .toLatin1()));
+        Program lumacast;
+        QVERIFY(lumacast.Start(LumacastPath(), {}, station.installation.Environment(display.Name()),
+                               station.Path("lumacast.out")));
+        QVERIFY2(WaitUntil([&] { return display.WindowNames().contains("DAB Server"); }),
+                 ReadFile(station.Path("lumacast.out")).constData());
+        QTest::qWait(500);
+        const int before = GreenPixels(display.Screenshot());
+
+        station.Seed([&](clsZNTService& service) {
+            auto dab = std::make_shared<clsZNTDABOutput>();
+            dab->ServerName = "127.0.0.1";
+            dab->ServerPort = port;
+            dab->ServiceName = "RadioDAB";
+            dab->ServicePassword = "dab-pw";
+            dab->SimpleTextFormat = "<ZNT_NOW_ITEMNAME>";
+            service.AddDABOutput(dab);
+        });
+        QVERIFY2(station.Start(), qPrintable(station.Error()));
+        QVERIFY2(WaitUntil([&] { return display.WindowNames().contains(") connected"); }),
+                 qPrintable(display.WindowNames()));
+        QCOMPARE(GreenPixels(display.Screenshot()), before);
+
+        QVERIFY(
+            station.controller.Send("SET_CURRENT_ITEM ItemName=\"DAB Hello World\" ItemType=7"));
+        int after = 0;
+        QVERIFY2(WaitUntil([&] {
+                     after = GreenPixels(display.Screenshot());
+                     return after > before + 100;
+                 }),
+                 qPrintable(QString("green pixels %1 before, %2 after").arg(before).arg(after)));
+        QVERIFY(station.Stop());
+        QVERIFY(lumacast.IsRunning());
+    }
+};
+
+QTEST_MAIN(DabTest)
+#include "tst_dab.moc"

@@ -1,0 +1,63 @@
+#include "E2eHarness.h"
+#include "E2ePeers.h"
+
+#include "outputs/SerialOutput.h"
+
+#include <QtTest>
+
+using namespace e2e;
+
+// A Serial output of the built znt on a pseudo-terminal pair: the exact
+// bytes of each item, and the travel-flag texts around a travel item.
+class SerialTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bytesAndTravelFlag() {
+        Station station;
+        SocatPty pty(station.installation.Root());
+        QVERIFY(pty.Start());
+        station.installation.SeedString("Software\\Tolvane\\SerialPorts", "COM3", pty.DevicePath());
+        station.Seed([&](clsZNTService& service) {
+            service.TravelFlagActivateString = "TRAVEL";
+            service.TravelFlagDeactivateTimeout = 1;
+            auto serial = std::make_shared<clsZNTSerialOutput>();
+            serial->CommPort = 3;
+            serial->SimpleTextFormat = "NP=<ZNT_NOW_ITEMNAME>";
+            serial->AppendCharsFormat = "{0D}{0A}";
+            serial->TravelActivateFormat = "TA=1{0D}{0A}";
+            serial->TravelDeactivateFormat = "TA=0{0D}{0A}";
+            service.AddSerialOutput(serial);
+        });
+        QVERIFY2(station.Start(), qPrintable(station.Error()));
+        QByteArray received;
+        const auto receives = [&](const QByteArray& bytes) {
+            return WaitUntil([&] {
+                received += pty.ReadAvailable();
+                return received.contains(bytes);
+            });
+        };
+        // Whatever the output sent as it opened the port is not this case's.
+        QTest::qWait(200);
+        pty.ReadAvailable();
+        received.clear();
+
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Hello ItemType=7"));
+        QVERIFY2(receives("NP=Hello\r\n"), received.constData());
+        QCOMPARE(received, QByteArray("NP=Hello\r\n"));
+
+        received.clear();
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=\"TRAVEL news\" ItemType=9"));
+        QVERIFY2(receives("TA=1\r\n"), received.constData());
+        QVERIFY2(receives("NP=TRAVEL news\r\n"), received.constData());
+
+        received.clear();
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Music ItemType=7"));
+        QVERIFY2(receives("NP=Music\r\n"), received.constData());
+        QVERIFY2(receives("TA=0\r\n"), received.constData());
+        QVERIFY(station.Stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(SerialTest)
+#include "tst_serial.moc"
