@@ -178,7 +178,12 @@ QString GetKeyValue(const QString& text, const QString& key, const QString& sepa
             wholeKey.prepend(delimiter);
     }
 
-    int start = findFrom(pairs, 1, wholeKey + separator, Qt::CaseInsensitive);
+    // A key written inside a quoted value is part of that value: look on.
+    const QString keyAndSeparator = wholeKey + separator;
+    QuotedValues quoted(pairs, separator);
+    int start = findFrom(pairs, 1, keyAndSeparator, Qt::CaseInsensitive);
+    while (start > 0 && !delimiter.isEmpty() && quoted.Covers(start - 1))
+        start = findFrom(pairs, start + 1, keyAndSeparator, Qt::CaseInsensitive);
     if (start == 0)
         return QString();
 
@@ -208,6 +213,33 @@ QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& separa
             value.clear();
     }
     return decode ? DecodeSpecialCodes(value) : value;
+}
+
+QuotedValues::QuotedValues(QStringView text, QStringView separator)
+    : m_text(text), m_separator(separator) {}
+
+bool QuotedValues::Covers(qsizetype at) {
+    if (m_separator.isEmpty())
+        return false;
+    // Walk the separators up to at; each one followed by a quote starts a
+    // quoted value, and the walk goes on after its closing quote.
+    while (at >= m_end) {
+        const qsizetype separatorAt = m_text.indexOf(m_separator, m_searchFrom);
+        if (separatorAt < 0)
+            return false;
+        const qsizetype quoteAt = separatorAt + m_separator.size();
+        if (quoteAt > at)
+            return false;
+        if (quoteAt < m_text.size() && m_text.at(quoteAt) == QLatin1Char('"')) {
+            const qsizetype closingAt = m_text.indexOf(QLatin1Char('"'), quoteAt + 1);
+            m_begin = quoteAt;
+            m_end = closingAt < 0 ? m_text.size() : closingAt + 1;
+            m_searchFrom = m_end;
+        } else {
+            m_searchFrom = separatorAt + 1;
+        }
+    }
+    return at >= m_begin;
 }
 
 QString EncodeControlCodes(const QString& text) {

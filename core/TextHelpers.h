@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // Text routines shared by the whole program. Positions are 1-based, as the
@@ -19,7 +20,8 @@ QString GetNextField(const QString& text, int& start, const QString& delimiter, 
 // The value of key in a text of key/separator/value pairs separated by
 // delimiter (key and separator matched ignoring letter case, as a whole key
 // that follows a delimiter or the start of the text). A value in double
-// quotes may hold the delimiter. Blanks after the separator are skipped; a
+// quotes may hold the delimiter; with a delimiter, a key written inside such
+// a value is no key (see QuotedValues). Blanks after the separator are skipped; a
 // field after them that is itself a pair means an empty value, so
 // "Notes= Artist1Name=Bob" gives Notes the empty text while
 // "ItemName= Hello Artist1Name=Bob" gives ItemName "Hello". With decode the
@@ -31,6 +33,26 @@ QString GetKeyValue(const QString& text, const QString& key, const QString& sepa
 // from valueAt on counts.
 QString KeyValueAt(const QString& text, qsizetype valueAt, const QString& separator,
                    const QString& delimiter, bool decode);
+
+// The quoted values of a text of key/separator/value pairs: a value that
+// begins with a double quote right after a separator runs to the next double
+// quote, or to the end of the text when none comes. A separator inside such
+// a value opens none. Asked about positions in rising order, it reads the
+// text once; text and separator must outlive it.
+class QuotedValues {
+public:
+    QuotedValues(QStringView text, QStringView separator);
+    // True when the 0-based position lies inside a quoted value, its quotes
+    // included. Positions must not go down from one call to the next.
+    bool Covers(qsizetype at);
+
+private:
+    QStringView m_text;
+    QStringView m_separator;
+    qsizetype m_searchFrom = 0; // separators before this are accounted for
+    qsizetype m_begin = 0;      // the last quoted value found: [m_begin, m_end)
+    qsizetype m_end = 0;
+};
 
 // Escape codes "{hh}". The basic set: CR, LF, double quote, tab. The full set
 // adds ",", "|", "&", "{" and "}". Characters 1 and 4 carry the braces while

@@ -115,17 +115,19 @@ qsizetype NumberAfter(QStringView word, qsizetype from) {
 // The words that can be keys: every blank (and the start of the text) opens
 // at most one, the characters up to the next "=" when no blank comes first.
 // So each "=" ends the word that begins after the last blank before it,
-// unless an earlier "=" stands after that blank.
+// unless an earlier "=" stands after that blank. A word whose blank lies
+// inside a quoted value is part of that value, not a key.
 QVarLengthArray<AsciiKeyTable::Word, 64> KeyWords(const QString& text) {
     QVarLengthArray<AsciiKeyTable::Word, 64> words;
     const QStringView view(text);
+    QuotedValues quoted(view, Separator);
     qsizetype previous = -1; // the "=" before, -1 for none
     for (qsizetype at = view.indexOf(u'='); at >= 0; at = view.indexOf(u'=', at + 1)) {
         qsizetype start = at;
         while (start > previous + 1 && view[start - 1] != u' ')
             --start;
         // Reaching the previous "=" without a blank leaves no word.
-        if (start == 0 || view[start - 1] == u' ')
+        if (start == 0 || (view[start - 1] == u' ' && !quoted.Covers(start - 1)))
             words.append({start, at - start, at + 1});
         previous = at;
     }

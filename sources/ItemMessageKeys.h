@@ -47,7 +47,8 @@ private:
 
 // The Key=value pairs of an item message, read exactly as GetKeyValue reads
 // them with "=" and the blank (whole keys after a blank or the start, letter
-// case ignored, the first occurrence counting, quoted values). The text is
+// case ignored, the first occurrence counting, quoted values, no key inside
+// a quoted value). The text is
 // scanned once: each key it holds is recorded with the place of its first
 // value, so a lookup costs no search and the value is read from there by
 // the code GetKeyValue uses. Keys that are not plain ASCII words, and texts

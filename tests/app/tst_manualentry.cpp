@@ -147,13 +147,9 @@ void TestManualEntry::titlesSurviveTheItemParser() {
     QCOMPARE(parser.lastResult, qint32(ItemMessageHasInformation));
     QCOMPARE(item->ItemName, name);
     QCOMPARE(item->Artist1Name, artist);
-    // Nothing was promoted out of the next slot. The parser takes a key
-    // wherever it follows a blank, inside a quoted value too, so a title
-    // holding " Promote=NEXT " still promotes: no escape code stands for the
-    // blank or the "=".
-    QEXPECT_FAIL("a key in quotes", "the item parser reads keys inside quoted values", Continue);
+    // Nothing was promoted out of the next slot: a key written inside the
+    // quoted title is part of the title.
     QVERIFY(parser.window.Calls.isEmpty());
-    QEXPECT_FAIL("a key in quotes", "the item parser reads keys inside quoted values", Continue);
     QCOMPARE(parser.window.ServiceInfo().NextItem(1)->ItemName, QStringLiteral("Waiting"));
 }
 

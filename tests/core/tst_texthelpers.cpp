@@ -92,9 +92,9 @@ private slots:
                                                               << "A"
                                                               << "=" << false << " "
                                                               << "x y";
-        QTest::newRow("key inside a quoted value is found") << "Notes=" + Q + "a B=c" + Q << "B"
-                                                            << "=" << false << " "
-                                                            << "c" + Q;
+        QTest::newRow("key inside a quoted value is none") << "Notes=" + Q + "a B=c" + Q << "B"
+                                                           << "=" << false << " "
+                                                           << "";
         QTest::newRow("escape codes kept") << "A=x{2C}y"
                                            << "A"
                                            << "=" << false << " "
@@ -163,6 +163,40 @@ private slots:
                                           << "B"
                                           << ":=" << false << " "
                                           << "6";
+        QTest::newRow("quoted value holding a key, read whole")
+            << "ItemName=" + Q + "{22} Promote=NEXT {22}" + Q << "ItemName"
+            << "=" << true << " " << Q + " Promote=NEXT " + Q;
+        QTest::newRow("key after a quoted value holding it")
+            << "Notes=" + Q + "x Title=inner" + Q + " Title=outer"
+            << "Title"
+            << "=" << false << " "
+            << "outer";
+        QTest::newRow("open quote hides the keys after it") << "A=" + Q + "x B=1"
+                                                            << "B"
+                                                            << "=" << false << " "
+                                                            << "";
+        QTest::newRow("separator before a closing quote opens none") << "A=" + Q + "p=" + Q + " C=1"
+                                                                     << "C"
+                                                                     << "=" << false << " "
+                                                                     << "1";
+        QTest::newRow("quote not right after the separator quotes nothing")
+            << "A= " + Q + "x B=1" + Q << "B"
+            << "=" << false << " "
+            << "1" + Q;
+        QTest::newRow("comma delimiter, key inside a quoted value")
+            << "A=" + Q + "x,B=1" + Q + ",B=2"
+            << "B"
+            << "=" << false << ","
+            << "2";
+        QTest::newRow("longer separator, key inside a quoted value")
+            << "A:=" + Q + "x B:=1" + Q + " B:=2"
+            << "B"
+            << ":=" << false << " "
+            << "2";
+        QTest::newRow("no delimiter: quoted values are not skipped")
+            << "A=" + Q + "KEY=" + Q + "v" + Q << "key"
+            << "=" << false << ""
+            << "v";
     }
     void keyValue() {
         QFETCH(QString, text);

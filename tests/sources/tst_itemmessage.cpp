@@ -354,9 +354,9 @@ void TestItemMessage::nestedSerialisation_data() {
     QTest::newRow("nested whole keys are not read after the quote")
         << "ItemName=Outer"
         << "ItemName=Inner X=1" << QStringList{"ItemName=Outer"};
-    QTest::newRow("nested whole key after a blank is read, one level decoded")
+    QTest::newRow("whole key inside the quoted nested text is not read")
         << ""
-        << "X=1 ItemName=In{2C}ner Y=2" << QStringList{"ItemName=In{2C}ner"};
+        << "X=1 ItemName=In{2C}ner Y=2" << QStringList{"ItemName="};
     QTest::newRow("nested key right after the quote is not read")
         << ""
         << "CartLine1=Inner" << QStringList{"CartDescription1="};

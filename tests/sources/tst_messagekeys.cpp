@@ -100,6 +100,20 @@ private slots:
         QTest::newRow("key inside a quoted value")
             << "Notes=" + q + "x Title=inner" + q + " Title=outer"
             << "Title";
+        const QString manual =
+            "ItemName=" + q + "{22} Promote=NEXT {22}" + q + " Artist1Name=" + q + "x" + q;
+        QTest::newRow("quoted title holding a key: the key") << manual << "Promote";
+        QTest::newRow("quoted title holding a key: the title") << manual << "ItemName";
+        QTest::newRow("quoted title holding a key: the next pair") << manual << "Artist1Name";
+        QTest::newRow("open quote hides the keys after it") << "a=" + q + " x b=1"
+                                                            << "b";
+        QTest::newRow("= before a closing quote opens nothing") << "a=" + q + "p=" + q + " c=1"
+                                                                << "c";
+        QTest::newRow("word from inside a quoted value") << "a=" + q + "x b" + q + "=y"
+                                                         << "b" + q;
+        QTest::newRow("numbered keys inside a quoted value")
+            << "Pic=" + q + " Pic1=a" + q + " Pic2=b Pic1=c"
+            << "Pic";
         QTest::newRow("empty value before a pair") << "Notes= Artist1Name=Bob"
                                                    << "Notes";
         QTest::newRow("blanks, then a plain word") << "ItemName= Hello Artist1Name=Bob"
