@@ -217,8 +217,10 @@ void frmMain::mnuFilePageSetup_Click() {
 }
 
 void frmMain::openHelp() {
-    if (OpenHelpFile)
-        OpenHelpFile(HelpFilePath());
+    const QString path = HelpFilePath();
+    if (OpenHelpFile && !OpenHelpFile(path))
+        Prompter::current().message(NoHelpViewerMessage(path), PromptIcon::Exclamation,
+                                    PromptButtons::Ok, AppInfo::Title);
 }
 
 ManualEntryStart ManualEntryStartValues(const clsZNTService& service) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/windows/TwipsScale.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -7,7 +9,8 @@
 // windows are 9825 by 2835 twips, stacked from the top of the client area;
 // the main window keeps 600 twips of the screen height free and, when it
 // cannot show every service window, adds 240 twips of width for the scroll
-// bar. Sizes here are in pixels.
+// bar. Twips are converted with the windows' font (TwipsScale); the results
+// are pixels.
 struct ServiceLayout {
     static constexpr int ServiceWidthTwips = 9825;
     static constexpr int ServiceHeightTwips = 2835;
@@ -16,15 +19,15 @@ struct ServiceLayout {
     static constexpr int MinimumHeightTwips = 2835;
     static constexpr int MaximumHeightTwips = 50000;
 
-    int twipsPerPixel = 15;
-
-    int pixels(int twips) const { return (twips + twipsPerPixel / 2) / twipsPerPixel; }
+    TwipsScale scale;
 
     // The service window of number n (from 1) inside the client area.
     QRect serviceGeometry(int serviceNumber) const;
+    // The service windows' size.
+    QSize serviceSize() const;
 
-    // The main window's outer rectangle for `services` windows, given the
-    // space its frame, menus and borders take around the client area, on a
-    // screen of the given size.
-    QRect mainWindowGeometry(int services, const QSize& nonClient, const QSize& screen) const;
+    // The main window's outer rectangle (its frame included) for `services`
+    // windows, given the space its frame, menus and borders take around the
+    // client area, inside the screen's work area: at its top, centred across.
+    QRect mainWindowGeometry(int services, const QSize& nonClient, const QRect& workArea) const;
 };

@@ -96,7 +96,8 @@ ScreenFacts frmMain::measureScreen() const {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return facts;
-    const int twips = layout().twipsPerPixel;
+    const double dpi = primary->logicalDotsPerInchX();
+    const int twips = qMax(1, qRound(1440.0 / (dpi > 0 ? dpi : 96.0)));
     facts.TwipsPerPixelX = twips;
     facts.TwipsPerPixelY = twips;
     facts.WidthPixels = primary->geometry().width();

@@ -23,6 +23,5 @@ void SetZntIdentity() {
                                                     .arg(ZNT_VERSION_MINOR)
                                                     .arg(ZNT_VERSION_PATCH)
                                                     .arg(ZNT_VERSION_REVISION));
-        QGuiApplication::setApplicationDisplayName(AppInfo::Title);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/ProgramLog.h"
 #include "core/Registry.h"
 #include "core/Service.h"
+#include "core/windows/TwipsScale.h"
 #include "core/windows/frmSplash.h"
 #include "platform/Prompter.h"
 #include "playout/windows/frmFileLocations.h"
@@ -67,7 +68,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
             service->LoadSettings();
     };
     OpenHelpFile = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     ProgramFolder = QCoreApplication::applicationDirPath();
     connect(&PreviousInstance::instance(), &PreviousInstance::showRequested, this,
@@ -90,16 +91,20 @@ QString frmMain::QuitQuestion() {
                           "'Off-Air'");
 }
 
+QString frmMain::NoHelpViewerMessage(const QString& helpFile) {
+    return QStringLiteral(
+               "The help file could not be opened: no program to show it was found.\n\n") +
+           QDir::toNativeSeparators(helpFile);
+}
+
 QString frmMain::UpdatingQuestion() {
     return QStringLiteral("ZNT cannot be closed until it has finished updating it's outputs\n\n"
                           "Do you want it to close when it has finished?");
 }
 
-ServiceLayout frmMain::layout() const {
+ServiceLayout frmMain::ServiceWindowLayout() const {
     ServiceLayout result;
-    const QScreen* shown = screen();
-    const double dpi = shown ? shown->logicalDotsPerInchX() : 96.0;
-    result.twipsPerPixel = qMax(1, qRound(1440.0 / (dpi > 0 ? dpi : 96.0)));
+    result.scale = TwipsScale::Of(*m_mdiArea);
     return result;
 }
 
@@ -110,7 +115,7 @@ void frmMain::createServiceWindow(qint16 serviceNumber) {
     QMdiSubWindow* sub = nullptr;
     if (child && child->Window()) {
         sub = m_mdiArea->addSubWindow(child->Window());
-        sub->setGeometry(layout().serviceGeometry(serviceNumber));
+        sub->setGeometry(ServiceWindowLayout().serviceGeometry(serviceNumber));
     }
     Services.push_back(std::move(child));
     m_subWindows.push_back(sub);
@@ -208,17 +213,19 @@ void frmMain::sizeToServices() {
     const QSize decorations = frameGeometry().size() - geometry().size();
     const QSize nonClient = decorations + (size() - m_mdiArea->viewport()->size());
     const QScreen* shown = screen();
-    const QSize screenSize = shown ? shown->geometry().size() : QSize(1024, 768);
-    const QRect outer = layout().mainWindowGeometry(NumberServices, nonClient, screenSize);
+    const QRect workArea = shown ? shown->availableGeometry() : QRect(0, 0, 1024, 768);
+    const ServiceLayout twips = ServiceWindowLayout();
+    const QRect outer = twips.mainWindowGeometry(NumberServices, nonClient, workArea);
     Log(QStringLiteral("Pre-set window size OK"));
 
     // The user may change the height only.
-    const ServiceLayout twips = layout();
     const int innerWidth = outer.width() - decorations.width();
     setMinimumWidth(innerWidth);
     setMaximumWidth(innerWidth);
-    setMinimumHeight(twips.pixels(ServiceLayout::MinimumHeightTwips));
-    setMaximumHeight(twips.pixels(ServiceLayout::MaximumHeightTwips));
+    setMinimumHeight(std::min(twips.scale.Y(ServiceLayout::MinimumHeightTwips),
+                              outer.height() - decorations.height()));
+    setMaximumHeight(twips.scale.Y(ServiceLayout::MaximumHeightTwips));
+    // The position includes the frame, so the title bar stays on the screen.
     move(outer.topLeft());
     resize(innerWidth, outer.height() - decorations.height());
 }

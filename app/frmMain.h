@@ -97,8 +97,9 @@ public:
     // Reloads a service window's service from the settings (by default the
     // service window's LoadSettings).
     std::function<void(ServiceChildWindow& window)> ReloadServiceSettings;
-    // Opens the help file with the desktop's viewer.
-    std::function<void(const QString& path)> OpenHelpFile;
+    // Opens the help file with the desktop's viewer; false when no viewer
+    // could open it.
+    std::function<bool(const QString& path)> OpenHelpFile;
 
     // Adds a service and opens its settings; removes service n (numbers of
     // the other services never change).
@@ -143,11 +144,15 @@ public:
     QAction* mnuPopupServiceMainProperties = nullptr;
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
+    // The service windows' places and the main window's size, in the
+    // windows' font.
+    ServiceLayout ServiceWindowLayout() const;
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     // The wait windows shown while a close waits (tests).
     QList<StatusForm*> waitWindows() const;
 
     static QString QuitQuestion();
+    static QString NoHelpViewerMessage(const QString& helpFile);
     static QString UpdatingQuestion();
 
 signals:
@@ -195,7 +200,6 @@ private:
     void unloadServices();
     void unloadLastService();
     void unloadStep();
-    ServiceLayout layout() const;
 
     QMdiArea* m_mdiArea = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

@@ -8,6 +8,7 @@
 #include "app/TerminationRequest.h"
 #include "app/ZntIdentity.h"
 #include "app/frmMain.h"
+#include "core/AppInfo.h"
 #include "dialogs/StandardDialogs.h"
 #include "platform/windows/QtPrompter.h"
 
@@ -26,7 +27,7 @@ QString CommandLineText(const QStringList& arguments) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     SetZntIdentity();
-    QtPrompter prompter;
+    QtPrompter prompter(AppInfo::Title);
     ScopedPrompter prompterGuard(prompter);
     // The program ends when its main window has unloaded, not when its last
     // window closes: minimised to the tray it has no window open.

@@ -1,9 +1,11 @@
 #include "core/Registry.h"
 
 #include "core/AppInfo.h"
+#include "core/ProgramLog.h"
 #include "platform/Cp1252.h"
 #include "platform/Prompter.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVersionNumber>
@@ -154,7 +156,30 @@ bool CheckDatabaseEngineVersion(bool showMessages, const QString& versionText) {
     return false;
 }
 
+bool CheckSettingsStore(bool showMessages) {
+    const SettingsStore& store = Store();
+    if (store.isOpen())
+        return true;
+    const QString cause =
+        store.openError().isEmpty() ? QStringLiteral("it cannot be opened") : store.openError();
+    const QString problem = QStringLiteral("The settings database %1 cannot be used: %2.")
+                                .arg(QDir::toNativeSeparators(store.path()), cause);
+    // Logged whatever the log level: without its settings the program ends.
+    AppendToTextFile(LogFilePath(), true, problem);
+    if (showMessages) {
+        Prompter::current().message(
+            problem + QStringLiteral("\n\nThe file has been left as it is. Repair or replace it, "
+                                     "or move it away to start with new settings."),
+            PromptIcon::Critical, PromptButtons::Ok, AppInfo::Title);
+    }
+    return false;
+}
+
 bool CheckDatabaseEngines(bool showMessages, QString& version) {
+    if (!CheckSettingsStore(showMessages)) {
+        version.clear();
+        return false;
+    }
     // The engine that stands in here is SQLite behind the settings store.
     const QString found = Store().isOpen() ? SqliteVersion() : QString();
     const bool ok = CheckDatabaseEngineVersion(showMessages, found);

@@ -37,6 +37,10 @@ QString StripNulls(const QString& text, bool fromEnd);
 // it is present in a sufficient version; version receives its version text
 // (empty on failure). Shows the failure messages when asked.
 bool CheckDatabaseEngines(bool showMessages, QString& version);
+// Start-up check that the settings database could be opened. When it could
+// not, says why and where in a box (when asked) and in the program log, and
+// returns false; the file is left as it is.
+bool CheckSettingsStore(bool showMessages);
 // The check's rule on a version text, apart from how the version is found.
 bool CheckDatabaseEngineVersion(bool showMessages, const QString& versionText);
 // Compares two dotted version texts part by part (2.10 is above 2.5).

@@ -95,7 +95,10 @@ void frmDABOutputProperties::BuildWidgets() {
     auto* timingRow = new QHBoxLayout(timing);
     txtPollSeconds = new QLineEdit;
     txtPollSeconds->setMaxLength(4);
-    timingRow->addWidget(new QLabel(QStringLiteral("Keep the link open by po&lling every:")));
+    // The label's access key moves to the box it names.
+    auto* pollLabel = new QLabel(QStringLiteral("Keep the link open by po&lling every:"));
+    pollLabel->setBuddy(txtPollSeconds);
+    timingRow->addWidget(pollLabel);
     timingRow->addWidget(txtPollSeconds);
     timingRow->addWidget(new QLabel(QStringLiteral("seconds.")));
     serverLayout->addWidget(timing);

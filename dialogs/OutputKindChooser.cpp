@@ -24,6 +24,11 @@ frmAddOutputType::frmAddOutputType(QWidget* parent) : QDialog(parent) {
         item->setData(Qt::UserRole, kind.code);
     }
     mList->setCurrentRow(0);
+    // Every entry shows whole, without scrolling either way.
+    const int frame = 2 * mList->frameWidth();
+    mList->setMinimumSize(mList->sizeHintForColumn(0) + frame,
+                          mList->count() * mList->sizeHintForRow(0) + frame);
+    mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));

@@ -53,6 +53,14 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
         Fail("cannot write the input file");
 }
 
+// The file's whole content; a run that cannot read its output tests nothing.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail("cannot read the file back");
+    return file.readAll();
+}
+
 // The file in the private installation root that each input of the run is
 // written to before the target reads it.
 class InputFile {

@@ -1,5 +1,6 @@
 #include "lumacast/LumacastServer.h"
 
+#include "core/ProgramLog.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
@@ -22,6 +23,7 @@ LumacastServer::LumacastServer(QObject* parent)
     connect(m_server, &DabServerControl::ClientConnectionChanged, this,
             &LumacastServer::onConnectionChanged);
     connect(m_server, &DabServerControl::ClientDisconnected, this, &LumacastServer::onDisconnected);
+    connect(m_server, &DabServerControl::StatusMessage, this, &LumacastServer::onStatus);
 }
 
 LumacastServer::~LumacastServer() = default;
@@ -112,4 +114,12 @@ void LumacastServer::onDisconnected(const QString& loginName) {
         return;
     m_display.setDisconnected(index);
     emit captionChanged(m_display.windowCaption());
+}
+
+// Lumacast has no log switch: the server's status lines, refused log-ons
+// among them, always go to its log.
+void LumacastServer::onStatus(const QString& text) {
+    m_status = text;
+    AppendToTextFile(LogFilePath(), true, text);
+    emit statusChanged(text);
 }

@@ -52,6 +52,10 @@ public:
     // The service whose login name is exactly `loginName`; 0 when none.
     int findService(const QString& loginName) const;
 
+    // The server's last status line (listening, refused log-ons, closed
+    // connections); each is also written to the program log.
+    QString statusText() const { return m_status; }
+
 signals:
     // A service was added: its number and login name.
     void serviceAdded(int index, const QString& loginName);
@@ -59,17 +63,20 @@ signals:
     // The text area's drawing changed.
     void drawingChanged();
     void captionChanged(const QString& caption);
+    void statusChanged(const QString& text);
 
 private:
     void onText(const QString& loginName, const QString& text);
     void onConnectionChanged(const QString& loginName, bool connected, const QString& address,
                              const QString& client);
     void onDisconnected(const QString& loginName);
+    void onStatus(const QString& text);
 
     DabServerControl* m_server;
     QTimer* m_timer;
     ScrollDisplay m_display;
     LumacastServices::AskPassword m_askPassword;
+    QString m_status;
     bool m_scrolling = false;
     qint64 m_lastStepMs = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/TolvaneHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace LumacastServices {
@@ -83,6 +84,11 @@ QString defaultPath() {
 }
 
 Settings load(IniFile& ini, Prompter& prompter, const AskPassword& askPassword) {
+    // The file holds the services' passwords: it is the owner's alone, and
+    // one left readable by others (an older copy) is narrowed.
+    ini.setOwnerOnly(true);
+    if (QFile::exists(ini.path()))
+        QFile::setPermissions(ini.path(), QFile::ReadOwner | QFile::WriteOwner);
     Settings settings;
     settings.port = readPort(ini, prompter);
     if (settings.port == 0)

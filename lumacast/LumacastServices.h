@@ -36,7 +36,8 @@ using AskPassword = std::function<std::optional<QString>(const QString& prompt)>
 // service count asks for the first service (the answers are written back);
 // a cancelled, empty or unusable answer gives ok = false.
 // The password question goes to askPassword when given, else to the
-// prompter.
+// prompter. The file is made readable by its owner only, and every write
+// keeps it so.
 Settings load(IniFile& ini, Prompter& prompter, const AskPassword& askPassword = {});
 
 // Passwords are kept in a reversible protected form; a stored value that is

@@ -26,6 +26,7 @@ frmServer::frmServer(QWidget* parent)
     connect(&m_lumacast, &LumacastServer::drawingChanged, this,
             [this] { update(textAreaPixels()); });
     connect(&m_lumacast, &LumacastServer::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&m_lumacast, &LumacastServer::statusChanged, this, &QWidget::setToolTip);
     applyDisplayMode();
 }
 

@@ -1,4 +1,5 @@
 #include "core/AppInfo.h"
+#include "core/Registry.h"
 #include "lumacast/LumacastServices.h"
 #include "lumacast/frmServer.h"
 #include "platform/IniFile.h"
@@ -14,12 +15,15 @@ int main(int argc, char* argv[]) {
     AppInfo::Title = QStringLiteral("Lumacast");
     AppInfo::FileName = QStringLiteral("lumacast");
     QApplication::setApplicationName(AppInfo::FileName);
-    QApplication::setApplicationDisplayName(AppInfo::Title);
     QApplication::setQuitOnLastWindowClosed(false);
     TolvaneHome::ensure();
 
-    QtPrompter prompter;
+    QtPrompter prompter(AppInfo::Title);
     Prompter::setCurrent(&prompter);
+    if (!CheckSettingsStore(true)) {
+        Prompter::setCurrent(nullptr);
+        return 1;
+    }
 
     frmServer window;
     window.lumacast().setPasswordAsker([](const QString& prompt) -> std::optional<QString> {

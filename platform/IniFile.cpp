@@ -22,10 +22,16 @@ std::optional<IniDocument> load(const QString& path) {
     return IniDocument::parse(file.readAll());
 }
 
-bool save(const QString& path, const IniDocument& document) {
+bool save(const QString& path, const IniDocument& document, bool ownerOnly) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Narrowed before the first byte is written, so the content is never
+    // readable by others.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     const QByteArray bytes = document.toBytes();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
@@ -117,7 +123,7 @@ bool IniFile::writeStrings(const QList<Entry>& entries) {
     for (const Entry& entry : entries)
         changed = document->setValue(entry.section.trimmed(), entry.key.trimmed(), entry.value) ||
                   changed;
-    return !changed || save(m_path, *document);
+    return !changed || save(m_path, *document, m_ownerOnly);
 }
 
 bool IniFile::deleteKey(const QString& section, const QString& key) {
@@ -129,7 +135,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key) {
     if (line < 0)
         return true;
     document->removeLines(line, line + 1);
-    return save(m_path, *document);
+    return save(m_path, *document, m_ownerOnly);
 }
 
 bool IniFile::deleteSection(const QString& section) {
@@ -140,7 +146,7 @@ bool IniFile::deleteSection(const QString& section) {
     if (header < 0)
         return true;
     document->removeLines(header, document->sectionEnd(header));
-    return save(m_path, *document);
+    return save(m_path, *document, m_ownerOnly);
 }
 
 QStringList IniFile::sectionNames() const {

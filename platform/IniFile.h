@@ -17,6 +17,9 @@ public:
     explicit IniFile(const QString& path);
 
     QString path() const { return m_path; }
+    // Every write leaves the file readable and writable by its owner only
+    // (for files that hold secrets).
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
     // The file a name stands for: bare names resolve into
     // TolvaneHome::windowsDir(); any other path is kept as given.
     static QString resolvePath(const QString& name);
@@ -56,4 +59,5 @@ public:
 
 private:
     QString m_path;
+    bool m_ownerOnly = false;
 };

@@ -55,23 +55,33 @@ void restrictFileModes(const QString& path) {
     }
 }
 
-bool execute(QSqlDatabase& db, const QString& sql) {
+// SQLite's own words for an error, without Qt's addition.
+QString causeOf(const QSqlError& error) {
+    const QString cause = error.databaseText().trimmed();
+    return cause.isEmpty() ? error.text().trimmed() : cause;
+}
+
+bool execute(QSqlDatabase& db, const QString& sql, QString* cause = nullptr) {
     QSqlQuery query(db);
     if (query.exec(sql))
         return true;
     qWarning() << "settings store:" << sql << "failed:" << query.lastError().text();
+    if (cause)
+        *cause = causeOf(query.lastError());
     return false;
 }
 
-bool configure(QSqlDatabase& db) {
+// Sets the database up; why it failed, or nothing.
+QString configure(QSqlDatabase& db) {
     // Write-ahead logging lets other programs read while one writes.
     execute(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     execute(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyTimeoutMs));
+    QString cause;
     for (const char* statement : kSchema) {
-        if (!execute(db, QString::fromLatin1(statement)))
-            return false;
+        if (!execute(db, QString::fromLatin1(statement), &cause))
+            return cause.isEmpty() ? QStringLiteral("unknown error") : cause;
     }
-    return true;
+    return QString();
 }
 
 } // namespace
@@ -85,9 +95,11 @@ SettingsStore::SettingsStore(const QString& path)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open()) {
         qWarning() << "settings store: cannot open" << path << db.lastError().text();
+        m_openError = causeOf(db.lastError());
         return;
     }
-    if (!configure(db))
+    m_openError = configure(db);
+    if (!m_openError.isEmpty())
         db.close();
     restrictFileModes(path);
 }

@@ -48,6 +48,9 @@ public:
 
     bool isOpen() const;
     QString path() const;
+    // Why the database could not be opened, as SQLite says it ("file is not
+    // a database", "database is locked"); empty when it is open.
+    QString openError() const { return m_openError; }
 
     bool keyExists(qint32 root, const QString& key) const;
     // Creates the key and every missing level above it.
@@ -94,6 +97,7 @@ private:
 
     QString m_path;
     QString m_connectionName;
+    QString m_openError;
     int m_batchDepth = 0;
     bool m_batchFailed = false;
 };

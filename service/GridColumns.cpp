@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int kMinimumWidth = 15;
-constexpr int kBorder = 90;
 constexpr qint32 kLeftCentre = 1;
 
 } // namespace
@@ -39,15 +38,17 @@ void SetUpOutputsGridColumns(GridData& grid) {
     grid.SetRedraw(true);
 }
 
-void FitLastColumn(GridData& grid, int gridWidth) {
-    int last = grid.Cols() - 1;
-    while (last >= 0 && grid.ColWidth(last) <= 0)
-        --last;
-    if (last < 0)
+void FitInformationColumn(GridData& grid, int gridWidth) {
+    const int column = kInformationColumn;
+    if (column >= grid.Cols())
         return;
-    int others = kBorder;
-    for (int col = 0; col < last; ++col)
+    int others = kGridBorderTwips;
+    for (int col = 0; col < column; ++col)
         others += grid.ColWidth(col);
-    SetGridColumn(grid, last, grid.TextMatrix(0, last), gridWidth - others,
-                  grid.ColAlignment(last));
+    const int width = gridWidth - others;
+    if (grid.ColWidth(column) == (width < kMinimumWidth ? 0 : width))
+        return;
+    grid.SetRedraw(false);
+    SetGridColumn(grid, column, grid.TextMatrix(0, column), width, grid.ColAlignment(column));
+    grid.SetRedraw(true);
 }

@@ -14,7 +14,14 @@ void SetGridColumn(GridData& grid, int column, const QString& caption, int width
 void SetUpItemsGridColumns(GridData& grid);
 void SetUpOutputsGridColumns(GridData& grid);
 
-// Widens the last visible column so that the columns fill a grid of
-// gridWidth twips (the others' widths and 90 twips of border taken off); a
-// result below 15 hides it.
-void FitLastColumn(GridData& grid, int gridWidth);
+// The twips of a grid's border that its columns cannot use.
+inline constexpr int kGridBorderTwips = 90;
+// The column that takes a grid's free width: "Information", the last column
+// of both grids.
+inline constexpr int kInformationColumn = 4;
+
+// Sizes the Information column so that the columns fill a grid of gridWidth
+// twips (the other shown columns' widths and the border taken off); a result
+// below 15 hides it. A column hidden this way comes back once the grid is
+// wide enough again, so the free width never goes to another column.
+void FitInformationColumn(GridData& grid, int gridWidth);

@@ -1,9 +1,12 @@
 #include "service/frmService.h"
 
 #include "core/ProgramLog.h"
+#include "core/windows/TwipsScale.h"
 #include "service/GridColumns.h"
 #include "service/GridView.h"
 #include "service/MainWindowLink.h"
+#include "steerlink/NetworkControlServer.h"
+#include "steerlink/windows/ServerStatusStrip.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +23,20 @@
 
 namespace {
 
-constexpr int kTwips = GridView::kTwipsPerPixel;
+// The number panel is as wide as a short button.
+constexpr int kNumberPanelTwips = 480;
+// The window is too small for the resize rule up to these inner sizes.
+constexpr int kSmallestWidthTwips = 1000;
+constexpr int kSmallestHeightTwips = 2000;
+
+// A grid's title with its button at the right.
+QHBoxLayout* GridTitleRow(QLabel* title, QWidget* button) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addWidget(button);
+    return row;
+}
 
 } // namespace
 
@@ -57,7 +73,8 @@ void frmService::BuildControls() {
     lblOutputsDesc = new QLabel(QStringLiteral("Outputs:"), this);
     pnlServiceNumber = new QLabel(this);
     pnlServiceNumber->setAlignment(Qt::AlignCenter);
-    pnlServiceNumber->setMinimumSize(32, 24);
+    const TwipsScale scale = TwipsScale::Of(*this);
+    pnlServiceNumber->setMinimumSize(scale.X(kNumberPanelTwips), 0);
     pnlServiceDisabled = new QLabel(this);
     pnlServiceDisabled->setAlignment(Qt::AlignCenter);
     pnlServiceDisabled->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -65,6 +82,8 @@ void frmService::BuildControls() {
     pnlServiceDisabled->hide();
     grdItemInfo = new GridView(m_core.grdItemInfo, this);
     grdOutputs = new GridView(m_core.grdOutputs, this);
+    steerlinkServerStrip = new steerlink::ServerStatusStrip(
+        m_core.steerlinkServer(), this, steerlink::ServerStatusStrip::Rows::One);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     for (const QString& key : StatusPanels::Keys) {
@@ -85,30 +104,40 @@ void frmService::BuildControls() {
     connect(grdOutputs, &GridView::enterPressed, this, [this] { m_core.EditOutput(); });
     connect(grdOutputs, &GridView::rightButtonPressed, this,
             [this](const QPoint& at) { m_mainWindow.ShowServicePopup(this, at); });
+    connect(grdOutputs, &GridView::viewportResized, this, &frmService::FitColumns);
+    connect(grdItemInfo, &GridView::viewportResized, this, &frmService::FitColumns);
     pnlServiceNumber->installEventFilter(this);
     cmdAddOutput->installEventFilter(this);
 }
 
+// A compact layout, so that the window's design size shows a few rows of
+// both grids: the service's name and the server strip along the top, the
+// two grids side by side under their titles and buttons, the status bar.
 void frmService::LayOutControls() {
     auto* top = new QHBoxLayout;
     top->addWidget(pnlServiceNumber);
     top->addWidget(lblServiceNameDesc);
     top->addWidget(lblServiceName, 1);
     top->addWidget(cmdSettings);
+    top->addSpacing(TwipsScale::Of(*this).X(120));
+    top->addWidget(steerlinkServerStrip);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdAddOutput);
-    buttons->addStretch(1);
-    buttons->addWidget(cmdForceUpdate);
+    auto* grids = new QGridLayout;
+    grids->setHorizontalSpacing(4);
+    grids->setVerticalSpacing(1);
+    grids->addLayout(GridTitleRow(lblItemInformationDesc, cmdForceUpdate), 0, 0);
+    grids->addLayout(GridTitleRow(lblOutputsDesc, cmdAddOutput), 0, 1);
+    grids->addWidget(grdItemInfo, 1, 0);
+    grids->addWidget(grdOutputs, 1, 1);
+    grids->setColumnStretch(0, 1);
+    grids->setColumnStretch(1, 1);
+    grids->setRowStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setContentsMargins(4, 2, 4, 0);
+    layout->setSpacing(2);
     layout->addLayout(top);
-    layout->addWidget(lblItemInformationDesc);
-    layout->addWidget(grdItemInfo, 3);
-    layout->addWidget(lblOutputsDesc);
-    layout->addWidget(grdOutputs, 2);
-    layout->addLayout(buttons);
+    layout->addLayout(grids, 1);
     layout->addWidget(StatusBar1);
 }
 
@@ -152,11 +181,12 @@ void frmService::ShowState() {
 }
 
 void frmService::PlaceDisabledNotice() {
-    const int gap = 60 / kTwips;
+    const TwipsScale scale = TwipsScale::Of(*this);
+    const int gap = scale.X(60);
     const QRect number = pnlServiceNumber->geometry();
     const int left = number.right() + 1 + gap;
     pnlServiceDisabled->setGeometry(left, number.top(), width() - left - gap,
-                                    height() - 120 / kTwips);
+                                    height() - scale.Y(120));
 }
 
 void frmService::ShowStatusBar() {
@@ -192,10 +222,18 @@ void frmService::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_core.DisabledNoticeShown())
         PlaceDisabledNotice();
-    if (IsMinimisedNow() || width() * kTwips <= 1000 || height() * kTwips <= 2000)
+    FitColumns();
+}
+
+void frmService::FitColumns() {
+    // The grids report their own resizes too: only then are their viewports
+    // laid out, and only a laid-out viewport tells the free width.
+    const TwipsScale scale = TwipsScale::Of(*this);
+    if (IsMinimisedNow() || scale.TwipsX(width()) <= kSmallestWidthTwips ||
+        scale.TwipsY(height()) <= kSmallestHeightTwips)
         return;
-    FitLastColumn(m_core.grdOutputs, grdOutputs->viewport()->width() * kTwips);
-    FitLastColumn(m_core.grdItemInfo, grdItemInfo->viewport()->width() * kTwips);
+    FitInformationColumn(m_core.grdOutputs, grdOutputs->GridWidthTwips());
+    FitInformationColumn(m_core.grdItemInfo, grdItemInfo->GridWidthTwips());
 }
 
 void frmService::mousePressEvent(QMouseEvent* event) {

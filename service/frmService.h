@@ -11,6 +11,10 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 
+namespace steerlink {
+class ServerStatusStrip;
+}
+
 // The service window: the MDI child that runs one service. Everything it
 // does lives in its ServiceWindowCore; the widgets show the core's state and
 // pass the user's clicks to it.
@@ -88,6 +92,8 @@ public:
     GridView* grdItemInfo = nullptr;
     GridView* grdOutputs = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    // The network-control server's strip: its state, Listen/Deafen and Boot.
+    steerlink::ServerStatusStrip* steerlinkServerStrip = nullptr;
     // Placed on the window for the main window's use; no code here uses them.
     QObject* imgList = nullptr;
     QObject* HWndGrab1 = nullptr;
@@ -108,6 +114,9 @@ private:
     void ShowState();
     void ShowStatusBar();
     void PlaceDisabledNotice();
+    // The resize rule: the Information column of each grid takes the width
+    // the grid's other columns leave.
+    void FitColumns();
     QWidget* FrameWindow() const;
     bool IsMinimisedNow() const;
 

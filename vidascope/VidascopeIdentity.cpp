@@ -18,6 +18,5 @@ void SetVidascopeIdentity() {
     if (QCoreApplication::instance()) {
         QCoreApplication::setApplicationName(QStringLiteral("vidascope"));
         QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
-        QGuiApplication::setApplicationDisplayName(AppInfo::Title);
     }
 }

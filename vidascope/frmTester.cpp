@@ -4,6 +4,7 @@
 #include "core/windows/frmSplash.h"
 #include "vidascope/MediaPlayerControl.h"
 #include "vidascope/TesterTexts.h"
+#include "vidascope/VidascopeLogo.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -67,7 +68,9 @@ void frmTester::buildWindow() {
     comboMedia->setObjectName(QStringLiteral("comboMedia"));
     comboMedia->setEditable(true);
     comboMedia->setInsertPolicy(QComboBox::NoInsert);
-    comboMedia->lineEdit()->installEventFilter(this);
+    // Keys reach the box itself, which hands them to its line edit directly:
+    // Enter is caught here, on the path a real key press takes.
+    comboMedia->installEventFilter(this);
     connect(comboMedia, &QComboBox::editTextChanged, this, &frmTester::updateGoButton);
     connect(comboMedia, &QComboBox::activated, this, &frmTester::updateGoButton);
 
@@ -119,8 +122,9 @@ void frmTester::buildWindow() {
     grid->addLayout(top, 0, 0, 1, 2);
     grid->addWidget(screen, 1, 0, Qt::AlignTop);
     grid->addLayout(right, 1, 1);
-    central->setFixedSize(720, 380);
     setCentralWidget(central);
+    // A fixed border: the window is as large as its contents, never larger.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void frmTester::buildMenus() {
@@ -167,7 +171,7 @@ void frmTester::updateGoButton() {
 }
 
 bool frmTester::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == comboMedia->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == comboMedia && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Go();
@@ -199,7 +203,7 @@ void frmTester::MediaPlayer1_ScriptCommand(const QString& type, const QString& p
 }
 
 void frmTester::ShowAbout() {
-    frmSplash about(this);
+    frmSplash about(this, QString(), VidascopeLogo());
     about.lblPlatform->setText(TesterTexts::PlatformLabel(OSVersion));
     about.cmdOK->show();
     about.exec();

@@ -73,12 +73,13 @@ QLabel* NewLabel(const QString& name, const QString& text, QWidget* parent) {
 
 } // namespace
 
-frmSplash::frmSplash(QWidget* parent, const QString& programFolder) : QDialog(parent) {
-    buildWindow();
+frmSplash::frmSplash(QWidget* parent, const QString& programFolder, const QPixmap& builtInLogo)
+    : QDialog(parent) {
+    buildWindow(builtInLogo.isNull() ? BuiltInLogo() : builtInLogo);
     loadStep(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
 }
 
-void frmSplash::buildWindow() {
+void frmSplash::buildWindow(const QPixmap& builtInLogo) {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     fraMainFrame = new QFrame(this);
@@ -87,7 +88,7 @@ void frmSplash::buildWindow() {
     pnlLogo->setFrameShape(QFrame::Panel);
     pnlLogo->setFrameShadow(QFrame::Sunken);
     imgTVLogo = NewLabel(QStringLiteral("imgTVLogo"), QString(), pnlLogo);
-    imgTVLogo->setPixmap(BuiltInLogo());
+    imgTVLogo->setPixmap(builtInLogo);
     imgLogo = NewLabel(QStringLiteral("imgLogo"), QString(), pnlLogo);
     imgLogo->hide();
     auto* logoLayout = new QHBoxLayout(pnlLogo);

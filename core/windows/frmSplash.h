@@ -17,7 +17,9 @@ class frmSplash : public QDialog {
     Q_OBJECT
 public:
     // Runs the load step; programFolder empty means the program's own folder.
-    explicit frmSplash(QWidget* parent = nullptr, const QString& programFolder = QString());
+    // builtInLogo is the picture shown without "LOGO.BMP"; by default ZNT's.
+    explicit frmSplash(QWidget* parent = nullptr, const QString& programFolder = QString(),
+                       const QPixmap& builtInLogo = QPixmap());
 
     QFrame* fraMainFrame = nullptr;
     QFrame* pnlLogo = nullptr;
@@ -53,7 +55,7 @@ signals:
     void currentActionChanged(const QString& text);
 
 private:
-    void buildWindow();
+    void buildWindow(const QPixmap& builtInLogo);
     void loadStep(const QString& programFolder);
     void cmdOK_Click();
 

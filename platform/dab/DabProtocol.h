@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Constants of the DAB text line protocol (see PROTOCOL.md).
 namespace DabProtocol {
 
@@ -13,6 +15,12 @@ constexpr int kMaxLineBytes = 8192;
 constexpr int kSocketReadBufferBytes = 64 * 1024;
 // Bytes taken from a socket in one step.
 constexpr int kReadChunkBytes = 16 * 1024;
+// Replies the server keeps for a peer that does not read them: over this it
+// stops reading the peer's lines until the peer has taken some.
+constexpr qint64 kMaxUnsentBytes = 64 * 1024;
+// How long the replies may stay over that limit before the server closes the
+// connection.
+constexpr int kStalledSendMs = 10 * 1000;
 
 // Client to server.
 inline constexpr char kLogOn[] = "LOGON";

@@ -21,6 +21,18 @@ bool is(const QString& word, const char* expected) {
     return word == QLatin1String(expected);
 }
 
+// A name the peer sent, made safe for one log line: control characters
+// become '?' and a long name is cut.
+QString loggableName(const QString& name) {
+    constexpr qsizetype kLongest = 64;
+    QString text = name.left(kLongest);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return name.size() > kLongest ? text + QStringLiteral("...") : text;
+}
+
 QString addressText(const QHostAddress& address) {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
@@ -30,13 +42,16 @@ QString addressText(const QHostAddress& address) {
 } // namespace
 
 DabServerConnection::DabServerConnection(QTcpSocket* socket, int timeoutSeconds,
-                                         PasswordLookup passwordOf, QObject* parent)
+                                         PasswordLookup passwordOf, RefusalDelay refusalDelay,
+                                         QObject* parent)
     : QObject(parent), m_socket(socket), m_silence(new QTimer(this)), m_linger(new QTimer(this)),
-      m_passwordOf(std::move(passwordOf)), m_timeoutSeconds(qMax(timeoutSeconds, 0)),
+      m_stalled(new QTimer(this)), m_refusal(new QTimer(this)), m_passwordOf(std::move(passwordOf)),
+      m_refusalDelay(std::move(refusalDelay)), m_timeoutSeconds(qMax(timeoutSeconds, 0)),
       m_address(addressText(socket->peerAddress())) {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(DabProtocol::kSocketReadBufferBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &DabServerConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &DabServerConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { finish(false); });
 
     m_silence->setSingleShot(true);
@@ -52,6 +67,14 @@ DabServerConnection::DabServerConnection(QTcpSocket* socket, int timeoutSeconds,
         m_socket->abort();
         emitFinished();
     });
+
+    m_stalled->setSingleShot(true);
+    m_stalled->setInterval(DabProtocol::kStalledSendMs);
+    connect(m_stalled, &QTimer::timeout, this,
+            [this] { end(QStringLiteral("replies left unread")); });
+
+    m_refusal->setSingleShot(true);
+    connect(m_refusal, &QTimer::timeout, this, [this] { refuse(m_refusalReason); });
 
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &DabServerConnection::onReadyRead, Qt::QueuedConnection);
@@ -72,8 +95,25 @@ void DabServerConnection::end(const QString& reason) {
 
 void DabServerConnection::refuse(const QString& reason) {
     send(command(DabProtocol::kDenied), {reason});
-    emit message(QStringLiteral("Log-on from %1 refused: %2").arg(m_address, reason));
+    const QString service = m_serviceName.isEmpty()
+                                ? QString()
+                                : QStringLiteral(" to \"%1\"").arg(loggableName(m_serviceName));
+    emit message(QStringLiteral("Log-on from %1%2 refused: %3").arg(m_address, service, reason));
     finish(false);
+}
+
+// Answers the refusal after the delay for this address; lines sent meanwhile
+// are not read.
+void DabServerConnection::refuseLater(const QString& reason) {
+    const int delayMs = m_refusalDelay ? m_refusalDelay(m_address) : 0;
+    if (delayMs <= 0) {
+        refuse(reason);
+        return;
+    }
+    m_phase = Phase::Refusing;
+    m_refusalReason = reason;
+    m_silence->stop();
+    m_refusal->start(delayMs);
 }
 
 void DabServerConnection::finish(bool clean) {
@@ -86,6 +126,8 @@ void DabServerConnection::finish(bool clean) {
     const bool wasLoggedOn = isLoggedOn();
     m_phase = Phase::Ending;
     m_silence->stop();
+    m_stalled->stop();
+    m_refusal->stop();
     disconnect(m_socket, &QTcpSocket::readyRead, this, &DabServerConnection::onReadyRead);
     emit ended(clean, wasLoggedOn);
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
@@ -105,18 +147,43 @@ void DabServerConnection::emitFinished() {
     emit finished();
 }
 
+// Handles the received lines, reading more as they run out, until none is
+// left or the peer has too many unread replies.
 void DabServerConnection::onReadyRead() {
-    while (m_phase != Phase::Ending && m_socket->bytesAvailable() > 0) {
-        m_reader.append(m_socket->read(DabProtocol::kReadChunkBytes));
-        while (m_phase != Phase::Ending) {
-            const auto line = m_reader.takeLine();
-            if (!line)
-                break;
-            handleLine(*line);
+    while (m_phase != Phase::Ending && m_phase != Phase::Refusing) {
+        if (sendBacklogFull()) {
+            if (!m_stalled->isActive())
+                m_stalled->start();
+            return;
         }
-        if (m_phase != Phase::Ending && m_reader.overflowed())
+        if (const auto line = m_reader.takeLine()) {
+            handleLine(*line);
+            continue;
+        }
+        if (m_reader.overflowed()) {
             end(QStringLiteral("line too long"));
+            return;
+        }
+        if (m_socket->bytesAvailable() <= 0)
+            return;
+        m_reader.append(m_socket->read(DabProtocol::kReadChunkBytes));
     }
+}
+
+// The peer has taken replies: reading goes on once they are under the limit.
+void DabServerConnection::onBytesWritten() {
+    if (!m_stalled->isActive() || sendBacklogFull())
+        return;
+    m_stalled->stop();
+    QMetaObject::invokeMethod(this, &DabServerConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+qint64 DabServerConnection::unsentBytes() const {
+    return m_socket->bytesToWrite();
+}
+
+bool DabServerConnection::sendBacklogFull() const {
+    return unsentBytes() > DabProtocol::kMaxUnsentBytes;
 }
 
 void DabServerConnection::handleLine(const QByteArray& bytes) {
@@ -171,7 +238,7 @@ bool DabServerConnection::handleProof(const QString& line) {
         return false;
     const auto password = m_passwordOf(m_serviceName);
     if (!password || !DabAuth::verify(m_challenge, m_serviceName, *password, fields->at(0))) {
-        refuse(QStringLiteral("unknown service or wrong password"));
+        refuseLater(QStringLiteral("unknown service or wrong password"));
         return true;
     }
     m_phase = Phase::LoggedOn;

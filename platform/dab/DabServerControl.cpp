@@ -69,13 +69,23 @@ int DabServerControl::ClientCount() const {
                              [](const DabServerConnection* c) { return !c->isEnding(); }));
 }
 
+qint64 DabServerControl::UnsentBytes() const {
+    qint64 total = 0;
+    for (const DabServerConnection* connection : m_connections)
+        total += connection->unsentBytes();
+    return total;
+}
+
 void DabServerControl::onNewConnections() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         const auto passwordOf = [this](const QString& name) -> std::optional<QString> {
             const Service* service = findService(name);
             return service ? std::optional<QString>(service->password) : std::nullopt;
         };
-        adopt(new DabServerConnection(socket, m_msgTimeoutSeconds, passwordOf, this));
+        const auto refusalDelay = [this](const QString& address) {
+            return m_refusalDelay.nextDelayMs(address);
+        };
+        adopt(new DabServerConnection(socket, m_msgTimeoutSeconds, passwordOf, refusalDelay, this));
     }
 }
 

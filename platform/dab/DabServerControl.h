@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dab/DabRefusalDelay.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -71,6 +73,8 @@ public:
     bool IsListening() const;
     // Client connections open and not ending.
     int ClientCount() const;
+    // Reply bytes of all connections not yet taken by their peers.
+    qint64 UnsentBytes() const;
 
 signals:
     void StatusMessage(const QString& text);
@@ -99,4 +103,5 @@ private:
     int m_msgTimeoutSeconds = kDefaultMsgTimeoutSeconds;
     QList<Service> m_services;
     QList<DabServerConnection*> m_connections;
+    DabRefusalDelay m_refusalDelay;
 };

@@ -66,8 +66,12 @@ PromptAnswer ToAnswer(int button) {
 
 } // namespace
 
-QString QtPrompter::captionOrTitle(const QString& caption) {
-    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+QtPrompter::QtPrompter(QString programTitle) : m_programTitle(std::move(programTitle)) {}
+
+QString QtPrompter::captionOrTitle(const QString& caption) const {
+    if (!caption.isEmpty())
+        return caption;
+    return m_programTitle.isEmpty() ? QCoreApplication::applicationName() : m_programTitle;
 }
 
 QWidget* QtPrompter::owner() {

@@ -5,18 +5,24 @@
 class QWidget;
 
 // The prompter of the GUI programs: real message boxes and input boxes.
-// A box without a caption of its own carries the program's title (the
-// application's display name). Yes/No questions have No as their default
-// button; every other set defaults to its first button.
+// A box without a caption of its own carries the program's title. Yes/No
+// questions have No as their default button; every other set defaults to
+// its first button.
 class QtPrompter final : public Prompter {
 public:
+    // programTitle: the title of boxes without a caption of their own (the
+    // application's name when empty).
+    explicit QtPrompter(QString programTitle = QString());
+
     PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
                          const QString& caption) override;
     std::optional<QString> input(const QString& prompt, const QString& caption,
                                  const QString& defaultText) override;
 
 private:
-    static QString captionOrTitle(const QString& caption);
+    QString captionOrTitle(const QString& caption) const;
     // The window the box is shown over: the active window, if any.
     static QWidget* owner();
+
+    QString m_programTitle;
 };

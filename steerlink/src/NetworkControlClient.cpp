@@ -279,8 +279,9 @@ void NetworkControlClient::sendLine(const QString& text) {
         d->socket.SendData(Cp1252::encode(text + d->terminator));
 }
 
+// The back-off starts again only once the server has answered (handleLine):
+// a server that accepts and closes at once is retried ever more slowly.
 void NetworkControlClient::onConnected() {
-    d->backoff.reset();
     const QPointer<NetworkControlClient> self(this);
     emit ConnectedToNetworkMaster();
     if (!self)
@@ -300,8 +301,9 @@ void NetworkControlClient::onDataArrival() {
             return;
         d->buffer.append(text, d->stripLineFeeds);
         if (d->buffer.holdsOverlongLine(d->terminator)) {
-            d->buffer.clear();
-            DisconnectFromNetworkController();
+            // Nothing after such a line can be trusted: the connection is
+            // dropped as if the server had closed it.
+            onClosedByServer();
             return;
         }
         QString line;
@@ -315,6 +317,7 @@ void NetworkControlClient::onDataArrival() {
 }
 
 void NetworkControlClient::handleLine(const QString& line) {
+    d->backoff.reset();
     if (line.startsWith(QLatin1Char('-')))
         return; // help, status and list replies
     const QString word = commandWord(line);

@@ -24,6 +24,9 @@ constexpr qint64 kReadChunk = 8 * 1024;
 // Replies a connection may leave unread before the server stops reading its
 // commands; reading resumes once the peer has taken some.
 constexpr qint64 kMaxReplyBacklog = 256 * 1024;
+// Lines of one connection handled before the event loop gets its turn, so
+// that a flooding peer holds up neither the other connections nor the windows.
+constexpr int kLinesPerTurn = 16;
 
 bool isQuietConnectionError(int number) {
     return number == SocketControl::ErrConnectionRefused ||
@@ -49,6 +52,7 @@ struct NetworkControlServer::Private {
     std::array<SocketControl, kConnectionSlots + 1> connections;
     std::array<LineBuffer, kConnectionSlots + 1> buffers;
     std::array<bool, kConnectionSlots + 1> readingPaused{};
+    std::array<bool, kConnectionSlots + 1> pumpQueued{};
 
     qint32 status = ncsOff;
     QString terminator = kDefaultTerminator;
@@ -293,25 +297,45 @@ void NetworkControlServer::onConnectionRequest(int requestID) {
     }
 }
 
-// Handles the finished lines of a slot and reads more, until nothing is left
-// or the peer has too many unread replies.
+// Handles the finished lines of a slot and reads more, until nothing is left,
+// the peer has too many unread replies or this turn's lines are done (the
+// rest follow on the event loop's next turn).
 void NetworkControlServer::pump(int slot) {
     const QPointer<NetworkControlServer> self(this);
     SocketControl& connection = d->connections[slot];
+    int handled = 0;
     while (self && connection.State() == SocketControl::StateConnected) {
         if (connection.BytesPending() > kMaxReplyBacklog) {
             d->readingPaused[slot] = true;
             return;
         }
         d->readingPaused[slot] = false;
+        if (handled == kLinesPerTurn) {
+            pumpNextTurn(slot);
+            return;
+        }
         QString line;
         if (d->buffers[slot].takeLine(d->terminator, &line)) {
+            ++handled;
             handleLine(slot, line);
             continue;
         }
         if (connection.BytesReceived() == 0 || !readChunk(slot))
             return;
     }
+}
+
+void NetworkControlServer::pumpNextTurn(int slot) {
+    if (d->pumpQueued[slot])
+        return;
+    d->pumpQueued[slot] = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, slot] {
+            d->pumpQueued[slot] = false;
+            pump(slot);
+        },
+        Qt::QueuedConnection);
 }
 
 // Reads one chunk into the slot's buffer; false when the connection ended.

@@ -4,7 +4,7 @@ namespace steerlink {
 
 // The pause before each reconnect of a client that keeps trying: half a
 // second at first, doubling up to 30 seconds, back to the start once a
-// connection succeeds.
+// server has answered on a connection.
 class ReconnectBackoff {
 public:
     static constexpr int kFirstDelayMs = 500;

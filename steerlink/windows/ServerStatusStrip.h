@@ -14,12 +14,17 @@ class StatusLabel;
 
 // The server control's strip: caption, status label and the Listen/Deafen
 // and Boot buttons. It shows the control's display state and passes the
-// button clicks to it.
+// button clicks to it. The standard strip has the control's fixed size, in
+// two rows; a host short of height may lay it out in one row instead, as
+// wide as its texts need.
 class ServerStatusStrip : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ServerStatusStrip(NetworkControlServer& control, QWidget* parent = nullptr);
+    enum class Rows { Two, One };
+
+    explicit ServerStatusStrip(NetworkControlServer& control, QWidget* parent = nullptr,
+                               Rows rows = Rows::Two);
 
     QLabel* captionLabel() const { return m_lblStatusDesc; }
     StatusLabel* statusLabel() const { return m_lblStatus; }

@@ -32,6 +32,8 @@ private slots:
     void trayIconAnswersOnlyWhenInTray_data();
     void trayIconAnswersOnlyWhenInTray();
     void setManuallyStartsWithTheActiveServiceValues();
+    void helpWithoutAViewerSaysSo_data();
+    void helpWithoutAViewerSaysSo();
 };
 
 namespace {
@@ -135,6 +137,7 @@ void TestMainMenus::commandsReachTheirWindows() {
     };
     main->OpenHelpFile = [&](const QString& path) {
         log.append(QStringLiteral("help ") + QFileInfo(path).fileName());
+        return true;
     };
     main->ShowRemoveService = [&](frmMain& owner) {
         log.append(&owner == main ? QStringLiteral("remove service owned") : QStringLiteral("x"));
@@ -301,6 +304,32 @@ void TestMainMenus::setManuallyStartsWithTheActiveServiceValues() {
     QCOMPARE(window->txtShowReference->text(), QStringLiteral("S3"));
     QCOMPARE(window->txtShowTitle->text(), QStringLiteral("Breakfast"));
     window->close();
+}
+
+void TestMainMenus::helpWithoutAViewerSaysSo_data() {
+    QTest::addColumn<bool>("viewerOpens");
+    QTest::newRow("viewer opens the file") << true;
+    QTest::newRow("no viewer") << false;
+}
+
+void TestMainMenus::helpWithoutAViewerSaysSo() {
+    QFETCH(bool, viewerOpens);
+    RecordingMain m(1);
+    QVERIFY(m.ok);
+    QString opened;
+    m.main->OpenHelpFile = [&](const QString& path) {
+        opened = path;
+        return viewerOpens;
+    };
+    m.app.prompter.clear();
+    m.main->mnuHelpContents->trigger();
+    QCOMPARE(opened, m.main->HelpFilePath());
+    if (viewerOpens) {
+        QVERIFY(m.app.prompter.messages.isEmpty());
+    } else {
+        QCOMPARE(m.app.prompter.texts(), QStringList{frmMain::NoHelpViewerMessage(opened)});
+        QCOMPARE(m.app.prompter.lastMessage().icon, PromptIcon::Exclamation);
+    }
 }
 
 QTEST_MAIN(TestMainMenus)

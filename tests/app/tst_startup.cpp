@@ -31,6 +31,7 @@ private slots:
     void minimisedIntoTray();
     void helpItemsFollowTheHelpFile();
     void loadServicesAgainAddsOnlyTheNewWindow();
+    void restoringFromMaximisedLeavesNoOverlap();
     void programServiceWindows();
 };
 
@@ -289,7 +290,7 @@ void TestStartUp::numberOfServices() {
     QCOMPARE(main.mnuRemoveService->isEnabled(), windows > 1);
     const QList<QMdiSubWindow*> subs = main.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(subs.size(), windows);
-    const ServiceLayout layout;
+    const ServiceLayout layout = main.ServiceWindowLayout();
     for (int i = 0; i < windows; ++i) {
         QCOMPARE(app.windows[i]->number(), i + 1);
         QVERIFY(subs[i]->isVisible());
@@ -297,7 +298,7 @@ void TestStartUp::numberOfServices() {
     }
     // The width is fixed; the height holds every window.
     QCOMPARE(main.minimumWidth(), main.maximumWidth());
-    QVERIFY(main.mdiArea()->viewport()->height() >= windows * layout.pixels(2835));
+    QVERIFY(main.mdiArea()->viewport()->height() >= layout.serviceGeometry(windows).bottom());
 }
 
 void TestStartUp::switchesInAnyLetterCase() {
@@ -373,9 +374,33 @@ void TestStartUp::loadServicesAgainAddsOnlyTheNewWindow() {
                                       QStringLiteral("load 3")}));
     QCOMPARE(first->pos(), QPoint(30, 40));
     QCOMPARE(main.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(2)->geometry(),
-             ServiceLayout().serviceGeometry(3));
-    QCOMPARE(main.height(), heightBefore + ServiceLayout().pixels(2835));
+             main.ServiceWindowLayout().serviceGeometry(3));
+    QCOMPARE(main.height(), heightBefore + main.ServiceWindowLayout().serviceGeometry(3).height());
     QVERIFY(main.mnuRemoveService->isEnabled());
+}
+
+void TestStartUp::restoringFromMaximisedLeavesNoOverlap() {
+    // Real service windows: each must fit the place the stack gives it.
+    AppFixture app;
+    app.setNumberServices(2);
+    NoServiceDialogs dialogs;
+    frmMain& main = app.makeMain();
+    main.CreateServiceWindow = StandardServiceWindows(dialogs);
+    QVERIFY(main.Load(QString()));
+    QMdiSubWindow* first = main.mdiArea()->subWindowList(QMdiArea::CreationOrder).first();
+    first->showMaximized();
+    main.AddService();
+    const QList<QMdiSubWindow*> subs = main.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(subs.size(), 3);
+    for (QMdiSubWindow* sub : subs)
+        sub->showNormal();
+
+    const ServiceLayout layout = main.ServiceWindowLayout();
+    for (int i = 0; i < subs.size(); ++i) {
+        QCOMPARE(subs[i]->geometry(), layout.serviceGeometry(i + 1));
+        for (int j = i + 1; j < subs.size(); ++j)
+            QVERIFY(!subs[i]->geometry().intersects(subs[j]->geometry()));
+    }
 }
 
 void TestStartUp::programServiceWindows() {

@@ -1,7 +1,12 @@
 #include "FakePrompter.h"
+#include "core/ProgramLog.h"
 #include "core/Registry.h"
 #include "platform/SettingsStore.h"
+#include "platform/TolvaneHome.h"
 
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -186,6 +191,99 @@ private slots:
         QString version;
         QVERIFY(CheckDatabaseEngines(false, version));
         QVERIFY(version.startsWith(QLatin1Char('3')));
+        QVERIFY(CheckSettingsStore(true));
+    }
+
+    // A settings database that cannot be used is named with SQLite's cause,
+    // in the box and in the log, and stays byte for byte as it was.
+    void unusableSettingsDatabase_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("random bytes") << "random"
+                                      << "file is not a database";
+        QTest::newRow("truncated") << "truncated"
+                                   << "database disk image is malformed";
+        QTest::newRow("locked by another program") << "locked"
+                                                   << "database is locked";
+    }
+    void unusableSettingsDatabase() {
+        QFETCH(QString, damage);
+        QFETCH(QString, cause);
+        QTemporaryDir root;
+        const QByteArray previousHome = qgetenv("TOLVANE_HOME");
+        qputenv("TOLVANE_HOME", QFile::encodeName(root.path()));
+        QVERIFY(TolvaneHome::ensure());
+        const QString path = TolvaneHome::settingsPath();
+        if (damage == QLatin1String("random")) {
+            QByteArray bytes(8192, '\0');
+            QRandomGenerator generator(17);
+            generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        } else {
+            {
+                SettingsStore whole(path);
+                for (int i = 0; i < 200; ++i)
+                    whole.writeString(HKEY_LOCAL_MACHINE, m_key, QString::number(i),
+                                      QString(100, 'x'));
+            }
+            if (damage == QLatin1String("truncated"))
+                QVERIFY(QFile::resize(path, 5000));
+        }
+        // Another program holding the database for itself.
+        QProcess holder;
+        if (damage == QLatin1String("locked")) {
+            holder.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sqlite3,sys\n"
+                                         "db=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                         "db.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
+                                         "db.execute('BEGIN EXCLUSIVE')\n"
+                                         "print('locked',flush=True)\n"
+                                         "sys.stdin.read()\n"),
+                          path});
+            QVERIFY(holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        }
+        const auto digest = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly)
+                       ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                       : QByteArray();
+        };
+        const QByteArray before = digest();
+
+        FakePrompter prompter;
+        ScopedPrompter installed(prompter);
+        bool checked = true;
+        QString version = QStringLiteral("unset");
+        {
+            SettingsStore store(path);
+            SettingsStore::setInstance(&store);
+            QVERIFY(!store.isOpen());
+            QCOMPARE(store.openError(), cause);
+            checked = CheckDatabaseEngines(true, version);
+            SettingsStore::setInstance(m_store.get());
+        }
+        holder.closeWriteChannel();
+        holder.waitForFinished(10000);
+        qputenv("TOLVANE_HOME", previousHome);
+
+        QVERIFY(!checked);
+        QCOMPARE(version, QString());
+        QCOMPARE(prompter.messages.size(), 1);
+        const QString problem =
+            QStringLiteral("The settings database %1 cannot be used: %2.").arg(path, cause);
+        QVERIFY2(prompter.messages.first().text.startsWith(problem),
+                 qPrintable(prompter.messages.first().text));
+        QCOMPARE(prompter.messages.first().icon, PromptIcon::Critical);
+        const QStringList logs = QDir(root.filePath(QStringLiteral("log"))).entryList(QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile logFile(QDir(root.filePath(QStringLiteral("log"))).filePath(logs.first()));
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        QVERIFY(logFile.readAll().contains(problem.toUtf8()));
+        QCOMPARE(digest(), before);
     }
 };
 

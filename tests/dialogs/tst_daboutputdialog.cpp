@@ -4,6 +4,7 @@
 #include "tests/support/FakePrompter.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -113,6 +114,15 @@ void TestDABOutputDialog::newOutputShowsDefaultsAndOkGivesAnEqualOutput() {
     QCOMPARE(dialog.txtServerName->text(), QString());
     QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("4000"));
     QCOMPARE(dialog.txtPollSeconds->text(), QStringLiteral("20"));
+    // The polling label's "&" marks its access key, not a character to show.
+    bool pollLabelFound = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Keep the link open by po&lling every:")) {
+            pollLabelFound = true;
+            QCOMPARE(label->buddy(), dialog.txtPollSeconds);
+        }
+    }
+    QVERIFY(pollLabelFound);
     QCOMPARE(dialog.txtServicePassword->echoMode(), QLineEdit::Password);
     QVERIFY(dialog.chkMaxLength->isChecked());
     QVERIFY(dialog.txtMaxLength->isEnabled());

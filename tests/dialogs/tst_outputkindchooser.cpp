@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -18,7 +19,22 @@ private slots:
     void nothingChosenGivesZero_data();
     void nothingChosenGivesZero();
     void propertiesRunTheRegisteredDialog();
+    void everyEntryShowsWhole();
 };
+
+void TestOutputKindChooser::everyEntryShowsWhole() {
+    frmAddOutputType chooser;
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    QListWidget* list = chooser.listOutputType();
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect entry = list->visualItemRect(list->item(row));
+        QVERIFY2(list->viewport()->rect().contains(entry), qPrintable(list->item(row)->text()));
+        QVERIFY(list->fontMetrics().horizontalAdvance(list->item(row)->text()) <= entry.width());
+    }
+}
 
 void TestOutputKindChooser::listsTheSixKindsWebFirst() {
     frmAddOutputType chooser;

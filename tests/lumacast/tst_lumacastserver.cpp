@@ -1,6 +1,7 @@
 #include "DabTestSupport.h"
 #include "FakePrompter.h"
 #include "LumacastTestHome.h"
+#include "core/ProgramLog.h"
 #include "lumacast/LumacastServer.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -147,9 +148,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(client.ConnectionState(), int(DabClientControl::StateConnected),
                                   DabTest::kTimeoutMs);
         QSignalSpy failed(&client, &DabClientControl::LogOnFailed);
-        QCOMPARE(client.LogOn("Alpha", "wrong"), 0);
+        QSignalSpy status(&lumacast, &LumacastServer::statusChanged);
+        QCOMPARE(client.LogOn("Alpha", "wrong-Zq9"), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), DabTest::kTimeoutMs);
         QCOMPARE(lumacast.display().windowCaption(), ScrollDisplay::kCaption);
+
+        // The refusal is the status and a line of the log; the password is in neither.
+        const QString refusal = QStringLiteral(
+            "Log-on from 127.0.0.1 to \"Alpha\" refused: unknown service or wrong password");
+        QCOMPARE(lumacast.statusText(), refusal);
+        QCOMPARE(status.last().at(0).toString(), refusal);
+        QFile log(LogFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        QVERIFY(logged.contains(refusal.toLatin1() + "\r\n"));
+        QVERIFY(logged.contains("Listening on port"));
+        QVERIFY(!logged.contains("wrong-Zq9"));
     }
 
     void scrollStepsFollowTheClock() {

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using LumacastServices::ServiceEntry;
 using LumacastServices::Settings;
@@ -155,6 +156,37 @@ private slots:
         QVERIFY(again.ok);
         QCOMPARE(silent.asked.size(), 0);
         QCOMPARE(again.services.value(0).password, QStringLiteral("p=w;1"));
+    }
+
+    // The file holds the passwords: mode 0600 whether the first run creates
+    // it, a question rewrites it or an older copy readable by others is read.
+    void fileIsTheOwnersAlone_data() {
+        QTest::addColumn<QByteArray>("existing"); // "" for no file
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("created") << QByteArray() << QStringList{"4000", "R1", "pw", "Tag"};
+        QTest::newRow("rewritten")
+            << QByteArray("[General]\r\nListenPort=4000\r\n") << QStringList{"R1", "pw", "Tag"};
+        QTest::newRow("read") << QByteArray("[General]\r\nListenPort=4000\r\nServiceCount=1\r\n"
+                                            "[Service1]\r\nName=R1\r\nPassword=pw\r\n")
+                              << QStringList();
+    }
+    void fileIsTheOwnersAlone() {
+        QFETCH(QByteArray, existing);
+        QFETCH(QStringList, answers);
+        if (!existing.isEmpty()) {
+            writeIni(existing);
+            QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0644) == 0);
+        }
+        FakePrompter prompter;
+        for (const QString& answer : answers)
+            prompter.queueInput(answer);
+        IniFile file(iniPath());
+        QVERIFY(LumacastServices::load(file, prompter).ok);
+        QCOMPARE(prompter.asked.size(), answers.size());
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        QCOMPARE(file.readString("Service1", "Name", ""), QStringLiteral("R1"));
     }
 
     void maskedPasswordQuestion() {

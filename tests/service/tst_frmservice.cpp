@@ -1,14 +1,18 @@
 #include "ServiceWindowTestKit.h"
+#include "core/windows/TwipsScale.h"
+#include "steerlink/windows/ServerStatusStrip.h"
 
 #include "service/GridColumns.h"
 #include "service/GridView.h"
 #include "service/frmService.h"
 #include "steerlink/NetworkControlServer.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTcpSocket>
 #include <QToolButton>
@@ -38,6 +42,47 @@ private:
         area->show();
         sub->show();
         QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    }
+
+    // The rows of a grid that show whole in its viewport.
+    static int WholeRowsShown(const GridView* grid) {
+        int whole = 0;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QRect shown = grid->visualRect(grid->model()->index(row, 1));
+            if (shown.top() >= 0 && shown.bottom() < grid->viewport()->height())
+                ++whole;
+        }
+        return whole;
+    }
+
+    // Every shown column is as wide as its header's text needs, and every
+    // column but the last as wide as each of its texts.
+    static void VerifyTextsFit(const GridView* grid) {
+        const QHeaderView* header = grid->horizontalHeader();
+        int last = grid->columnCount() - 1;
+        while (last >= 0 && grid->isColumnHidden(last))
+            --last;
+        for (int col = 0; col <= last; ++col) {
+            if (grid->isColumnHidden(col))
+                continue;
+            const QString caption = grid->horizontalHeaderItem(col)->text();
+            QVERIFY2(header->fontMetrics().horizontalAdvance(caption) < grid->columnWidth(col),
+                     qPrintable(caption));
+            for (int row = 0; col < last && row < grid->rowCount(); ++row) {
+                const QString text = grid->item(row, col)->text();
+                QVERIFY2(grid->fontMetrics().horizontalAdvance(text) < grid->columnWidth(col),
+                         qPrintable(text));
+            }
+        }
+    }
+
+    // The window at the size the main window gives it: 9825 by 2835 twips
+    // in the windows' font.
+    void ShowAtDesignSize() {
+        const QSize design = TwipsScale::Of(*area).Size(9825, 2835);
+        sub->setGeometry(QRect(QPoint(0, 0), design));
+        QCoreApplication::processEvents();
+        QCOMPARE(sub->size(), design);
     }
 
 private slots:
@@ -182,6 +227,12 @@ private slots:
         QTest::mousePress(grid->viewport(), Qt::RightButton, {}, below);
         QCOMPARE(window->Core().grdOutputs.Row(), 2);
         QCOMPARE(mainWindow.popups.size(), 3);
+
+        // So does a click on the header row, which shows the popup as well.
+        QWidget* header = grid->horizontalHeader()->viewport();
+        QTest::mousePress(header, Qt::RightButton, {}, QPoint(5, header->height() / 2));
+        QCOMPARE(window->Core().grdOutputs.Row(), 2);
+        QCOMPARE(mainWindow.popups, QStringList({"service", "main", "service", "service"}));
     }
 
     void gridShowsColours() {
@@ -194,21 +245,96 @@ private slots:
                  window->grdOutputs->palette().color(QPalette::Base));
     }
 
-    void lastColumnFitsGrid_data() {
-        QTest::addColumn<int>("gridWidth");
+    void designSizeShowsRowsAndWholeTexts() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetOutputCount(1, OutputTypeFile, 1);
+        kit::SetOutputCount(1, OutputTypeSerial, 1);
+        kit::SetOutputCount(1, OutputTypeDAB, 1);
+        Create();
+        ShowAtDesignSize();
+        // The longest words the outputs grid shows.
+        GridData& outputs = window->Core().grdOutputs;
+        outputs.SetTextMatrix(1, 2, "Encoder");
+        outputs.SetTextMatrix(2, 3, "Source File Prob.");
+
+        QVERIFY(WholeRowsShown(window->grdItemInfo) >= 3);
+        QVERIFY(WholeRowsShown(window->grdOutputs) >= 3);
+        VerifyTextsFit(window->grdItemInfo);
+        VerifyTextsFit(window->grdOutputs);
+        // The server's strip shows whole on the window too.
+        const steerlink::ServerStatusStrip* strip = window->steerlinkServerStrip;
+        QVERIFY(strip->isVisible());
+        QVERIFY(window->rect().contains(strip->geometry()));
+        QVERIFY(strip->bootButton()->isVisible());
+        QVERIFY(strip->width() >= strip->sizeHint().width());
+    }
+
+    void informationColumnTakesTheFreeWidth() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetOutputCount(1, OutputTypeFile, 1);
+        Create();
+        ShowAtDesignSize();
+        for (GridView* grid : {window->grdItemInfo, window->grdOutputs}) {
+            QVERIFY(!grid->isColumnHidden(4));
+            QVERIFY(grid->Data().ColWidth(4) > 0);
+            QVERIFY(grid->columnWidth(4) > grid->columnWidth(2));
+        }
+        const int itemsBefore = window->grdItemInfo->columnWidth(4);
+        sub->resize(sub->size() + QSize(200, 60));
+        QCoreApplication::processEvents();
+        for (GridView* grid : {window->grdItemInfo, window->grdOutputs}) {
+            QVERIFY(!grid->isColumnHidden(4));
+            QVERIFY(grid->Data().ColWidth(4) > 0);
+            // Only Information grew; the last column ends at the viewport's edge.
+            QCOMPARE(grid->columnViewportPosition(4) + grid->columnWidth(4),
+                     grid->viewport()->width());
+        }
+        QVERIFY(window->grdItemInfo->columnWidth(4) > itemsBefore);
+        QCOMPARE(window->Core().grdItemInfo.ColWidth(3), 600);
+
+        // A long name is cut at the grid's edge: nothing to scroll sideways.
+        window->Core().grdItemInfo.SetTextMatrix(51, 4, QString(400, QLatin1Char('x')));
+        QCoreApplication::processEvents();
+        GridView* items = window->grdItemInfo;
+        QCOMPARE(items->columnViewportPosition(4) + items->columnWidth(4),
+                 items->viewport()->width());
+        QVERIFY(!items->horizontalScrollBar()->isVisible());
+    }
+
+    void currentItemIsTheTopRowWhenTheServiceOpens() {
+        kit::SetText(1, "ServiceName", "Radio One");
+        Create();
+        ShowAtDesignSize();
+        const int current = window->Core().CurrentItemRow();
+        QCOMPARE(current, 51);
+        QCOMPARE(window->grdItemInfo->rowAt(0), current - 1);
+        QCOMPARE(window->grdItemInfo->item(current - 1, 1)->text(), QString("Current"));
+        // A reload scrolls it back to the top.
+        window->grdItemInfo->scrollToTop();
+        window->LoadSettings();
+        QCoreApplication::processEvents();
+        QCOMPARE(window->grdItemInfo->rowAt(0), current - 1);
+    }
+
+    void informationColumnFitsGrid_data() {
+        QTest::addColumn<QList<int>>("gridWidths");
         QTest::addColumn<int>("lastWidth");
         // Others: 730 + 1250 and 90 of border.
-        QTest::newRow("wide") << 5070 << 3000;
-        QTest::newRow("just visible") << 2085 << 15;
-        QTest::newRow("too narrow: hidden") << 2084 << 0;
+        QTest::newRow("wide") << QList<int>{5070} << 3000;
+        QTest::newRow("just visible") << QList<int>{2085} << 15;
+        QTest::newRow("too narrow: hidden") << QList<int>{2084} << 0;
+        // The free width never goes to "Status" once Information was hidden.
+        QTest::newRow("hidden, then wide again") << QList<int>{2084, 5070} << 3000;
     }
-    void lastColumnFitsGrid() {
-        QFETCH(int, gridWidth);
+    void informationColumnFitsGrid() {
+        QFETCH(QList<int>, gridWidths);
         QFETCH(int, lastWidth);
         GridData grid(5);
         SetUpOutputsGridColumns(grid);
-        FitLastColumn(grid, gridWidth);
+        for (const int width : gridWidths)
+            FitInformationColumn(grid, width);
         QCOMPARE(grid.ColWidth(4), lastWidth);
+        QCOMPARE(grid.ColWidth(3), 1250);
         QCOMPARE(grid.TextMatrix(0, 4), QString("Information"));
     }
 };

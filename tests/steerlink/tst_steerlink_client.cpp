@@ -6,6 +6,7 @@
 #include "FakePrompter.h"
 #include "steerlink/src/ReconnectBackoff.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QTest>
 
@@ -78,7 +79,9 @@ private slots:
     void dashLinesAreSkippedOtherLinesReachTheHost();
     void emptyConnectNameUsesTheHostName();
     void sendsTheHostsLinesWithItsTerminator();
-    void overlongLineFromServerDisconnects();
+    void overlongLineFromServer_data();
+    void overlongLineFromServer();
+    void serverClosingAtOnceIsRetriedEverMoreSlowly();
     void otherSocketErrorEndsTheAttemptWithAMessage();
     void propertiesStartAtTheirDefaults();
     void reconnectPausesDoubleUpToThirtySeconds();
@@ -339,22 +342,71 @@ void TestSteerlinkClient::sendsTheHostsLinesWithItsTerminator() {
     QCOMPARE(events.mid(3), (QStringList{"NetworkControlTaken", "Message(Title: Café\r)"}));
 }
 
-void TestSteerlinkClient::overlongLineFromServerDisconnects() {
+void TestSteerlinkClient::overlongLineFromServer_data() {
+    QTest::addColumn<int>("request");
+    QTest::addColumn<bool>("reconnects");
+    QTest::newRow("silent reconnects") << int(qsrqSilent) << true;
+    QTest::newRow("polite disconnects") << int(qsrqPolite) << false;
+}
+
+// A line over the cap ends that connection as if the server had closed it: a
+// client meant to stay connected comes back after its pause.
+void TestSteerlinkClient::overlongLineFromServer() {
+    QFETCH(int, request);
+    QFETCH(bool, reconnects);
     ScriptedServer scripted;
     QVERIFY(scripted.start());
     QStringList events;
     NetworkControlClient client;
     testkit::recordEvents(client, events);
     client.ConnectToNetworkController(testkit::kLocalHost, scripted.listener.serverPort(),
-                                      qsrqSilent, qsrlWaitRelease, QStringLiteral("c"));
+                                      enQNetworkReqMode(request), qsrlWaitRelease,
+                                      QStringLiteral("c"));
     QVERIFY(scripted.waitForPeer());
     QVERIFY(waitForStatus(client, nccRequestingControl));
     scripted.peer->write(QByteArray(NetworkControlServer::kMaxLineLength + 1024, 'x'));
-    QVERIFY(waitForStatus(client, nccDisconnected));
-    QCOMPARE(events.mid(3),
-             (QStringList{"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"}));
     QVERIFY(WaitUntil([&] { return scripted.peer->state() == QAbstractSocket::UnconnectedState; },
                       testkit::kWaitMs));
+    const QStringList closed = {"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"};
+    if (!reconnects) {
+        QVERIFY(waitForStatus(client, nccDisconnected));
+        QCOMPARE(events.mid(3), closed);
+        return;
+    }
+    QVERIFY(WaitUntil([&] { return scripted.listener.hasPendingConnections(); }, testkit::kWaitMs));
+    QVERIFY(waitForStatus(client, nccRequestingControl));
+    const QStringList again = {"ConnectingToNetworkMaster", "ConnectedToNetworkMaster",
+                               "TakingNetworkControl"};
+    QCOMPARE(events.mid(3), closed + again);
+}
+
+// A server that accepts and closes at once has never answered: the pauses
+// between the attempts keep doubling instead of starting again at each
+// connect. Timers fire a little early at most, so the pauses are checked
+// against nine tenths of the back-off.
+void TestSteerlinkClient::serverClosingAtOnceIsRetriedEverMoreSlowly() {
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> accepted;
+    connect(&listener, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            accepted << clock.elapsed();
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    NetworkControlClient client;
+    client.ConnectToNetworkController(testkit::kLocalHost, listener.serverPort(), qsrqSilent,
+                                      qsrlWaitRelease, QStringLiteral("c"));
+    QVERIFY(WaitUntil([&] { return accepted.size() == 4; }, 3 * testkit::kWaitMs));
+    client.DisconnectFromNetworkController();
+    ReconnectBackoff backoff;
+    for (int i = 1; i < accepted.size(); ++i) {
+        const qint64 pause = accepted.at(i) - accepted.at(i - 1);
+        QVERIFY2(pause >= backoff.nextDelayMs() * 9 / 10, qPrintable(QString::number(pause)));
+    }
 }
 
 // An unreachable network is not among the errors a client retries after.

@@ -1,13 +1,21 @@
 // What a peer may send the server: garbage, unfinished lines, a line far too
 // long, and a flood of commands from five clients that read their replies
-// slowly. The server answers correctly and holds a bounded amount of data.
+// slowly. The server answers correctly and holds a bounded amount of data,
+// and one controller flooding it does not keep the others waiting.
 
 #include "SteerlinkTestKit.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace steerlink;
@@ -40,6 +48,48 @@ QByteArray replyTo(NetworkControlServer& server, const QByteArray& sent) {
     return probe.received;
 }
 
+// A controller on a thread of its own that logs on and then sends about
+// 2,000 lines a second for `seconds`, dropping what the server will not take.
+class FloodingController {
+public:
+    FloodingController(quint16 port, int seconds)
+        : m_thread([this, port, seconds] { run(port, seconds); }) {}
+    ~FloodingController() { m_thread.join(); }
+
+    bool running() const { return !m_done; }
+    int linesSent() const { return m_sent; }
+
+private:
+    void run(quint16 port, int seconds) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 &&
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const QByteArray logon = "NET_CONTROL_LOGON flooder 0,0\r";
+            ::send(fd, logon.constData(), size_t(logon.size()), MSG_NOSIGNAL);
+            const QByteArray batch = QByteArray("SET_NEXT_ITEM Title=Flood\r").repeated(20);
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < seconds * 1000) {
+                if (::send(fd, batch.constData(), size_t(batch.size()),
+                           MSG_NOSIGNAL | MSG_DONTWAIT) == batch.size())
+                    m_sent += 20;
+                ::usleep(10000);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+        m_done = true;
+    }
+
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_sent{0};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestSteerlinkRobustness : public QObject {
@@ -52,6 +102,7 @@ private slots:
     void longListLineArrivesWhole();
     void lineOverTheCapClosesThatConnectionOnly();
     void fiveClientsFloodingAreAnsweredWithBoundedBuffers();
+    void floodingControllerLeavesOthersServed();
 };
 
 void TestSteerlinkRobustness::garbageGetsNoReply_data() {
@@ -179,6 +230,48 @@ void TestSteerlinkRobustness::fiveClientsFloodingAreAnsweredWithBoundedBuffers()
         QVERIFY(client->received == expected);
     }
     QVERIFY2(watch.largest < kBufferedBytesBound, QByteArray::number(watch.largest));
+}
+
+// While one controller floods the server with lines that each cost the host
+// some work, another client's VERSION? is still answered: the server hands
+// the flood over a few lines at a time and lets the event loop turn between.
+void TestSteerlinkRobustness::floodingControllerLeavesOthersServed() {
+    NetworkControlServer server;
+    const quint16 port = testkit::listen(server);
+    QVERIFY(port != 0);
+    int handled = 0;
+    QObject::connect(&server, &NetworkControlServer::MessageFromController, &server, [&handled] {
+        ++handled;
+        QElapsedTimer busy; // the host's work on an item message
+        busy.start();
+        while (busy.nsecsElapsed() < 400000) {
+        }
+    });
+    RawClient other;
+    QVERIFY(other.connectTo(port));
+
+    qint64 longestMs = 0;
+    int answered = 0;
+    {
+        FloodingController flood(port, 4);
+        QVERIFY(WaitUntil([&] { return handled > 0; }, testkit::kWaitMs));
+        while (flood.running()) {
+            QElapsedTimer waited;
+            waited.start();
+            other.send("VERSION?\r");
+            // The flood's end may also announce that control is free.
+            QVERIFY(WaitUntil([&] { return other.received.contains(kVersionReply); },
+                              testkit::kWaitMs));
+            other.received.clear();
+            longestMs = std::max(longestMs, waited.elapsed());
+            ++answered;
+            WaitProcessingEvents(0.05);
+        }
+    }
+    qInfo("VERSION? answered %d times during the flood; longest reply %lld ms; %d flood lines "
+          "handled",
+          answered, longestMs, handled);
+    QVERIFY(answered > 0);
 }
 
 QTEST_GUILESS_MAIN(TestSteerlinkRobustness)

@@ -5,12 +5,14 @@
 #include "vidascope/MediaPlayerControl.h"
 #include "vidascope/TesterTexts.h"
 #include "vidascope/UrlHistory.h"
+#include "vidascope/VidascopeLogo.h"
 #include "vidascope/frmTester.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,22 @@
 #include <QtTest>
 
 #include <memory>
+
+// Counts the Enter keys that reach a widget.
+class KeyRecorder : public QObject {
+public:
+    int enterKeys = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                ++enterKeys;
+        }
+        return false;
+    }
+};
 
 // The tester window, offscreen: its load step with and without a command
 // line, Go and Enter in the URL box, the two text boxes and the history
@@ -91,29 +109,49 @@ private slots:
         QVERIFY(!window.cmdGo->isEnabled());
     }
 
+    // The keys travel as a real key press does: from the window to its focus
+    // widget, the URL box, and on to the box's line edit.
     void enterRunsGoAndIsConsumed() {
         frmTester window;
         window.Load(QString());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.comboMedia->setFocus();
+        QCOMPARE(QApplication::focusWidget(), window.comboMedia);
+        KeyRecorder passedOn;
+        window.centralWidget()->installEventFilter(&passedOn);
         QLineEdit* edit = window.comboMedia->lineEdit();
+        const auto press = [&](Qt::Key key) { QTest::keyClick(window.windowHandle(), key); };
 
         edit->setText("   ");
-        QTest::keyClick(edit, Qt::Key_Return);
+        press(Qt::Key_Return);
         QVERIFY(window.History().IsEmpty());
         QCOMPARE(edit->text(), QStringLiteral("   "));
 
         const QString url = missing("Clip.OGG");
         edit->setText(url);
-        QTest::keyClick(edit, Qt::Key_Return);
+        press(Qt::Key_Return);
         QCOMPARE(window.History().Entries(), QStringList{url});
         QCOMPARE(window.comboMedia->count(), 1);
 
         // Another letter case replaces the entry.
         edit->setText(url.toLower());
-        QTest::keyClick(edit, Qt::Key_Enter);
+        press(Qt::Key_Enter);
         QCOMPARE(window.History().Entries(), QStringList{url.toLower()});
         QCOMPARE(window.comboMedia->currentText(), url.toLower());
+        // Enter went no further than the URL box.
+        QCOMPARE(passedOn.enterKeys, 0);
+    }
+
+    void windowHasTheSizeOfItsContents() {
+        frmTester window;
+        window.Load(QString());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize shown = window.size();
+        window.resize(shown + QSize(400, 300));
+        QCOMPARE(window.size(), shown);
+        QCOMPARE(window.minimumSize(), window.maximumSize());
     }
 
     void goButtonReordersTheList() {
@@ -189,12 +227,14 @@ private slots:
         frmTester window;
         window.Load(QString());
         QString platform;
+        QImage logo;
         bool okVisible = false;
         QTimer::singleShot(0, [&] {
             auto* about = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
             if (!about)
                 return;
             platform = about->lblPlatform->text();
+            logo = about->imgTVLogo->pixmap().toImage();
             okVisible = about->cmdOK->isVisible();
             about->cmdOK->click();
         });
@@ -206,6 +246,8 @@ private slots:
         action->trigger();
         QVERIFY(okVisible);
         QCOMPARE(platform, TesterTexts::PlatformLabel(OSVersion));
+        // Its own picture, not the main program's.
+        QCOMPARE(logo, VidascopeLogo().toImage());
         QVERIFY(!QApplication::activeModalWidget());
     }
 

@@ -113,6 +113,7 @@ private:
     void refreshStatusDisplay();
     void onConnectionRequest(int requestID);
     void pump(int slot);
+    void pumpNextTurn(int slot);
     bool readChunk(int slot);
     void handleLine(int slot, const QString& line);
     void logon(int slot, const QString& line, qsizetype wordLength);

@@ -1,11 +1,19 @@
 #include "DabTestSupport.h"
 
+#include "platform/Clock.h"
 #include "platform/dab/DabAuth.h"
+#include "platform/dab/DabProtocol.h"
+#include "platform/dab/DabRefusalDelay.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace DabTest;
 
@@ -46,6 +54,48 @@ QByteArray readUntilClosed(QTcpSocket& socket) {
     return closed ? received : received + "(still open)";
 }
 
+// A peer with a receive window of a few kilobytes that never reads: what the
+// server sends it piles up on the server's side.
+std::unique_ptr<QTcpSocket> nonReadingPeer(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    const int windowBytes = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &windowBytes, sizeof windowBytes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(1024);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return socket;
+}
+
+// Logs on to `service` with a wrong password; the server's answer.
+QByteArray failLogOn(QTcpSocket& peer, int port, const QString& service) {
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!peer.waitForConnected(kTimeoutMs))
+        return "(no connection)";
+    peer.write("LOGON 1 pc " + service.toUtf8() + "\n");
+    if (!QTest::qWaitFor([&] { return peer.canReadLine(); }, kTimeoutMs))
+        return "(no challenge)";
+    const QString challenge = QString::fromLatin1(peer.readLine().trimmed().mid(10));
+    peer.write("AUTH " +
+               DabAuth::response(challenge, service, QStringLiteral("guess-7Q")).toLatin1() + "\n");
+    return {};
+}
+
+bool anyContains(const QSignalSpy& spy, const QString& text) {
+    return std::any_of(spy.begin(), spy.end(), [&](const QVariantList& args) {
+        return args.at(0).toString().contains(text);
+    });
+}
+
 } // namespace
 
 class TestDabServer : public QObject {
@@ -61,6 +111,10 @@ private slots:
     void faultyLinesCloseOnlyThatConnection();
     void logOnRefusalDoesNotTellWhichPartWasWrong();
     void clearServicesEndsClients();
+    void unreadRepliesAreBoundedThenTheConnectionCloses();
+    void refusalsAreAnsweredLaterWithoutHoldingUpOthers();
+    void refusalDelayGrowsPerAddress_data();
+    void refusalDelayGrowsPerAddress();
 };
 
 void TestDabServer::holdsServicesInTheOrderAdded() {
@@ -218,6 +272,102 @@ void TestDabServer::clearServicesEndsClients() {
     QTRY_COMPARE_WITH_TIMEOUT(client.ConnectionState(), 0, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kTimeoutMs);
     QCOMPARE(client.ErrorNumber(), int(DabClientControl::ErrServerError));
+}
+
+// A peer that sends PING without end and never reads the replies: the server
+// keeps at most its cap of them, stops reading meanwhile, and closes the
+// connection when they stay unread.
+void TestDabServer::unreadRepliesAreBoundedThenTheConnectionCloses() {
+    const auto server = startServer(0);
+    QVERIFY(server);
+    QSignalSpy status(server.get(), &DabServerControl::StatusMessage);
+    const auto peer = nonReadingPeer(server->Port());
+    QVERIFY(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(server->ClientCount(), 1, kTimeoutMs);
+
+    const QByteArray pings = QByteArray("PING\n").repeated(64 * 1024);
+    qint64 largest = 0;
+    const auto flood = [&] {
+        if (peer->bytesToWrite() < pings.size())
+            peer->write(pings);
+        largest = qMax(largest, server->UnsentBytes());
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            flood();
+            return largest > DabProtocol::kMaxUnsentBytes;
+        },
+        6 * kTimeoutMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            flood();
+            return server->ClientCount() == 0;
+        },
+        DabProtocol::kStalledSendMs + 2 * kTimeoutMs));
+    // Over the cap by one reply and the closing ERROR line at most.
+    QVERIFY2(largest <= DabProtocol::kMaxUnsentBytes + 64, qPrintable(QString::number(largest)));
+    QVERIFY(anyContains(status, QStringLiteral("Closing connection from 127.0.0.1: replies left "
+                                               "unread")));
+}
+
+// A wrong password is answered only after a pause that doubles with each
+// refusal from the address; meanwhile the server serves everyone else. The
+// refusal is reported, the password never.
+void TestDabServer::refusalsAreAnsweredLaterWithoutHoldingUpOthers() {
+    const auto server = startServer();
+    QVERIFY(server);
+    QSignalSpy status(server.get(), &DabServerControl::StatusMessage);
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, quint16(server->Port()));
+    QVERIFY(other.waitForConnected(kTimeoutMs));
+
+    for (const int expectedMs :
+         {DabRefusalDelay::kFirstDelayMs, 2 * DabRefusalDelay::kFirstDelayMs}) {
+        QTcpSocket peer;
+        QCOMPARE(failLogOn(peer, server->Port(), QStringLiteral("Radio 1")), QByteArray());
+        QElapsedTimer waited;
+        waited.start();
+        other.write("PING\n");
+        QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), kTimeoutMs);
+        QCOMPARE(other.readLine(), QByteArray("PONG\n"));
+        QCOMPARE(peer.bytesAvailable(), 0); // still held back
+        QCOMPARE(readUntilClosed(peer), QByteArray("DENIED unknown service or wrong password\n"));
+        // Timers may fire a little early, never much.
+        QVERIFY2(waited.elapsed() >= expectedMs * 9 / 10,
+                 qPrintable(QString::number(waited.elapsed())));
+    }
+    QVERIFY(anyContains(status, QStringLiteral("Log-on from 127.0.0.1 to \"Radio 1\" refused: "
+                                               "unknown service or wrong password")));
+    QVERIFY(!anyContains(status, QStringLiteral("guess-7Q")));
+}
+
+void TestDabServer::refusalDelayGrowsPerAddress_data() {
+    QTest::addColumn<QStringList>("steps"); // "address" or "+ms" to move the clock
+    QTest::addColumn<QList<int>>("delays");
+    QTest::newRow("doubling up to the cap")
+        << QStringList{"a", "a", "a", "a", "a"} << QList<int>{500, 1000, 2000, 4000, 4000};
+    QTest::newRow("each address its own")
+        << QStringList{"a", "a", "b", "a"} << QList<int>{500, 1000, 500, 2000};
+    QTest::newRow("a quiet minute starts again")
+        << QStringList{"a", "a", "+60001", "a"} << QList<int>{500, 1000, 500};
+    QTest::newRow("refusals within the minute count")
+        << QStringList{"a", "+59000", "a", "+59000", "a"} << QList<int>{500, 1000, 2000};
+}
+
+void TestDabServer::refusalDelayGrowsPerAddress() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, delays);
+    ManualClock clock;
+    ScopedClock installed(clock);
+    DabRefusalDelay delay;
+    QList<int> actual;
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1Char('+')))
+            clock.advanceMs(step.mid(1).toLongLong());
+        else
+            actual << delay.nextDelayMs(step);
+    }
+    QCOMPARE(actual, delays);
 }
 
 QTEST_GUILESS_MAIN(TestDabServer)
