@@ -6,6 +6,7 @@
 #include "core/ZNTOutput.h"
 #include "platform/SettingsKeyCopy.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -194,6 +195,13 @@ public:
     QString GetSpecialElementByName(const QString& elementname,
                                     bool ResolveCodesIntoHuman = false) const;
 
+    // Peers ("host:port") that let a time limit run out in the current run,
+    // with the cause: later outputs of the run skip them, so that one silent
+    // peer holds the run once. Forgotten when the next run begins.
+    void MarkSilentPeer(const QString& peer, const QString& cause);
+    // The cause a peer was marked with in this run; "" when it was not.
+    QString SilentPeerCause(const QString& peer) const;
+
 signals:
     void ServiceOpened();
     void ServiceClosed();
@@ -265,4 +273,5 @@ private:
 
     bool m_engineBusy = false;
     PendingRuns m_pending;
+    QHash<QString, QString> m_silentPeers;
 };

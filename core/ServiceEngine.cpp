@@ -93,12 +93,14 @@ void clsZNTService::SetTravelFlagCleared() {
 void clsZNTService::RunExclusive(const std::function<bool()>& run) {
     const QPointer<clsZNTService> self(this);
     const BusyMark busy(self, m_engineBusy);
+    m_silentPeers.clear();
     if (!run())
         return;
     // What was asked for meanwhile, once each; what those runs are asked for
     // in turn follows in the next round.
     while (self && m_pending.Any()) {
         const PendingRuns pending = std::exchange(m_pending, PendingRuns{});
+        m_silentPeers.clear();
         if (!RunPending(pending))
             return;
     }
@@ -268,4 +270,12 @@ void clsZNTService::CallOutput(const QString& what, const std::function<void()>&
     } catch (...) {
         WriteLog(QStringLiteral("Output failed: ") + what, -1);
     }
+}
+
+void clsZNTService::MarkSilentPeer(const QString& peer, const QString& cause) {
+    m_silentPeers.insert(peer, cause);
+}
+
+QString clsZNTService::SilentPeerCause(const QString& peer) const {
+    return m_silentPeers.value(peer);
 }

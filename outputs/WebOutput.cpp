@@ -7,12 +7,14 @@
 #include "core/ProgramLog.h"
 #include "core/ProgramValues.h"
 #include "core/SecretMask.h"
+#include "core/Service.h"
 #include "outputs/FtpTransfer.h"
 #include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
 #include "platform/TolvaneHome.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -65,12 +67,12 @@ bool clsZNTWebOutput::StopOutput() {
     return true;
 }
 
-bool clsZNTWebOutput::PrepareOutput(clsZNTService&) {
+bool clsZNTWebOutput::PrepareOutput(clsZNTService& ParentService) {
     // The previous run's additional files become deletion candidates; this
     // run takes back every one that a page names again.
     m_additionalFiles.StartRun();
     CloseConnection();
-    if (!OpenConnection()) {
+    if (!PeerAnsweredThisRun(ParentService) || !OpenConnection(ParentService)) {
         m_status = OutputStatusFTPProblem;
         return false;
     }
@@ -82,10 +84,11 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
         m_status = OutputStatusSourceFileProblem;
         return false;
     }
-    if (!IsConnected()) {
+    if (!IsConnected() || !PeerAnsweredThisRun(ParentService)) {
         m_status = OutputStatusFTPProblem;
         return false;
     }
+    const QPointer<clsZNTService> service(&ParentService);
     m_failedUploads.clear();
     m_madePages.clear();
     QStringList runFiles;
@@ -98,6 +101,8 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
         UploadAdditionalFiles();
     RenamePages();
     m_failedUploads.clear();
+    if (m_session)
+        NoteSilentPeer(*m_session, service.data());
     return m_status == OutputStatusOK;
 }
 
@@ -276,17 +281,39 @@ FtpSessionSettings clsZNTWebOutput::SessionSettings() const {
     return settings;
 }
 
-bool clsZNTWebOutput::OpenConnection() {
+QString clsZNTWebOutput::PeerName() const {
+    const FtpSessionSettings settings = SessionSettings();
+    const QString server = settings.server + QLatin1Char(':') + QString::number(settings.port);
+    return settings.proxy.isEmpty() ? server : settings.proxy + QStringLiteral(" to ") + server;
+}
+
+bool clsZNTWebOutput::PeerAnsweredThisRun(const clsZNTService& ParentService) {
+    const QString cause = ParentService.SilentPeerCause(PeerName());
+    if (cause.isEmpty())
+        return true;
+    Log(QStringLiteral("Error connecting to FTP server - ") + cause +
+        QStringLiteral(" (not tried again in this update run)"));
+    return false;
+}
+
+void clsZNTWebOutput::NoteSilentPeer(const FtpSession& session, clsZNTService* service) const {
+    if (service && session.TimedOut())
+        service->MarkSilentPeer(PeerName(), session.LastResponse());
+}
+
+bool clsZNTWebOutput::OpenConnection(clsZNTService& ParentService) {
     // A port outside 1..65535 would reach another port once cut to 16 bits.
     if (!PortInRange(FTPServerPort)) {
         Log(QStringLiteral("Error connecting to FTP server - port ") +
             QString::number(FTPServerPort) + QStringLiteral(" is out of range"));
         return false;
     }
+    const QPointer<clsZNTService> service(&ParentService);
     auto session = std::make_unique<FtpSession>();
     if (!session->Open(SessionSettings())) {
         Log(QStringLiteral("Error connecting to FTP server - ") +
             FtpTransfer::GetLastServerResponse(session.get()));
+        NoteSilentPeer(*session, service.data());
         return false;
     }
     m_session = std::move(session);

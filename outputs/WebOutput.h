@@ -106,9 +106,18 @@ private:
     bool RenameDestinationFile(const QString& oldName, const QString& newName);
     QString GetLastServerResponse() const;
 
-    bool OpenConnection();
+    bool OpenConnection(clsZNTService& ParentService);
     void CloseConnection();
     FtpSessionSettings SessionSettings() const;
+    // The FTP server (through its proxy, if any) as this run's silent-peer
+    // marks name it.
+    QString PeerName() const;
+    // False, logged with the cause, when an earlier output of this run
+    // already waited in vain for the same server.
+    bool PeerAnsweredThisRun(const clsZNTService& ParentService);
+    // Marks the server as silent for the rest of the run when a time limit
+    // ended `session`; `service` may have gone during the waits.
+    void NoteSilentPeer(const FtpSession& session, clsZNTService* service) const;
 
     // The pages made in this run go up under their temporary names.
     void UploadPages();

@@ -125,6 +125,7 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
     m_replies = FtpReplyTracker();
     m_lastResponse.clear();
     m_lastError.clear();
+    m_timedOut = false;
     if (!IsSendableHost(settings.server)) {
         m_lastError = m_lastResponse = QStringLiteral("Invalid FTP server name");
         return false;
@@ -237,6 +238,7 @@ bool FtpSession::perform() {
         return !cause.isEmpty();
     });
     if (!result) {
+        m_timedOut = true;
         abandon(cause);
         return false;
     }

@@ -129,6 +129,9 @@ public:
     // What made the last call fail (the time limit that ended the session,
     // or the client library's description); "" after success.
     QString LastError() const { return m_lastError; }
+    // True when a time limit ended the session (the peer went silent), as
+    // opposed to a refusal or a broken connection; until the next Open().
+    bool TimedOut() const { return m_timedOut; }
     // Connections opened since Open() (1 while the first one holds).
     int ConnectionsMade() const { return m_replies.greetings(); }
 
@@ -166,6 +169,7 @@ private:
     FtpReplyTracker m_replies;
     QString m_lastResponse;
     QString m_lastError;
+    bool m_timedOut = false;
     UploadState* m_upload = nullptr;
     char m_errorBuffer[256] = {};
 };

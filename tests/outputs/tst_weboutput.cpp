@@ -8,6 +8,7 @@
 #include "core/OutputTypes.h"
 #include "core/ProgramLog.h"
 #include "core/ProgramValues.h"
+#include "outputs/FileParameters.h"
 #include "platform/TolvaneHome.h"
 
 #include <QDirIterator>
@@ -397,6 +398,56 @@ private slots:
         QVERIFY2(log.contains(logged), qPrintable(log));
         QVERIFY(!log.contains("257 \"/\""));
         QCOMPARE(QDir(TolvaneHome::tempDir()).entryList(QDir::Files), QStringList());
+    }
+
+    void sameSilentServerIsWaitedForOncePerRun_data() {
+        silentServerHoldsTheRunOnceWithItsCause_data();
+    }
+    // A second output to the same silent server in the same run skips it with
+    // the first one's cause instead of waiting its own time limit; the next
+    // run tries the server again.
+    void sameSilentServerIsWaitedForOncePerRun() {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QString, logged);
+        ScriptedPeer peer(greeting, replies);
+        QVERIFY(peer.start());
+        WebFixture web;
+        web.WriteTemplate("top.txt", "<ZNT_NOW_ITEMNAME>");
+        web.WriteWebOutput({{"top.txt", "top.txt"}});
+        clsZNTWebOutput* first = web.fx.OpenWeb();
+        QVERIFY(first);
+        first->FTPServerPort = peer.port();
+        auto second = std::make_shared<clsZNTWebOutput>();
+        second->FTPServerName = first->FTPServerName;
+        second->FTPServerPort = peer.port();
+        second->FTPUsername = first->FTPUsername;
+        second->FTPPassword = first->FTPPassword;
+        second->CopyAdditionalFiles = 0;
+        auto page = std::make_shared<clsFileParameters>();
+        page->SetSourceFileName(web.fx.Path("templates/top.txt"));
+        page->SetDestinationFileName("second.txt");
+        second->AddUpdateFile(page);
+        web.fx.service->AddWebOutput(second);
+        second->StartOutput(&web.fx.pageBox);
+        web.SetCurrent("Song");
+
+        LoopGapMeter meter;
+        meter.start();
+        web.Run();
+        meter.stopAndReport("run with two outputs to the server");
+        QCOMPARE(second->Status(), 8);
+        const QString log = web.Log();
+        const QString cause = logged.section(QRegularExpression(" [-:] "), -1);
+        QCOMPARE(log.count("(not tried again in this update run)"), 1);
+        QVERIFY2(log.contains(cause + " (not tried again in this update run)"), qPrintable(log));
+        // Only the first output ever sent a command past the log-on.
+        QCOMPARE(peer.received().count("TYPE I"), greeting.isEmpty() ? 0 : 1);
+        const int connections = peer.connections();
+        QCOMPARE(connections, greeting.isEmpty() ? 1 : 2);
+
+        web.Run();
+        QVERIFY(peer.connections() > connections);
     }
 
     void failedPageUploadKeepsThePublishedPage() {
