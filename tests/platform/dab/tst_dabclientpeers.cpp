@@ -80,8 +80,9 @@ void TestDabClientPeers::silentServerEndsTheLogOn() {
     QTRY_VERIFY_WITH_TIMEOUT(events.names.contains(QStringLiteral("Error 20002")), kTimeoutMs);
     QCOMPARE(events.names,
              QStringList({"Connecting", "Connected", "LoggingOn", "LogOnFailed", "Error 20002"}));
+    // The peer reads only when events run, which a blocking caller never lets happen.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.received.endsWith(" Radio 1\n"), kTimeoutMs);
     QVERIFY(peer.received.startsWith("LOGON 1 "));
-    QVERIFY(peer.received.endsWith(" Radio 1\n"));
 }
 
 void TestDabClientPeers::passwordNeverCrossesTheWire() {
