@@ -82,7 +82,12 @@ NetworkControlServer::NetworkControlServer(QObject* parent)
             &NetworkControlServer::onConnectionRequest);
     for (int slot = 1; slot <= kConnectionSlots; ++slot) {
         SocketControl* connection = &d->connections[slot];
-        connect(connection, &SocketControl::DataArrival, this, [this, slot] { pump(slot); });
+        // Lines are handled after the socket's own read handler has returned: a
+        // line whose handling waits (an output run) then leaves the socket free
+        // to announce the next lines, so its controller is still answered.
+        connect(
+            connection, &SocketControl::DataArrival, this, [this, slot] { pump(slot); },
+            Qt::QueuedConnection);
         connect(connection, &SocketControl::Closed, this,
                 [this, slot] { onConnectionClosed(slot); });
         connect(connection, &SocketControl::Error, this, &NetworkControlServer::onConnectionError);
