@@ -3,6 +3,7 @@
 // File outputs hold the new text. Each case starts znt on a seeded
 // installation root of its own; the figures are per message (median and
 // 95th percentile in milliseconds) and znt's resident memory.
+#include "BenchSupport.h"
 #include "E2eHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -42,12 +43,6 @@ bool AllHold(const std::vector<QString>& files, const QByteArray& expected) {
             QThread::usleep(50);
     }
     return true;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    return values[index];
 }
 
 void MessageToFiles(benchmark::State& state) {
@@ -110,8 +105,8 @@ void MessageToFiles(benchmark::State& state) {
         service.controller->Lines();
     }
     if (!latencies.empty()) {
-        state.counters["median_ms"] = Percentile(latencies, 0.5);
-        state.counters["p95_ms"] = Percentile(latencies, 0.95);
+        state.counters["median_ms"] = Bench::Percentile(latencies, 0.5);
+        state.counters["p95_ms"] = Bench::Percentile(latencies, 0.95);
         state.counters["resident_MB"] = double(znt.Process().ResidentKb()) / 1024.0;
     }
     znt.Stop();
@@ -127,9 +122,5 @@ BENCHMARK(MessageToFiles)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::RunWithQt(argc, argv);
 }

@@ -3,6 +3,7 @@
 // and renamed over the published one, log-off. Every run is timed on its own,
 // so that a stall in some runs shows in the high percentiles and the longest
 // run, not only in the mean.
+#include "BenchSupport.h"
 #include "core/FileHelpers.h"
 #include "core/ItemInfo.h"
 #include "core/OutputFactory.h"
@@ -101,12 +102,6 @@ private:
     clsZNTWebOutput* m_output = nullptr;
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = size_t(fraction * double(values.size() - 1) + 0.5);
-    return values.at(std::min(index, values.size() - 1));
-}
-
 void BM_WebOutputRunToLocalFtpServer(benchmark::State& state) {
     WebRun web;
     if (!web.Open()) {
@@ -126,18 +121,14 @@ void BM_WebOutputRunToLocalFtpServer(benchmark::State& state) {
             return;
         }
     }
-    state.counters["median_ms"] = Percentile(runsMs, 0.5);
-    state.counters["p95_ms"] = Percentile(runsMs, 0.95);
-    state.counters["max_ms"] = Percentile(runsMs, 1.0);
+    state.counters["median_ms"] = Bench::Percentile(runsMs, 0.5);
+    state.counters["p95_ms"] = Bench::Percentile(runsMs, 0.95);
+    state.counters["max_ms"] = Bench::Percentile(runsMs, 1.0);
 }
 BENCHMARK(BM_WebOutputRunToLocalFtpServer)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::RunWithQt(argc, argv);
 }

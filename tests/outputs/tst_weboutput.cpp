@@ -39,6 +39,13 @@ public:
 
     bool Start() { return server.start(); }
 
+    // Web output 1 publishing the page template as pages/now.htm, opened.
+    clsZNTWebOutput* OpenOnePage() {
+        WriteTemplate(QStringLiteral("now.htm"), kPageTemplate);
+        WriteWebOutput({{QStringLiteral("now.htm"), QStringLiteral("pages/now.htm")}});
+        return fx.OpenWeb();
+    }
+
     // Web output 1 with the templates (source file under templates/, server
     // destination) and the server's address and login.
     void WriteWebOutput(const QList<QPair<QString, QString>>& templates,
@@ -223,9 +230,7 @@ private slots:
     void settingsDatabaseIsNotUploaded() {
         WebFixture web;
         QVERIFY2(web.Start(), "the FTP test server did not start");
-        web.WriteTemplate("now.htm", kPageTemplate);
-        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
-        clsZNTWebOutput* output = web.fx.OpenWeb();
+        clsZNTWebOutput* output = web.OpenOnePage();
         QVERIFY(output);
         web.fx.SetCurrent("Song", 7, {TolvaneHome::settingsPath()});
         web.Run();
@@ -334,9 +339,7 @@ private slots:
         WebFixture web;
         web.server.setRefusesRenameOverExisting(serverRefusesRenameOver);
         QVERIFY2(web.Start(), "the FTP test server did not start");
-        web.WriteTemplate("now.htm", kPageTemplate);
-        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
-        clsZNTWebOutput* output = web.fx.OpenWeb();
+        clsZNTWebOutput* output = web.OpenOnePage();
         QVERIFY(output);
         web.SetCurrent("First");
         web.Run();
@@ -453,9 +456,7 @@ private slots:
     void failedPageUploadKeepsThePublishedPage() {
         WebFixture web;
         QVERIFY2(web.Start(), "the FTP test server did not start");
-        web.WriteTemplate("now.htm", kPageTemplate);
-        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
-        clsZNTWebOutput* output = web.fx.OpenWeb();
+        clsZNTWebOutput* output = web.OpenOnePage();
         QVERIFY(output);
         web.SetCurrent("First");
         web.Run();
@@ -492,9 +493,7 @@ private slots:
         QFETCH(QString, logged);
         WebFixture web;
         QVERIFY2(web.Start(), "the FTP test server did not start");
-        web.WriteTemplate("now.htm", kPageTemplate);
-        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
-        clsZNTWebOutput* output = web.fx.OpenWeb();
+        clsZNTWebOutput* output = web.OpenOnePage();
         QVERIFY(output);
         web.SetCurrent("First");
         web.Run();
@@ -524,9 +523,7 @@ private slots:
         PreserveTempFiles = preserve;
         WebFixture web;
         QVERIFY2(web.Start(), "the FTP test server did not start");
-        web.WriteTemplate("now.htm", kPageTemplate);
-        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
-        clsZNTWebOutput* output = web.fx.OpenWeb();
+        clsZNTWebOutput* output = web.OpenOnePage();
         QVERIFY(output);
         web.SetCurrent("Song");
         web.Run();
