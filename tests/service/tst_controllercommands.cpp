@@ -62,7 +62,7 @@ private slots:
         kit::SetOutputCount(1, OutputTypeSerial, 1);
         kit::SetOutputCount(1, OutputTypeEncoder, 1);
         win = std::make_unique<kit::Window>(*env);
-        port = kit::ListenOnFreeControlPort(core());
+        port = kit::ListenOnFreeControlPort(*win);
         QVERIFY(port > 0);
         QCOMPARE(Panel("steerlink"), QString("No controller connected"));
 
