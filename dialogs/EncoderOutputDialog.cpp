@@ -1,7 +1,7 @@
 #include "dialogs/EncoderOutputDialog.h"
 
 #include "core/TextHelpers.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 
 #include <QApplication>
 #include <QCheckBox>

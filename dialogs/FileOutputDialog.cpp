@@ -1,7 +1,7 @@
 #include "dialogs/FileOutputDialog.h"
 
 #include "core/FileHelpers.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 #include "dialogs/TemplateFileDialog.h"
 
 #include <QCheckBox>

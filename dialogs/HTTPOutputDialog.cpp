@@ -1,6 +1,6 @@
 #include "dialogs/HTTPOutputDialog.h"
 
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

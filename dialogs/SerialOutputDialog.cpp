@@ -1,7 +1,7 @@
 #include "dialogs/SerialOutputDialog.h"
 
 #include "core/LeadingNumber.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

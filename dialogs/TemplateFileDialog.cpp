@@ -2,7 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,10 @@
+#include "dialogs/OutputDialogRegistry.h"
+
 #include "core/OutputTypes.h"
 #include "dialogs/DABOutputDialog.h"
 #include "dialogs/EncoderOutputDialog.h"
 #include "dialogs/FileOutputDialog.h"
 #include "dialogs/HTTPOutputDialog.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
 #include "dialogs/SerialOutputDialog.h"
 #include "dialogs/StandardDialogs.h"
 #include "dialogs/WebOutputDialog.h"

@@ -18,9 +18,10 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-// Helpers shared by the output properties dialogs and the template-file
-// dialog: reading numbers from boxes, the alternate-strings list text, the
-// focus and colour behaviour of their boxes, and the two editors they call.
+// The parts the output properties dialogs and the template-file dialog are
+// built from: reading numbers from boxes, the alternate-strings list text,
+// the format box and the output-text group, the focus and colour behaviour
+// of their boxes, the two editors they call, and the run helper.
 
 // The number a box's text begins with, rounded half-to-even; clamped into
 // the target's range.
@@ -139,9 +140,3 @@ std::optional<QString> RunListEditor(QWidget* owner, const QString& joined,
 // Shows a validation message through the program's prompter.
 void ShowInformation(const QString& text);
 void ShowExclamation(const QString& text);
-
-// Registers the properties dialogs of the six output kinds (HTTP, Serial,
-// Encoder, DAB, File, Web) with RegisterOutputPropertiesDialog, so that
-// RunOutputProperties finds them. Call once at start-up; calling again
-// only registers them again.
-void RegisterOutputKindDialogs();

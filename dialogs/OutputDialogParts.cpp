@@ -1,4 +1,4 @@
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 
 #include "core/LeadingNumber.h"
 #include "core/windows/SystemColour.h"
