@@ -4,10 +4,8 @@
 #include "core/windows/SystemColour.h"
 #include "dialogs/FormatCreator.h"
 #include "dialogs/ListOfStrings.h"
-#include "platform/Prompter.h"
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +15,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 qint16 BoxInteger(const QString& text) {
@@ -71,22 +70,26 @@ void FormatBox::SetFormat(const QString& text) {
     m_setting = false;
 }
 
-FormatField::FormatField(QWidget* owner) : QObject(owner), m_owner(owner) {
-    txtSimpleText = new FormatBox;
-    ShowAsReadOnlyFormat(txtSimpleText);
-    txtSimpleText->setToolTip(QStringLiteral(
+FormatField::FormatField(QWidget* owner, FormatControls& controls, Typing typing)
+    : QObject(owner), m_owner(owner), m_box(new FormatBox) {
+    if (typing == Typing::ReadOnly)
+        ShowAsReadOnlyFormat(m_box);
+    m_box->setToolTip(QStringLiteral(
         "This is the format to use to automatically create the Simple Text information. "
         "Use the Format Creator to edit it."));
-    m_viewport = txtSimpleText->viewport();
+    m_viewport = m_box->viewport();
     m_viewport->installEventFilter(this);
-    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
+    auto* button = new QPushButton(QStringLiteral("..."));
     row = new QHBoxLayout;
-    row->addWidget(txtSimpleText);
-    row->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
+    row->addWidget(m_box);
+    row->addWidget(button, 0, Qt::AlignTop);
+    connect(button, &QPushButton::clicked, this, &FormatField::EditFormat);
+    controls.txtSimpleText = m_box;
+    controls.cmdUseFormatCreator = button;
 }
 
 void FormatField::EditFormat() {
-    txtSimpleText->SetFormat(RunFormatEditor(m_owner, txtSimpleText->Format()));
+    m_box->SetFormat(RunFormatEditor(m_owner, m_box->Format()));
 }
 
 bool FormatField::eventFilter(QObject* watched, QEvent* event) {
@@ -97,40 +100,54 @@ bool FormatField::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-OutputTextGroup::OutputTextGroup(QWidget* owner, QVBoxLayout* layout, const QString& formatNote)
-    : QObject(owner), m_owner(owner), m_format(new FormatField(owner)) {
+OutputTextGroup::OutputTextGroup(QWidget* owner, OutputTextControls& controls, QVBoxLayout* layout,
+                                 const QString& formatNote)
+    : QObject(owner), m_owner(owner) {
     auto* format =
         new QGroupBox(QStringLiteral("Format to use when creating the Simple Text Field:"));
     auto* formatLayout = new QVBoxLayout(format);
     if (!formatNote.isEmpty())
         formatLayout->addWidget(new QLabel(formatNote));
-    txtSimpleText = m_format->txtSimpleText;
-    cmdUseFormatCreator = m_format->cmdUseFormatCreator;
-    formatLayout->addLayout(m_format->row);
+    formatLayout->addLayout((new FormatField(owner, controls))->row);
     layout->addWidget(format);
 
     auto* append = new QGroupBox(QStringLiteral("Characters to Append to script string:"));
     auto* appendLayout = new QVBoxLayout(append);
-    txtAppendChars = new QLineEdit;
-    appendLayout->addWidget(txtAppendChars);
+    controls.txtAppendChars = new QLineEdit;
+    appendLayout->addWidget(controls.txtAppendChars);
     layout->addWidget(append);
 
     auto* alternates = new QGroupBox(QStringLiteral("Alternate Strings to send:"));
     auto* alternatesLayout = new QVBoxLayout(alternates);
     auto* listRow = new QHBoxLayout;
-    listAlternateStrings = new QListWidget;
-    cmdEditAlternateStrings = new QPushButton(QStringLiteral("..."));
-    listRow->addWidget(listAlternateStrings);
-    listRow->addWidget(cmdEditAlternateStrings, 0, Qt::AlignTop);
-    chkAltStringsWhenNoScriptCommand = new QCheckBox(
+    controls.listAlternateStrings = new QListWidget;
+    controls.cmdEditAlternateStrings = new QPushButton(QStringLiteral("..."));
+    listRow->addWidget(controls.listAlternateStrings);
+    listRow->addWidget(controls.cmdEditAlternateStrings, 0, Qt::AlignTop);
+    controls.chkAltStringsWhenNoScriptCommand = new QCheckBox(
         QStringLiteral("Only use these when the Script Command (top) ends up empty."));
     alternatesLayout->addLayout(listRow);
-    alternatesLayout->addWidget(chkAltStringsWhenNoScriptCommand);
+    alternatesLayout->addWidget(controls.chkAltStringsWhenNoScriptCommand);
     layout->addWidget(alternates);
+
+    SelectAllOnFocus(controls.txtAppendChars);
+    connect(controls.cmdEditAlternateStrings, &QPushButton::clicked, this,
+            &OutputTextGroup::EditAlternateStrings);
+    m_controls = controls;
 }
 
-void OutputTextGroup::EditFormat() {
-    m_format->EditFormat();
+void OutputTextGroup::Show(const OutputTextFields& fields) {
+    m_controls.txtSimpleText->SetFormat(fields.simpleText);
+    m_controls.txtAppendChars->setText(fields.appendChars);
+    ShowAlternateStrings(fields.alternateStrings);
+    m_controls.chkAltStringsWhenNoScriptCommand->setChecked(fields.alternatesWhenEmpty);
+}
+
+void OutputTextGroup::Read(OutputTextFields& fields) const {
+    fields.simpleText = m_controls.txtSimpleText->Format();
+    fields.appendChars = m_controls.txtAppendChars->text();
+    fields.alternateStrings = AlternateStrings();
+    fields.alternatesWhenEmpty = m_controls.chkAltStringsWhenNoScriptCommand->isChecked();
 }
 
 void OutputTextGroup::EditAlternateStrings() {
@@ -142,39 +159,34 @@ void OutputTextGroup::EditAlternateStrings() {
 
 QStringList OutputTextGroup::AlternateStrings() const {
     QStringList entries;
-    for (int row = 0; row < listAlternateStrings->count(); ++row)
-        entries.append(listAlternateStrings->item(row)->text());
+    for (int row = 0; row < m_controls.listAlternateStrings->count(); ++row)
+        entries.append(m_controls.listAlternateStrings->item(row)->text());
     return entries;
 }
 
 void OutputTextGroup::ShowAlternateStrings(const QStringList& entries) {
-    listAlternateStrings->clear();
-    listAlternateStrings->addItems(entries);
+    m_controls.listAlternateStrings->clear();
+    m_controls.listAlternateStrings->addItems(entries);
 }
 
-namespace {
+void MaxLengthControls::BuildMaxLength(QWidget* owner, QHBoxLayout* row) {
+    chkMaxLength = new QCheckBox(QStringLiteral("Maximum number of Characters to send:"));
+    txtMaxLength = new QLineEdit;
+    txtMaxLength->setMaxLength(5);
+    txtMaxLength->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), owner));
+    row->addWidget(chkMaxLength);
+    row->addWidget(txtMaxLength);
+    SelectAllOnFocus(txtMaxLength);
+    QLineEdit* box = txtMaxLength;
+    QObject::connect(chkMaxLength, &QCheckBox::toggled, box,
+                     [box](bool on) { EnableBox(box, on); });
+}
 
-class CloseBoxFilter final : public QObject {
-public:
-    explicit CloseBoxFilter(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_dialog || event->type() != QEvent::Close)
-            return false;
-        event->accept();
-        m_dialog->done(QDialog::Rejected);
-        return true;
-    }
-
-private:
-    QDialog* m_dialog;
-};
-
-} // namespace
-
-void CloseBoxKeepsResult(QDialog* dialog) {
-    dialog->installEventFilter(new CloseBoxFilter(dialog));
+void MaxLengthControls::ShowMaxLength(bool on, const QString& limit) {
+    chkMaxLength->setChecked(on);
+    EnableBox(txtMaxLength, on);
+    txtMaxLength->setText(limit);
 }
 
 void ShowAsReadOnlyFormat(QPlainTextEdit* box) {
@@ -204,12 +216,4 @@ std::optional<QString> RunListEditor(QWidget* owner, const QString& joined,
     if (!listEditor())
         return std::nullopt;
     return listEditor()(owner, joined, separator);
-}
-
-void ShowInformation(const QString& text) {
-    Prompter::current().message(text, PromptIcon::Information);
-}
-
-void ShowExclamation(const QString& text) {
-    Prompter::current().message(text, PromptIcon::Exclamation);
 }

@@ -47,17 +47,27 @@ private:
     bool m_setting = false;
 };
 
+// The format box and its format-creator button, by the names the dialogs
+// give them.
+struct FormatControls {
+    FormatBox* txtSimpleText = nullptr;
+    QPushButton* cmdUseFormatCreator = nullptr;
+};
+
 // The simple-text format box with its format-creator button beside it, laid
-// out in `row` for the caller to place; a double-click on the box opens the
-// creator too. Owned by `owner`.
+// out in `row` for the caller to place. A click on the button, or a
+// double-click on the box, runs the format creator on the box's text. Fills
+// `controls`; owned by `owner`.
 class FormatField final : public QObject {
 public:
-    explicit FormatField(QWidget* owner);
+    // The output dialogs show the format read-only on the button-face
+    // colour; the template-file dialog lets it be typed.
+    enum class Typing { ReadOnly, Allowed };
+
+    FormatField(QWidget* owner, FormatControls& controls, Typing typing = Typing::ReadOnly);
 
     void EditFormat();
 
-    FormatBox* txtSimpleText = nullptr;
-    QPushButton* cmdUseFormatCreator = nullptr;
     QHBoxLayout* row = nullptr;
 
 protected:
@@ -65,41 +75,78 @@ protected:
 
 private:
     QWidget* m_owner;
+    FormatBox* m_box;
     // Compared only, never called: this outlives the box while the dialog
     // takes its children down.
     QObject* m_viewport = nullptr;
 };
 
-// The "output text" group of the Serial and DAB dialogs: the simple-text
-// format box with its format-creator button (a double-click on the box opens
-// the creator too), the characters to append, and the alternate-strings list
-// with its editor. Built into `layout`; owned by `owner`.
-class OutputTextGroup final : public QObject {
-public:
-    // `formatNote`, when not empty, is shown above the format box.
-    OutputTextGroup(QWidget* owner, QVBoxLayout* layout, const QString& formatNote = {});
+// The output text of a Serial or DAB output, as its dialog shows it;
+// ReadFrom and WriteTo copy the four settings from and to such an output.
+struct OutputTextFields {
+    QString simpleText;
+    QString appendChars;
+    QStringList alternateStrings;
+    bool alternatesWhenEmpty = false;
 
-    void EditFormat();
-    void EditAlternateStrings();
-    QStringList AlternateStrings() const;
-    void ShowAlternateStrings(const QStringList& entries);
+    template <class Output> void ReadFrom(const Output& output) {
+        simpleText = output.SimpleTextFormat;
+        appendChars = output.AppendCharsFormat;
+        alternateStrings = SplitAlternateStrings(output.AlternateStrings);
+        alternatesWhenEmpty = output.AlternateStringsWhenEmpty;
+    }
+    template <class Output> void WriteTo(Output& output) const {
+        output.SimpleTextFormat = simpleText;
+        output.AppendCharsFormat = appendChars;
+        output.AlternateStrings = JoinAlternateStrings(alternateStrings);
+        output.AlternateStringsWhenEmpty = alternatesWhenEmpty;
+    }
+};
 
-    FormatBox* txtSimpleText = nullptr;
-    QPushButton* cmdUseFormatCreator = nullptr;
+// The output-text controls of the Serial and DAB dialogs, by the names the
+// dialogs give them.
+struct OutputTextControls : FormatControls {
     QLineEdit* txtAppendChars = nullptr;
     QListWidget* listAlternateStrings = nullptr;
     QPushButton* cmdEditAlternateStrings = nullptr;
     QCheckBox* chkAltStringsWhenNoScriptCommand = nullptr;
-
-private:
-    QWidget* m_owner;
-    FormatField* m_format;
 };
 
-// The close box of an output properties dialog hides it and ends its exec()
-// as rejected without calling reject(), so its result (clsOutput) stays the
-// output handed in; Cancel still empties it.
-void CloseBoxKeepsResult(QDialog* dialog);
+// The "output text" group of the Serial and DAB dialogs: the simple-text
+// format field, the characters to append, and the alternate-strings list,
+// whose button runs the list-of-strings editor on it. Built into `layout`,
+// filling `controls`; owned by `owner`.
+class OutputTextGroup final : public QObject {
+public:
+    // `formatNote`, when not empty, is shown above the format box.
+    OutputTextGroup(QWidget* owner, OutputTextControls& controls, QVBoxLayout* layout,
+                    const QString& formatNote = {});
+
+    void Show(const OutputTextFields& fields);
+    void Read(OutputTextFields& fields) const;
+    void EditAlternateStrings();
+
+private:
+    QStringList AlternateStrings() const;
+    void ShowAlternateStrings(const QStringList& entries);
+
+    QWidget* m_owner;
+    OutputTextControls m_controls;
+};
+
+// The length limit of the Serial and DAB dialogs, by the names they give
+// it: the check box "Maximum number of Characters to send:" and its number
+// box, which takes at most five characters, digits and "." only, and is
+// enabled on the window colour while the check box is checked, else
+// disabled on the button-face colour.
+struct MaxLengthControls {
+    QCheckBox* chkMaxLength = nullptr;
+    QLineEdit* txtMaxLength = nullptr;
+
+    // Builds the two into `row`; `owner` owns the number box's validator.
+    void BuildMaxLength(QWidget* owner, QHBoxLayout* row);
+    void ShowMaxLength(bool on, const QString& limit);
+};
 
 // Runs a properties dialog of the output class Output once, modally, on the
 // output handed in: clsOutput starts as that output, so the result is the new
@@ -136,7 +183,3 @@ void SetListEditor(ListEditor editor);
 QString RunFormatEditor(QWidget* owner, const QString& format);
 std::optional<QString> RunListEditor(QWidget* owner, const QString& joined,
                                      const QString& separator);
-
-// Shows a validation message through the program's prompter.
-void ShowInformation(const QString& text);
-void ShowExclamation(const QString& text);
