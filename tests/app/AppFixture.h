@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FakePrompter.h"
-#include "app/ServiceChildWindow.h"
 #include "app/ZntIdentity.h"
-#include "app/frmMain.h"
+#include "app/mainwindow/ServiceChildWindow.h"
+#include "app/mainwindow/frmMain.h"
 #include "core/AppInfo.h"
 #include "core/PreviousInstance.h"
 #include "core/ProgramLog.h"
