@@ -2,13 +2,16 @@
 
 #include "platform/Cp1252.h"
 #include "platform/ftp/CurlEventDriver.h"
+#include "platform/ftp/FtpUploadEnd.h"
 
 #include <QIODevice>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -81,6 +84,8 @@ struct FtpSession::UploadState {
     qint64 sent = 0;
     bool cancelled = false;
     UploadResult failure = UploadResult::Done;
+    // After the last data: the wait for the server's final reply.
+    std::unique_ptr<FtpUploadEnd> end{};
 };
 
 struct FtpSession::Callbacks {
@@ -104,7 +109,11 @@ struct FtpSession::Callbacks {
         session->m_watch.lastActivityMs = session->m_watch.clock.elapsed();
         if (state->sent >= state->length) {
             session->m_watch.dataFinished = true;
-            return 0;
+            // Held back until the final reply is there (the library would
+            // wait for it without the event loop), then ended.
+            if (state->end == nullptr && session->beginUploadEnd())
+                return CURL_READFUNC_PAUSE;
+            return (state->end == nullptr || state->end->ReplyThere()) ? 0 : CURL_READFUNC_PAUSE;
         }
         const qint64 room = qint64(std::min<size_t>(size * count, 1 << 30));
         const qint64 got = state->source.read(buffer, std::min(state->blockSize, room));
@@ -128,9 +137,18 @@ struct FtpSession::Callbacks {
     static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address) {
         const curl_socket_t socket =
             ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        if (socket != CURL_SOCKET_BAD)
+        if (socket != CURL_SOCKET_BAD) {
             static_cast<FtpSession*>(self)->m_sockets.insert(socket);
+            static_cast<FtpSession*>(self)->m_newestSocket = socket;
+        }
         return socket;
+    }
+    // A data connection the server made (active mode) is accepted, not
+    // opened; it is closed by the library without closeSocket.
+    static int socketOptions(void* self, curl_socket_t socket, curlsocktype purpose) {
+        if (purpose == CURLSOCKTYPE_ACCEPT)
+            static_cast<FtpSession*>(self)->m_newestSocket = socket;
+        return CURL_SOCKOPT_OK;
     }
     static int closeSocket(void* self, curl_socket_t socket) {
         static_cast<FtpSession*>(self)->m_sockets.erase(socket);
@@ -179,6 +197,8 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Callbacks::closeSocket);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Callbacks::socketOptions);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
 
     if (!settings.userName.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, Cp1252::encode(settings.userName).constData());
@@ -237,6 +257,36 @@ void FtpSession::Close() {
         abandon(QString());
 }
 
+bool FtpSession::beginUploadEnd() {
+    // The data connection is the one made last; the control connection is
+    // the only other one the library holds open.
+    const long long data = m_newestSocket;
+    std::vector<long long> others;
+    std::copy_if(m_sockets.begin(), m_sockets.end(), std::back_inserter(others),
+                 [data](long long socket) { return socket != data; });
+    if (data < 0 || others.size() != 1)
+        return false;
+    CURL* curl = static_cast<CURL*>(m_curl);
+    m_upload->end = std::make_unique<FtpUploadEnd>(
+        others.front(), data, [curl] { curl_easy_pause(curl, CURLPAUSE_CONT); });
+    m_watch.unsentBytes = m_upload->end->UnsentBytes();
+    return true;
+}
+
+void FtpSession::watchUploadEnd() {
+    if (m_upload == nullptr || m_upload->end == nullptr)
+        return;
+    FtpUploadEnd& end = *m_upload->end;
+    end.check();
+    // Until the file has reached the server, its delivery is the progress
+    // that the transfer's limit looks at; then the reply is waited for.
+    const int unsent = end.UnsentBytes();
+    if (unsent < m_watch.unsentBytes)
+        m_watch.lastActivityMs = m_watch.clock.elapsed();
+    m_watch.unsentBytes = unsent;
+    m_watch.dataFinished = unsent == 0;
+}
+
 void FtpSession::abandon(const QString& cause) {
     if (!cause.isEmpty())
         m_lastError = m_lastResponse = cause;
@@ -260,7 +310,9 @@ bool FtpSession::perform() {
     m_watch.clock.start();
     m_watch.greetingsAtStart = m_replies.greetings();
     QString cause;
+    m_newestSocket = -1;
     const std::optional<int> result = m_driver->Run(curl, [&] {
+        watchUploadEnd();
         cause = overdueCause();
         return !cause.isEmpty();
     });
@@ -348,6 +400,7 @@ FtpSession::UploadResult FtpSession::Upload(const QString& remoteName, QIODevice
     if (IsOpen())
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     m_upload = nullptr;
+    state.end.reset();
 
     if (state.cancelled)
         return UploadResult::Cancelled;

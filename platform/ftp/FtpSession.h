@@ -148,6 +148,11 @@ private:
     void abandon(const QString& cause);
     // Sends raw commands on the control connection, transferring nothing.
     bool sendCommands(const QList<QByteArray>& commands);
+    // After the last data of an upload: the wait for the final reply on the
+    // event loop begins; false when the connections cannot be told apart.
+    bool beginUploadEnd();
+    // While perform() waits: moves that wait on.
+    void watchUploadEnd();
     void setBaseUrl();
     void setRemoteUrl(const QByteArray& remoteName);
 
@@ -163,6 +168,9 @@ private:
         int greetingsAtStart = 0;
         bool commandSent = false;
         bool dataFinished = false;
+        // After the last data of an upload: what the data connection had
+        // not yet delivered when last looked at.
+        int unsentBytes = 0;
     };
 
     std::unique_ptr<CurlEventDriver> m_driver;
@@ -176,5 +184,7 @@ private:
     UploadState* m_upload = nullptr;
     // The sockets the client library holds open (connections it keeps).
     std::set<long long> m_sockets;
+    // The socket the library opened or accepted last (during perform()).
+    long long m_newestSocket = -1;
     char m_errorBuffer[256] = {};
 };

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,82 @@ QByteArray Pattern(qsizetype size) {
         bytes[i] = char((i * 7 + i / 251) & 0xFF);
     return bytes;
 }
+
+// An FTP server on 127.0.0.1 (served by this thread's event loop) that takes
+// a log-on and a passive-mode upload, reads the whole file, and once the
+// data connection has ended sends `ending` on the control connection (its
+// final reply to STOR, part of one, or nothing) and nothing more.
+class FinalReplyPeer {
+public:
+    explicit FinalReplyPeer(QByteArray ending) : m_ending(std::move(ending)) {
+        QObject::connect(&m_control, &QTcpServer::newConnection, [this] { acceptControl(); });
+        QObject::connect(&m_data, &QTcpServer::newConnection, [this] { acceptData(); });
+    }
+    bool start() {
+        return m_control.listen(QHostAddress::LocalHost, 0) &&
+               m_data.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return m_control.serverPort(); }
+    // The verbs received, in order.
+    QList<QByteArray> verbs() const { return m_verbs; }
+    QByteArray received() const { return m_received; }
+    // True once the client ended the data connection (the file is complete).
+    bool dataEnded() const { return m_dataEnded; }
+
+private:
+    void acceptControl() {
+        while (QTcpSocket* socket = m_control.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                while (socket->canReadLine()) {
+                    const QByteArray line = socket->readLine().trimmed();
+                    const QByteArray verb = line.split(' ').constFirst().toUpper();
+                    m_verbs.append(verb);
+                    const QByteArray reply = replyTo(verb);
+                    if (!reply.isEmpty())
+                        socket->write(reply + "\r\n");
+                }
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write("220 ready\r\n");
+            m_controlSocket = socket;
+        }
+    }
+    QByteArray replyTo(const QByteArray& verb) const {
+        if (verb == "USER")
+            return "331 password please";
+        if (verb == "PASS")
+            return "230 logged on";
+        if (verb == "PWD")
+            return "257 \"/\"";
+        if (verb == "EPSV")
+            return "229 passive (|||" + QByteArray::number(m_data.serverPort()) + "|)";
+        if (verb == "TYPE")
+            return "200 type set";
+        if (verb == "STOR")
+            return "150 send the file";
+        return verb == "QUIT" ? "221 goodbye" : "502 not here";
+    }
+    void acceptData() {
+        while (QTcpSocket* socket = m_data.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket] { m_received.append(socket->readAll()); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                m_dataEnded = true;
+                socket->deleteLater();
+                if (m_controlSocket)
+                    m_controlSocket->write(m_ending);
+            });
+        }
+    }
+
+    QByteArray m_ending;
+    QTcpServer m_control;
+    QTcpServer m_data;
+    QPointer<QTcpSocket> m_controlSocket;
+    QList<QByteArray> m_verbs;
+    QByteArray m_received;
+    bool m_dataEnded = false;
+};
 
 // The FTP test root; sessions use short limits, so the failure cases end
 // quickly.
@@ -52,10 +130,14 @@ private slots:
     void exists();
     void wrongPasswordFailsWithTheServersReply();
     void closedPortFails();
+    void uploadSendsTheSameCommands_data();
+    void uploadSendsTheSameCommands();
     void silentServerEndsTheSessionWithItsCause_data();
     void silentServerEndsTheSessionWithItsCause();
     void endingALoggedOnSessionNeverHoldsTheEventLoop_data();
     void endingALoggedOnSessionNeverHoldsTheEventLoop();
+    void finalReplyIsAwaitedOnTheEventLoop_data();
+    void finalReplyIsAwaitedOnTheEventLoop();
     void shrinkingSourceStopsTheUpload();
     void growingSourceStopsAfterTheBlockPassingTheLength();
     void blockCallbackCancels();
@@ -224,6 +306,36 @@ void TestFtpSession::closedPortFails() {
     QCOMPARE(session.LastResponse(), session.LastError());
 }
 
+void TestFtpSession::uploadSendsTheSameCommands_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("small") << 300;
+    QTest::newRow("larger than the client's upload buffer") << 200000;
+}
+
+// What a healthy server sees of an upload published as a temporary file and
+// renamed: the same commands in the same order, the file exactly, and each
+// command answered before the next.
+void TestFtpSession::uploadSendsTheSameCommands() {
+    QFETCH(int, size);
+    QVERIFY(openSession());
+    const qsizetype before = m_fixture->server.commands().size();
+    QByteArray data = Pattern(size);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(m_session->Upload(QStringLiteral("page.tmp"), source, size),
+             FtpSession::UploadResult::Done);
+    QVERIFY2(m_session->LastResponse().startsWith("226"), qPrintable(m_session->LastResponse()));
+    QVERIFY(m_session->Rename(QStringLiteral("page.tmp"), QStringLiteral("page.htm")));
+    m_session->Close();
+
+    QCOMPARE(m_fixture->remoteBytes("page.htm"), data);
+    QVERIFY(!m_fixture->remoteExists("page.tmp"));
+    QTRY_COMPARE(
+        m_fixture->server.commands().mid(before),
+        (QStringList{"EPSV", "TYPE I", "STOR page.tmp", "RNFR page.tmp", "RNTO page.htm", "QUIT"}));
+}
+
 void TestFtpSession::silentServerEndsTheSessionWithItsCause_data() {
     QTest::addColumn<QByteArray>("greeting");
     QTest::addColumn<QList<QByteArray>>("replies");
@@ -320,6 +432,65 @@ void TestFtpSession::endingALoggedOnSessionNeverHoldsTheEventLoop() {
     WaitProcessingEvents(0.2);
     QCOMPARE(peer.received(), received);
     QCOMPARE(peer.connections(), 1);
+}
+
+void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<FtpSession::UploadResult>("result");
+    QTest::addColumn<QString>("response");
+    const auto failed = FtpSession::UploadResult::TransferFailed;
+    const QString silent = QStringLiteral("no reply to STOR from the FTP server within 2 s");
+    QTest::newRow("no reply, empty file") << 0 << QByteArray() << failed << silent;
+    QTest::newRow("no reply, one block") << 2048 << QByteArray() << failed << silent;
+    QTest::newRow("no reply, larger than the client's upload buffer")
+        << 200000 << QByteArray() << failed << silent;
+    QTest::newRow("part of a reply, then silence")
+        << 2048 << QByteArray("226 Transfer compl") << failed << silent;
+    QTest::newRow("transfer complete") << 200000 << QByteArray("226 Transfer complete\r\n")
+                                       << FtpSession::UploadResult::Done << "226 Transfer complete";
+    QTest::newRow("refused after the data")
+        << 2048 << QByteArray("552 disk full\r\n") << failed << "552 disk full";
+}
+
+// The server's final reply to an upload is awaited on the event loop: a
+// server that takes the whole file and then stays silent costs one time
+// limit, like any silent command, and ends the session without QUIT; a reply
+// that comes is taken as before. Either way the server sees the whole file
+// and the end of its data connection.
+void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop() {
+    QFETCH(int, size);
+    QFETCH(QByteArray, ending);
+    QFETCH(FtpSession::UploadResult, result);
+    QFETCH(QString, response);
+    FinalReplyPeer peer(ending);
+    QVERIFY(peer.start());
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.port = peer.port();
+    settings.limits.responseSeconds = 2;
+    FtpSession session;
+    QVERIFY2(session.Open(settings), qPrintable(session.LastError()));
+
+    QByteArray data = Pattern(size);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    LoopGapMeter meter;
+    meter.start();
+    QCOMPARE(session.Upload(QStringLiteral("page.tmp"), source, size), result);
+    QVERIFY2(meter.stopAndReport("the upload") < 500,
+             "the event loop was held while the final reply was awaited");
+    QCOMPARE(session.LastResponse(), response);
+    const bool timedOut =
+        response == QStringLiteral("no reply to STOR from the FTP server within 2 s");
+    QCOMPARE(session.TimedOut(), timedOut);
+    QCOMPARE(session.IsOpen(), !timedOut);
+    session.Close();
+
+    WaitProcessingEvents(0.2);
+    QVERIFY(peer.dataEnded());
+    QCOMPARE(peer.received(), data);
+    const QList<QByteArray> upload{"USER", "PASS", "PWD", "EPSV", "TYPE", "STOR"};
+    QCOMPARE(peer.verbs(), timedOut ? upload : upload + QList<QByteArray>{"QUIT"});
 }
 
 void TestFtpSession::shrinkingSourceStopsTheUpload() {
