@@ -77,12 +77,11 @@ inline int ListenOnFreeControlPort(ServiceWindowCore& core) {
 }
 
 // A service test environment (private root, settings store, log, manual
-// clock at its default time, factory of journalling fake outputs) with a
-// prompter that queues the test's answers.
+// clock at its default time, factory of journalling fake outputs, a prompter
+// that queues the test's answers).
 class Environment : public ServiceTestEnvironment {
 public:
-    Environment() : ServiceTestEnvironment(ManualClock().now()) { Prompter::setCurrent(&prompter); }
-    ~Environment() { Prompter::setCurrent(nullptr); }
+    Environment() : ServiceTestEnvironment(ManualClock().now()) {}
 
     // The fake output of that name (the newest one when the name repeats).
     FakeOutput* Made(const QString& name) const {
@@ -94,8 +93,6 @@ public:
     }
     // Journal lines that equal `line`.
     int Count(const QString& line) const { return int(journal.count(line)); }
-
-    FakePrompter prompter;
 };
 
 class FakeMainWindow : public MainWindowLink {
