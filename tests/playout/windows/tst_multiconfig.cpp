@@ -321,7 +321,7 @@ void TestMultiConfig::deleteLeavesFilesOutsideTheIniFolder() {
     PlayoutFixture fixture;
     const QString outside = fixture.Path(QStringLiteral("outside.ini"));
     PlayoutFixture::WriteFile(outside, "[General]\r\nConfigName=Outside\r\n");
-    key.replace(QStringLiteral("LOCAL"), fixture.Path(QString()).chopped(1));
+    key.replace(QStringLiteral("LOCAL"), fixture.Path());
     SetConfigFiles(QStringLiteral("castrel.ini ") + key);
     frmMultiConfig chooser(kKey, QString());
     Select(chooser, 1);
