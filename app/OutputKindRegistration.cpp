@@ -1,6 +1,6 @@
 #include "app/OutputKindRegistration.h"
 
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogRegistry.h"
 #include "outputs/StandardOutputKinds.h"
 
 void RegisterOutputKinds() {

@@ -1,16 +1,11 @@
 #include "dialogs/DABOutputDialog.h"
 
-#include "dialogs/HTTPOutputDialogCommon.h"
-
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,10 +18,7 @@ DABOutputFields DABOutputFields::FromOutput(const clsZNTDABOutput* output) {
     fields.serviceName = output->ServiceName;
     fields.servicePassword = output->ServicePassword;
     fields.pollSeconds = QString::number(output->PollSeconds);
-    fields.simpleText = output->SimpleTextFormat;
-    fields.appendChars = output->AppendCharsFormat;
-    fields.alternateStrings = SplitAlternateStrings(output->AlternateStrings);
-    fields.alternatesWhenEmpty = output->AlternateStringsWhenEmpty;
+    fields.ReadFrom(*output);
     if (output->MaxNumberChars > 0) {
         fields.maxLengthOn = true;
         fields.maxLength = QString::number(output->MaxNumberChars);
@@ -48,35 +40,29 @@ std::shared_ptr<clsZNTDABOutput> BuildDABOutput(const DABOutputFields& fields) {
     output->ServiceName = fields.serviceName;
     output->ServicePassword = fields.servicePassword;
     output->PollSeconds = BoxInteger(fields.pollSeconds);
-    output->AppendCharsFormat = fields.appendChars;
-    output->AlternateStrings = JoinAlternateStrings(fields.alternateStrings);
-    output->AlternateStringsWhenEmpty = fields.alternatesWhenEmpty;
-    output->SimpleTextFormat = fields.simpleText;
+    fields.WriteTo(*output);
     // A limit above 32767 is kept as the largest limit the setting holds.
     output->MaxNumberChars = fields.maxLengthOn ? BoxInteger(fields.maxLength) : qint16(0);
     return output;
 }
 
-frmDABOutputProperties::frmDABOutputProperties(QWidget* parent) : QDialog(parent) {
-    CloseBoxKeepsResult(this);
+frmDABOutputProperties::frmDABOutputProperties(QWidget* parent)
+    : OutputPropertiesDialog(QStringLiteral("DAB Output Properties"), &CheckDABOutputFields,
+                             &BuildDABOutput, parent) {
     BuildWidgets();
     ShowFields(DABOutputFields::FromOutput(nullptr));
     tbsOptions->setCurrentIndex(0);
 }
 
 void frmDABOutputProperties::DisplayOutput(const std::shared_ptr<clsZNTDABOutput>& output) {
-    m_output = output;
+    clsOutput = output;
     tbsOptions->setCurrentIndex(0);
     if (output)
         ShowFields(DABOutputFields::FromOutput(output.get()));
 }
 
 void frmDABOutputProperties::BuildWidgets() {
-    setWindowTitle(QStringLiteral("DAB Output Properties"));
-    tbsOptions = new QTabWidget(this);
-
-    auto* serverTab = new QWidget;
-    auto* serverLayout = new QVBoxLayout(serverTab);
+    QVBoxLayout* serverLayout = AddTab(QStringLiteral("Server Options"));
     auto* details = new QGroupBox(QStringLiteral("Server Details:"));
     auto* detailsForm = new QFormLayout(details);
     txtServerName = new QLineEdit;
@@ -104,47 +90,15 @@ void frmDABOutputProperties::BuildWidgets() {
     serverLayout->addWidget(timing);
 
     auto* other = new QGroupBox(QStringLiteral("Other Options:"));
-    auto* maxRow = new QHBoxLayout(other);
-    chkMaxLength = new QCheckBox(QStringLiteral("Maximum number of Characters to send:"));
-    txtMaxLength = new QLineEdit;
-    txtMaxLength->setMaxLength(5);
-    txtMaxLength->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this));
-    maxRow->addWidget(chkMaxLength);
-    maxRow->addWidget(txtMaxLength);
+    BuildMaxLength(this, new QHBoxLayout(other));
     serverLayout->addWidget(other);
-    tbsOptions->addTab(serverTab, QStringLiteral("Server Options"));
 
-    auto* infoTab = new QWidget;
-    auto* infoLayout = new QVBoxLayout(infoTab);
-    m_text = new OutputTextGroup(this, infoLayout);
-    txtSimpleText = m_text->txtSimpleText;
-    cmdUseFormatCreator = m_text->cmdUseFormatCreator;
-    txtAppendChars = m_text->txtAppendChars;
-    listAlternateStrings = m_text->listAlternateStrings;
-    cmdEditAlternateStrings = m_text->cmdEditAlternateStrings;
-    chkAltStringsWhenNoScriptCommand = m_text->chkAltStringsWhenNoScriptCommand;
-    tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
+    m_text = new OutputTextGroup(this, *this, AddTab(QStringLiteral("Information Options")));
+    AddButtons();
 
-    auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tbsOptions);
-    layout->addWidget(buttons);
-
-    for (QLineEdit* box : {txtServerName, txtServerPort, txtServiceName, txtServicePassword,
-                           txtPollSeconds, txtAppendChars, txtMaxLength})
+    for (QLineEdit* box :
+         {txtServerName, txtServerPort, txtServiceName, txtServicePassword, txtPollSeconds})
         SelectAllOnFocus(box);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmDABOutputProperties::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &frmDABOutputProperties::reject);
-    connect(chkMaxLength, &QCheckBox::toggled, this,
-            [this](bool on) { EnableBox(txtMaxLength, on); });
-    connect(cmdUseFormatCreator, &QPushButton::clicked, this,
-            &frmDABOutputProperties::cmdUseFormatCreator_Click);
-    connect(cmdEditAlternateStrings, &QPushButton::clicked, this,
-            &frmDABOutputProperties::cmdEditAlternateStrings_Click);
 }
 
 void frmDABOutputProperties::ShowFields(const DABOutputFields& fields) {
@@ -153,13 +107,8 @@ void frmDABOutputProperties::ShowFields(const DABOutputFields& fields) {
     txtServiceName->setText(fields.serviceName);
     txtServicePassword->setText(fields.servicePassword);
     txtPollSeconds->setText(fields.pollSeconds);
-    txtAppendChars->setText(fields.appendChars);
-    txtSimpleText->SetFormat(fields.simpleText);
-    m_text->ShowAlternateStrings(fields.alternateStrings);
-    chkAltStringsWhenNoScriptCommand->setChecked(fields.alternatesWhenEmpty);
-    chkMaxLength->setChecked(fields.maxLengthOn);
-    EnableBox(txtMaxLength, fields.maxLengthOn);
-    txtMaxLength->setText(fields.maxLength);
+    m_text->Show(fields);
+    ShowMaxLength(fields.maxLengthOn, fields.maxLength);
 }
 
 DABOutputFields frmDABOutputProperties::Fields() const {
@@ -171,34 +120,8 @@ DABOutputFields frmDABOutputProperties::Fields() const {
     fields.pollSeconds = txtPollSeconds->text();
     fields.maxLengthOn = chkMaxLength->isChecked();
     fields.maxLength = txtMaxLength->text();
-    fields.simpleText = txtSimpleText->Format();
-    fields.appendChars = txtAppendChars->text();
-    fields.alternateStrings = m_text->AlternateStrings();
-    fields.alternatesWhenEmpty = chkAltStringsWhenNoScriptCommand->isChecked();
+    m_text->Read(fields);
     return fields;
-}
-
-void frmDABOutputProperties::cmdUseFormatCreator_Click() {
-    m_text->EditFormat();
-}
-
-void frmDABOutputProperties::cmdEditAlternateStrings_Click() {
-    m_text->EditAlternateStrings();
-}
-
-void frmDABOutputProperties::accept() {
-    const DABOutputFields fields = Fields();
-    if (const auto problem = CheckDABOutputFields(fields)) {
-        ShowInformation(*problem);
-        return;
-    }
-    m_output = BuildDABOutput(fields);
-    QDialog::accept();
-}
-
-void frmDABOutputProperties::reject() {
-    m_output.reset();
-    QDialog::reject();
 }
 
 OutputPtr RunDABOutputDialog(QWidget* parent, const OutputPtr& existing) {

@@ -1,18 +1,14 @@
 #include "dialogs/EncoderOutputDialog.h"
 
 #include "core/TextHelpers.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -58,19 +54,15 @@ void EncoderNameCombo::showPopup() {
 
 frmEncoderOutputProperties::frmEncoderOutputProperties(const clsZNTEncoderOutput* output,
                                                        QWidget* parent)
-    : QDialog(parent) {
-    CloseBoxKeepsResult(this);
+    : OutputPropertiesDialog(QStringLiteral("Encoder Output Properties"), nullptr,
+                             &BuildEncoderOutput, parent) {
     BuildWidgets();
     ShowFields(EncoderOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
 }
 
 void frmEncoderOutputProperties::BuildWidgets() {
-    setWindowTitle(QStringLiteral("Encoder Output Properties"));
-    tbsOptions = new QTabWidget(this);
-
-    auto* encoderTab = new QWidget;
-    auto* encoderLayout = new QVBoxLayout(encoderTab);
+    QVBoxLayout* encoderLayout = AddTab(QStringLiteral("Encoder Options"));
     frameWindowsMedia7 = new QGroupBox;
     auto* wm = new QGridLayout(frameWindowsMedia7);
     optWindows7 =
@@ -117,27 +109,14 @@ void frmEncoderOutputProperties::BuildWidgets() {
         new QCheckBox(QStringLiteral("Send Script commands even if they are empty"));
     miscLayout->addWidget(chkSendEmptyStrings);
     encoderLayout->addWidget(misc);
-    tbsOptions->addTab(encoderTab, QStringLiteral("Encoder Options"));
 
-    auto* infoTab = new QWidget;
-    auto* infoLayout = new QVBoxLayout(infoTab);
+    QVBoxLayout* infoLayout = AddTab(QStringLiteral("Information Options"));
     infoLayout->addWidget(
         new QLabel(QStringLiteral("Format to use when creating the Simple Text Field:")));
-    m_format = new FormatField(this);
-    txtSimpleText = m_format->txtSimpleText;
-    cmdUseFormatCreator = m_format->cmdUseFormatCreator;
-    infoLayout->addLayout(m_format->row);
+    infoLayout->addLayout((new FormatField(this, *this))->row);
     infoLayout->addWidget(new QLabel(
         QStringLiteral("(This is the script command string that will be sent to your Encoder.)")));
-    tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
-
-    auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tbsOptions);
-    layout->addWidget(buttons);
+    AddButtons();
 
     // The two options sit in different frames, so they are grouped by hand.
     optWindows7->setAutoExclusive(false);
@@ -156,10 +135,6 @@ void frmEncoderOutputProperties::BuildWidgets() {
     for (QLineEdit* box :
          {txtEncoder7ComputerName, txtShoutCastServer, txtShoutCastPort, txtShoutCastPassword})
         SelectAllOnFocus(box);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmEncoderOutputProperties::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &frmEncoderOutputProperties::reject);
-    connect(cmdUseFormatCreator, &QPushButton::clicked, this,
-            &frmEncoderOutputProperties::cmdUseFormatCreator_Click);
     connect(comboEncoder7IDName, &EncoderNameCombo::popupOpening, this,
             &frmEncoderOutputProperties::ListEncoderNames);
 }
@@ -213,20 +188,6 @@ void frmEncoderOutputProperties::ListEncoderNames() {
     comboEncoder7IDName->addItems(names);
     comboEncoder7IDName->setEditText(remembered);
     QApplication::restoreOverrideCursor();
-}
-
-void frmEncoderOutputProperties::cmdUseFormatCreator_Click() {
-    m_format->EditFormat();
-}
-
-void frmEncoderOutputProperties::accept() {
-    clsOutput = BuildEncoderOutput(Fields());
-    QDialog::accept();
-}
-
-void frmEncoderOutputProperties::reject() {
-    clsOutput.reset();
-    QDialog::reject();
 }
 
 OutputPtr RunEncoderOutputDialog(QWidget* parent, const OutputPtr& existing) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "dialogs/OutputDialogParts.h"
+#include "dialogs/PropertiesDialog.h"
 #include "outputs/EncoderOutput.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QStringList>
 
 #include <functional>
@@ -13,11 +14,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class FormatBox;
-class FormatField;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 
 // The fields of the encoder output dialog as plain values.
 struct EncoderOutputFields {
@@ -56,18 +53,19 @@ signals:
 };
 
 // The encoder output properties dialog; clsOutput holds the result after exec().
-class frmEncoderOutputProperties : public QDialog {
+class frmEncoderOutputProperties
+    : public OutputPropertiesDialog<clsZNTEncoderOutput, EncoderOutputFields>,
+      public FormatControls {
     Q_OBJECT
 public:
     explicit frmEncoderOutputProperties(const clsZNTEncoderOutput* output,
                                         QWidget* parent = nullptr);
 
-    std::shared_ptr<clsZNTEncoderOutput> clsOutput;
+    using OutputPropertiesDialog::clsOutput;
     EncoderNameLister lister = &ListNoEncoderNames;
 
-    EncoderOutputFields Fields() const;
+    EncoderOutputFields Fields() const override;
 
-    QTabWidget* tbsOptions = nullptr;
     QGroupBox* frameWindowsMedia7 = nullptr;
     QRadioButton* optWindows7 = nullptr;
     QLineEdit* txtEncoder7ComputerName = nullptr;
@@ -78,15 +76,8 @@ public:
     QLineEdit* txtShoutCastPort = nullptr;
     QLineEdit* txtShoutCastPassword = nullptr;
     QCheckBox* chkSendEmptyStrings = nullptr;
-    FormatBox* txtSimpleText = nullptr;
-    QPushButton* cmdUseFormatCreator = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
 
 public slots:
-    void accept() override;
-    void reject() override;
-    void cmdUseFormatCreator_Click();
     // Fills the encoder-name list from the agent of the named computer.
     void ListEncoderNames();
 
@@ -97,7 +88,6 @@ private:
 
     QList<QLabel*> m_windowsMediaLabels;
     QList<QLabel*> m_shoutCastLabels;
-    FormatField* m_format = nullptr;
 };
 
 // Runs the dialog once, modally, on `existing` (an encoder output, or nullptr): the new output

@@ -1,17 +1,15 @@
 #include "dialogs/FileOutputDialog.h"
 
 #include "core/FileHelpers.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 #include "dialogs/TemplateFileDialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 QString UpdateRulesText(const clsFileParameters& parms) {
@@ -126,18 +124,48 @@ void TemplateFileListFrame::cmdRemoveFile_Click() {
     UpdateFilesGrid();
 }
 
+void TemplateFilesControls::BuildTemplateFiles(QVBoxLayout* tab, bool webMode) {
+    fraFiles = new TemplateFileListFrame(webMode);
+    tab->addWidget(fraFiles);
+    auto* frame = new QGroupBox(QStringLiteral("Miscellaneous"));
+    chkCopyAdditionalFiles = new QCheckBox(
+        QStringLiteral("Also &copy additional files (ie pictures) to these locations"));
+    chkAlwaysCopyFiles = new QCheckBox(
+        QStringLiteral("Always c&opy these files even if they are already at the destination"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(chkCopyAdditionalFiles);
+    layout->addWidget(chkAlwaysCopyFiles);
+    QObject::connect(chkCopyAdditionalFiles, &QCheckBox::toggled, chkAlwaysCopyFiles,
+                     &QWidget::setEnabled);
+    tab->addWidget(frame);
+}
+
+void TemplateFilesControls::ShowTemplateFiles(const TemplateFilesFields& fields) {
+    fraFiles->SetFiles(fields.files);
+    chkCopyAdditionalFiles->setChecked(fields.copyAdditionalFiles);
+    chkAlwaysCopyFiles->setChecked(fields.alwaysCopyFiles);
+    chkAlwaysCopyFiles->setEnabled(fields.copyAdditionalFiles);
+}
+
+void TemplateFilesControls::ReadTemplateFiles(TemplateFilesFields& fields) const {
+    fields.files = fraFiles->Files();
+    fields.copyAdditionalFiles = chkCopyAdditionalFiles->isChecked();
+    fields.alwaysCopyFiles = chkAlwaysCopyFiles->isChecked();
+}
+
+void TemplateFilesControls::AddFileWhenEmpty() {
+    if (fraFiles->Files().empty())
+        fraFiles->cmdAddFile_Click();
+}
+
 FileOutputFields FileOutputFields::FromOutput(const clsZNTFileOutput* output) {
     FileOutputFields fields;
-    if (!output)
-        return fields;
-    fields.copyAdditionalFiles = output->CopyAdditionalFiles != 0;
-    fields.alwaysCopyFiles = output->AlwaysCopyFiles != 0;
-    for (qint32 n = 1; n <= output->UpdateFileCount(); ++n)
-        fields.files.push_back(output->UpdateFile(n));
+    if (output)
+        fields.ReadFrom(*output);
     return fields;
 }
 
-std::optional<QString> CheckFileOutputFields(const FileOutputFields& fields) {
+std::optional<QString> CheckFileOutputFields(const TemplateFilesFields& fields) {
     if (fields.files.empty())
         return QStringLiteral("You have not added any files.");
     return std::nullopt;
@@ -145,91 +173,27 @@ std::optional<QString> CheckFileOutputFields(const FileOutputFields& fields) {
 
 std::shared_ptr<clsZNTFileOutput> BuildFileOutput(const FileOutputFields& fields) {
     auto output = std::make_shared<clsZNTFileOutput>();
-    for (const FileParametersPtr& file : fields.files)
-        output->AddUpdateFile(file);
-    output->CopyAdditionalFiles = fields.copyAdditionalFiles ? 1 : 0;
-    output->AlwaysCopyFiles = fields.alwaysCopyFiles ? 1 : 0;
+    fields.WriteTo(*output);
     return output;
 }
 
-QGroupBox* MakeAdditionalFilesFrame(QCheckBox*& copyAdditional, QCheckBox*& alwaysCopy) {
-    auto* frame = new QGroupBox(QStringLiteral("Miscellaneous"));
-    copyAdditional = new QCheckBox(
-        QStringLiteral("Also &copy additional files (ie pictures) to these locations"));
-    alwaysCopy = new QCheckBox(
-        QStringLiteral("Always c&opy these files even if they are already at the destination"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->addWidget(copyAdditional);
-    layout->addWidget(alwaysCopy);
-    QCheckBox* always = alwaysCopy;
-    QObject::connect(copyAdditional, &QCheckBox::toggled, always, &QWidget::setEnabled);
-    return frame;
-}
-
 frmFileOutputProperties::frmFileOutputProperties(const clsZNTFileOutput* output, QWidget* parent)
-    : QDialog(parent) {
-    CloseBoxKeepsResult(this);
-    setWindowTitle(QStringLiteral("File Output Properties"));
-    tbsOptions = new QTabWidget(this);
-    auto* tab = new QWidget;
-    auto* tabLayout = new QVBoxLayout(tab);
-    fraFiles = new TemplateFileListFrame(false);
-    tabLayout->addWidget(fraFiles);
-    tabLayout->addWidget(MakeAdditionalFilesFrame(chkCopyAdditionalFiles, chkAlwaysCopyFiles));
-    tbsOptions->addTab(tab, QStringLiteral("File Options"));
-
-    auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tbsOptions);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmFileOutputProperties::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &frmFileOutputProperties::reject);
-
-    const FileOutputFields fields = FileOutputFields::FromOutput(output);
-    chkCopyAdditionalFiles->setChecked(fields.copyAdditionalFiles);
-    chkAlwaysCopyFiles->setChecked(fields.alwaysCopyFiles);
-    chkAlwaysCopyFiles->setEnabled(fields.copyAdditionalFiles);
-    fraFiles->SetFiles(fields.files);
+    : OutputPropertiesDialog(QStringLiteral("File Output Properties"), &CheckFileOutputFields,
+                             &BuildFileOutput, parent) {
+    BuildTemplateFiles(AddTab(QStringLiteral("File Options")), false);
+    AddButtons();
+    ShowTemplateFiles(FileOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
 }
 
 FileOutputFields frmFileOutputProperties::Fields() const {
     FileOutputFields fields;
-    fields.files = fraFiles->Files();
-    fields.copyAdditionalFiles = chkCopyAdditionalFiles->isChecked();
-    fields.alwaysCopyFiles = chkAlwaysCopyFiles->isChecked();
+    ReadTemplateFiles(fields);
     return fields;
 }
 
-void frmFileOutputProperties::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_activated)
-        return;
-    m_activated = true;
-    QTimer::singleShot(0, this, [this] {
-        if (fraFiles->Files().empty())
-            fraFiles->cmdAddFile_Click();
-    });
-}
-
-void frmFileOutputProperties::accept() {
-    const FileOutputFields fields = Fields();
-    if (const auto problem = CheckFileOutputFields(fields)) {
-        ShowInformation(*problem);
-        return;
-    }
-    clsOutput = BuildFileOutput(fields);
-    m_activated = false;
-    QDialog::accept();
-}
-
-void frmFileOutputProperties::reject() {
-    clsOutput.reset();
-    m_activated = false;
-    QDialog::reject();
+void frmFileOutputProperties::FirstShowing() {
+    AddFileWhenEmpty();
 }
 
 OutputPtr RunFileOutputDialog(QWidget* parent, const OutputPtr& existing) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dialogs/PropertiesDialog.h"
 #include "outputs/FileOutput.h"
 
-#include <QDialog>
 #include <QGroupBox>
 
 #include <functional>
@@ -12,7 +12,7 @@
 class QCheckBox;
 class QPushButton;
 class QTableWidget;
-class QTabWidget;
+class QVBoxLayout;
 
 // The "Update?" column text of a template file: "Always" without update
 // rules, "No item" with rules and no type bit, else the letters of its set
@@ -61,49 +61,70 @@ private:
     FileParametersList m_files;
 };
 
-// The fields of the file output dialog as plain values.
-struct FileOutputFields {
+// The template files of a file or web output, and its two options for
+// additional files, as plain values; ReadFrom and WriteTo copy them from and
+// to such an output.
+struct TemplateFilesFields {
     FileParametersList files;
     bool copyAdditionalFiles = false;
     bool alwaysCopyFiles = false;
 
+    template <class Output> void ReadFrom(const Output& output) {
+        for (qint32 n = 1; n <= output.UpdateFileCount(); ++n)
+            files.push_back(output.UpdateFile(n));
+        copyAdditionalFiles = output.CopyAdditionalFiles != 0;
+        alwaysCopyFiles = output.AlwaysCopyFiles != 0;
+    }
+    template <class Output> void WriteTo(Output& output) const {
+        for (const FileParametersPtr& file : files)
+            output.AddUpdateFile(file);
+        output.CopyAdditionalFiles = copyAdditionalFiles ? 1 : 0;
+        output.AlwaysCopyFiles = alwaysCopyFiles ? 1 : 0;
+    }
+};
+
+// The "File Options" tab's list of template files and its "Miscellaneous"
+// frame, which the file and web output dialogs share, by the names they give
+// them.
+struct TemplateFilesControls {
+    TemplateFileListFrame* fraFiles = nullptr;
+    QCheckBox* chkCopyAdditionalFiles = nullptr;
+    QCheckBox* chkAlwaysCopyFiles = nullptr;
+
+    // Builds the list, whose files are edited in web mode when `webMode`,
+    // and the frame into `tab`.
+    void BuildTemplateFiles(QVBoxLayout* tab, bool webMode);
+    void ShowTemplateFiles(const TemplateFilesFields& fields);
+    void ReadTemplateFiles(TemplateFilesFields& fields) const;
+    // The first showing of a dialog with no template file goes straight into
+    // Add File.
+    void AddFileWhenEmpty();
+};
+
+// The fields of the file output dialog as plain values.
+struct FileOutputFields : TemplateFilesFields {
     static FileOutputFields FromOutput(const clsZNTFileOutput* output);
 };
 
-std::optional<QString> CheckFileOutputFields(const FileOutputFields& fields);
+// The check of OK that the web output dialog makes first too.
+std::optional<QString> CheckFileOutputFields(const TemplateFilesFields& fields);
 std::shared_ptr<clsZNTFileOutput> BuildFileOutput(const FileOutputFields& fields);
 
 // The file output properties dialog; clsOutput holds the result after
 // exec(). Its first showing with no template file goes straight into Add File.
-class frmFileOutputProperties : public QDialog {
+class frmFileOutputProperties : public OutputPropertiesDialog<clsZNTFileOutput, FileOutputFields>,
+                                public TemplateFilesControls {
     Q_OBJECT
 public:
     explicit frmFileOutputProperties(const clsZNTFileOutput* output, QWidget* parent = nullptr);
 
-    std::shared_ptr<clsZNTFileOutput> clsOutput;
+    using OutputPropertiesDialog::clsOutput;
 
-    FileOutputFields Fields() const;
-
-    QTabWidget* tbsOptions = nullptr;
-    TemplateFileListFrame* fraFiles = nullptr;
-    QCheckBox* chkCopyAdditionalFiles = nullptr;
-    QCheckBox* chkAlwaysCopyFiles = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-
-public slots:
-    void accept() override;
-    void reject() override;
+    FileOutputFields Fields() const override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_activated = false;
+    void FirstShowing() override;
 };
-
-// The "Miscellaneous" frame shared with the web output dialog.
-QGroupBox* MakeAdditionalFilesFrame(QCheckBox*& copyAdditional, QCheckBox*& alwaysCopy);
 
 // Runs the dialog once, modally, on `existing` (a file output, or nullptr): the new output after
 // OK, nullptr after Cancel, `existing` after the close box.

@@ -1,17 +1,12 @@
 #include "dialogs/HTTPOutputDialog.h"
 
-#include "dialogs/HTTPOutputDialogCommon.h"
-
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -57,19 +52,15 @@ std::shared_ptr<clsZNTHTTPOutput> BuildHTTPOutput(const HTTPOutputFields& fields
 }
 
 frmHTTPOutputProperties::frmHTTPOutputProperties(const clsZNTHTTPOutput* output, QWidget* parent)
-    : QDialog(parent) {
-    CloseBoxKeepsResult(this);
+    : OutputPropertiesDialog(QStringLiteral("HTTP Output Properties"), &CheckHTTPOutputFields,
+                             &BuildHTTPOutput, parent, PromptIcon::Exclamation) {
     BuildWidgets();
     ShowFields(HTTPOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
 }
 
 void frmHTTPOutputProperties::BuildWidgets() {
-    setWindowTitle(QStringLiteral("HTTP Output Properties"));
-    tbsOptions = new QTabWidget(this);
-
-    auto* serverTab = new QWidget;
-    auto* serverLayout = new QVBoxLayout(serverTab);
+    QVBoxLayout* serverLayout = AddTab(QStringLiteral("Server Options"));
     auto* fraServerDetails = new QGroupBox(QStringLiteral("Server Details:"));
     auto* details = new QFormLayout(fraServerDetails);
     txtServerName = new QLineEdit;
@@ -103,36 +94,19 @@ void frmHTTPOutputProperties::BuildWidgets() {
     authentication->addRow(lblUserName, txtUserName);
     authentication->addRow(lblPassword, txtPassword);
     serverLayout->addWidget(fraAuthentication);
-    tbsOptions->addTab(serverTab, QStringLiteral("Server Options"));
 
-    auto* infoTab = new QWidget;
-    auto* infoLayout = new QVBoxLayout(infoTab);
+    QVBoxLayout* infoLayout = AddTab(QStringLiteral("Information Options"));
     infoLayout->addWidget(
         new QLabel(QStringLiteral("Format to use when creating the Simple Text Field:")));
-    m_format = new FormatField(this);
-    txtSimpleText = m_format->txtSimpleText;
-    cmdUseFormatCreator = m_format->cmdUseFormatCreator;
-    infoLayout->addLayout(m_format->row);
+    infoLayout->addLayout((new FormatField(this, *this))->row);
     infoLayout->addWidget(new QLabel(
         QStringLiteral("(This is the script command string that will be sent to your Server.)")));
-    tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
-
-    auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tbsOptions);
-    layout->addWidget(buttons);
+    AddButtons();
 
     for (QLineEdit* box : {txtServerName, txtServerPort, txtURL})
         SelectAllOnFocus(box);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmHTTPOutputProperties::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &frmHTTPOutputProperties::reject);
     connect(chkAuthentication, &QCheckBox::toggled, this,
             &frmHTTPOutputProperties::chkAuthentication_Click);
-    connect(cmdUseFormatCreator, &QPushButton::clicked, this,
-            &frmHTTPOutputProperties::cmdUseFormatCreator_Click);
 }
 
 void frmHTTPOutputProperties::ShowFields(const HTTPOutputFields& fields) {
@@ -167,25 +141,6 @@ void frmHTTPOutputProperties::chkAuthentication_Click() {
     EnableBox(txtPassword, on);
     lblUserName->setEnabled(on);
     lblPassword->setEnabled(on);
-}
-
-void frmHTTPOutputProperties::cmdUseFormatCreator_Click() {
-    m_format->EditFormat();
-}
-
-void frmHTTPOutputProperties::accept() {
-    const HTTPOutputFields fields = Fields();
-    if (const auto problem = CheckHTTPOutputFields(fields)) {
-        ShowExclamation(*problem);
-        return;
-    }
-    clsOutput = BuildHTTPOutput(fields);
-    QDialog::accept();
-}
-
-void frmHTTPOutputProperties::reject() {
-    clsOutput.reset();
-    QDialog::reject();
 }
 
 OutputPtr RunHTTPOutputDialog(QWidget* parent, const OutputPtr& existing) {

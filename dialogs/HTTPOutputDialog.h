@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dialogs/OutputDialogParts.h"
+#include "dialogs/PropertiesDialog.h"
 #include "outputs/HTTPOutput.h"
-
-#include <QDialog>
 
 #include <memory>
 #include <optional>
@@ -11,10 +11,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class FormatBox;
-class FormatField;
-class QPushButton;
-class QTabWidget;
 
 // The fields of the HTTP output dialog as plain values.
 struct HTTPOutputFields {
@@ -40,16 +36,16 @@ std::shared_ptr<clsZNTHTTPOutput> BuildHTTPOutput(const HTTPOutputFields& fields
 // the constructor (and, as its result, in clsOutput); after exec() clsOutput
 // holds the new output after OK, nullptr after Cancel and stays as it was
 // after the close box.
-class frmHTTPOutputProperties : public QDialog {
+class frmHTTPOutputProperties : public OutputPropertiesDialog<clsZNTHTTPOutput, HTTPOutputFields>,
+                                public FormatControls {
     Q_OBJECT
 public:
     explicit frmHTTPOutputProperties(const clsZNTHTTPOutput* output, QWidget* parent = nullptr);
 
-    std::shared_ptr<clsZNTHTTPOutput> clsOutput;
+    using OutputPropertiesDialog::clsOutput;
 
-    HTTPOutputFields Fields() const;
+    HTTPOutputFields Fields() const override;
 
-    QTabWidget* tbsOptions = nullptr;
     QLineEdit* txtServerName = nullptr;
     QLineEdit* txtServerPort = nullptr;
     QComboBox* comboRequestType = nullptr;
@@ -59,22 +55,11 @@ public:
     QLineEdit* txtUserName = nullptr;
     QLabel* lblPassword = nullptr;
     QLineEdit* txtPassword = nullptr;
-    FormatBox* txtSimpleText = nullptr;
-    QPushButton* cmdUseFormatCreator = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-
-public slots:
-    void accept() override;
-    void reject() override;
-    void cmdUseFormatCreator_Click();
 
 private:
     void BuildWidgets();
     void ShowFields(const HTTPOutputFields& fields);
     void chkAuthentication_Click();
-
-    FormatField* m_format = nullptr;
 };
 
 // Runs the dialog once, modally, on `existing` (an HTTP output, or nullptr): the new output after

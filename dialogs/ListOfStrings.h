@@ -88,6 +88,3 @@ private:
     QPushButton* mCmdOK = nullptr;
     QPushButton* mCmdCancel = nullptr;
 };
-
-// The name the output dialogs use for the list editor.
-using frmListOfStrings = frmListStrings;

@@ -1,18 +1,13 @@
 #include "dialogs/SerialOutputDialog.h"
 
 #include "core/LeadingNumber.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,12 +24,9 @@ SerialOutputFields SerialOutputFields::FromOutput(const clsZNTSerialOutput* outp
     fields.settings = output->Settings.trimmed();
     const bool known = output->HandShaking >= 0 && output->HandShaking <= 3;
     fields.handShaking = known ? output->HandShaking : -1;
-    fields.simpleText = output->SimpleTextFormat;
     fields.travelActivate = output->TravelActivateFormat;
     fields.travelDeactivate = output->TravelDeactivateFormat;
-    fields.appendChars = output->AppendCharsFormat;
-    fields.alternateStrings = SplitAlternateStrings(output->AlternateStrings);
-    fields.alternatesWhenEmpty = output->AlternateStringsWhenEmpty;
+    fields.ReadFrom(*output);
     fields.useSlowSend = output->UseSlowSend;
     if (output->MaxNumberChars > 0) {
         fields.maxLengthOn = true;
@@ -59,10 +51,7 @@ std::shared_ptr<clsZNTSerialOutput> BuildSerialOutput(const SerialOutputFields& 
     // Only an output handed in with an unknown code leaves no entry
     // selected: it is stored as no handshaking.
     output->HandShaking = fields.handShaking < 0 ? 0 : fields.handShaking;
-    output->SimpleTextFormat = fields.simpleText;
-    output->AppendCharsFormat = fields.appendChars;
-    output->AlternateStrings = JoinAlternateStrings(fields.alternateStrings);
-    output->AlternateStringsWhenEmpty = fields.alternatesWhenEmpty;
+    fields.WriteTo(*output);
     output->TravelActivateFormat = fields.travelActivate;
     output->TravelDeactivateFormat = fields.travelDeactivate;
     // A limit above 32767 is kept as the largest limit the setting holds.
@@ -73,19 +62,15 @@ std::shared_ptr<clsZNTSerialOutput> BuildSerialOutput(const SerialOutputFields& 
 
 frmSerialOutputProperties::frmSerialOutputProperties(const clsZNTSerialOutput* output,
                                                      QWidget* parent)
-    : QDialog(parent) {
-    CloseBoxKeepsResult(this);
+    : OutputPropertiesDialog(QStringLiteral("Serial Output Properties"), &CheckSerialOutputFields,
+                             &BuildSerialOutput, parent) {
     BuildWidgets();
     ShowFields(SerialOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
 }
 
 void frmSerialOutputProperties::BuildWidgets() {
-    setWindowTitle(QStringLiteral("Serial Output Properties"));
-    tbsOptions = new QTabWidget(this);
-
-    auto* serverTab = new QWidget;
-    auto* serverLayout = new QVBoxLayout(serverTab);
+    QVBoxLayout* serverLayout = AddTab(QStringLiteral("Server Options"));
     auto* details = new QGroupBox(QStringLiteral("Serial Details:"));
     auto* detailsForm = new QFormLayout(details);
     txtComPort = new QLineEdit;
@@ -112,67 +97,31 @@ void frmSerialOutputProperties::BuildWidgets() {
     auto* otherLayout = new QVBoxLayout(other);
     chkUseSlowSend = new QCheckBox(
         QStringLiteral("Deliberately restrict the data rate (usefull for bandwidth sharing)"));
-    chkMaxLength = new QCheckBox(QStringLiteral("Maximum number of Characters to send:"));
-    txtMaxLength = new QLineEdit;
-    txtMaxLength->setMaxLength(5);
-    txtMaxLength->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this));
-    auto* maxRow = new QHBoxLayout;
-    maxRow->addWidget(chkMaxLength);
-    maxRow->addWidget(txtMaxLength);
     otherLayout->addWidget(chkUseSlowSend);
+    auto* maxRow = new QHBoxLayout;
     otherLayout->addLayout(maxRow);
+    BuildMaxLength(this, maxRow);
     serverLayout->addWidget(other);
-    tbsOptions->addTab(serverTab, QStringLiteral("Server Options"));
 
-    auto* infoTab = new QWidget;
-    auto* infoLayout = new QVBoxLayout(infoTab);
     m_text = new OutputTextGroup(
-        this, infoLayout,
+        this, *this, AddTab(QStringLiteral("Information Options")),
         QStringLiteral(
             "(This is the script command string that will be sent to your Serial Port.)"));
-    txtSimpleText = m_text->txtSimpleText;
-    cmdUseFormatCreator = m_text->cmdUseFormatCreator;
-    txtAppendChars = m_text->txtAppendChars;
-    listAlternateStrings = m_text->listAlternateStrings;
-    cmdEditAlternateStrings = m_text->cmdEditAlternateStrings;
-    chkAltStringsWhenNoScriptCommand = m_text->chkAltStringsWhenNoScriptCommand;
-    tbsOptions->addTab(infoTab, QStringLiteral("Information Options"));
+    AddButtons();
 
-    auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tbsOptions);
-    layout->addWidget(buttons);
-
-    for (QLineEdit* box : {txtComPort, txtSettings, txtAppendChars, txtMaxLength})
+    for (QLineEdit* box : {txtComPort, txtSettings})
         SelectAllOnFocus(box);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmSerialOutputProperties::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &frmSerialOutputProperties::reject);
-    connect(chkMaxLength, &QCheckBox::toggled, this,
-            [this](bool on) { EnableBox(txtMaxLength, on); });
-    connect(cmdUseFormatCreator, &QPushButton::clicked, this,
-            &frmSerialOutputProperties::cmdUseFormatCreator_Click);
-    connect(cmdEditAlternateStrings, &QPushButton::clicked, this,
-            &frmSerialOutputProperties::cmdEditAlternateStrings_Click);
 }
 
 void frmSerialOutputProperties::ShowFields(const SerialOutputFields& fields) {
     txtComPort->setText(fields.comPort);
     txtSettings->setText(fields.settings);
     comboHandshaking->setCurrentIndex(comboHandshaking->findData(fields.handShaking));
-    txtSimpleText->SetFormat(fields.simpleText);
     txtTravelFlagActivate->setText(fields.travelActivate);
     txtTravelFlagDeactivate->setText(fields.travelDeactivate);
-    txtAppendChars->setText(fields.appendChars);
-    m_text->ShowAlternateStrings(fields.alternateStrings);
-    chkAltStringsWhenNoScriptCommand->setChecked(fields.alternatesWhenEmpty);
+    m_text->Show(fields);
     chkUseSlowSend->setChecked(fields.useSlowSend);
-    chkMaxLength->setChecked(fields.maxLengthOn);
-    EnableBox(txtMaxLength, fields.maxLengthOn);
-    txtMaxLength->setText(fields.maxLength);
+    ShowMaxLength(fields.maxLengthOn, fields.maxLength);
 }
 
 SerialOutputFields frmSerialOutputProperties::Fields() const {
@@ -186,34 +135,8 @@ SerialOutputFields frmSerialOutputProperties::Fields() const {
     fields.useSlowSend = chkUseSlowSend->isChecked();
     fields.maxLengthOn = chkMaxLength->isChecked();
     fields.maxLength = txtMaxLength->text();
-    fields.simpleText = txtSimpleText->Format();
-    fields.appendChars = txtAppendChars->text();
-    fields.alternateStrings = m_text->AlternateStrings();
-    fields.alternatesWhenEmpty = chkAltStringsWhenNoScriptCommand->isChecked();
+    m_text->Read(fields);
     return fields;
-}
-
-void frmSerialOutputProperties::cmdUseFormatCreator_Click() {
-    m_text->EditFormat();
-}
-
-void frmSerialOutputProperties::cmdEditAlternateStrings_Click() {
-    m_text->EditAlternateStrings();
-}
-
-void frmSerialOutputProperties::accept() {
-    const SerialOutputFields fields = Fields();
-    if (const auto problem = CheckSerialOutputFields(fields)) {
-        ShowInformation(*problem);
-        return;
-    }
-    clsOutput = BuildSerialOutput(fields);
-    QDialog::accept();
-}
-
-void frmSerialOutputProperties::reject() {
-    clsOutput.reset();
-    QDialog::reject();
 }
 
 OutputPtr RunSerialOutputDialog(QWidget* parent, const OutputPtr& existing) {

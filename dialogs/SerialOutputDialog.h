@@ -1,8 +1,9 @@
 #pragma once
 
+#include "dialogs/OutputDialogParts.h"
+#include "dialogs/PropertiesDialog.h"
 #include "outputs/SerialOutput.h"
 
-#include <QDialog>
 #include <QStringList>
 
 #include <memory>
@@ -11,14 +12,9 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
-class FormatBox;
-class OutputTextGroup;
-class QPushButton;
-class QTabWidget;
 
 // The fields of the serial output dialog as plain values.
-struct SerialOutputFields {
+struct SerialOutputFields : OutputTextFields {
     QString comPort = QStringLiteral("1");
     QString settings;
     qint32 handShaking = -1; // -1: no entry selected
@@ -27,10 +23,6 @@ struct SerialOutputFields {
     bool useSlowSend = false;
     bool maxLengthOn = false;
     QString maxLength = QStringLiteral("64");
-    QString simpleText;
-    QString appendChars;
-    QStringList alternateStrings;
-    bool alternatesWhenEmpty = false;
 
     // What the dialog shows for `output`; nullptr gives its designed state.
     static SerialOutputFields FromOutput(const clsZNTSerialOutput* output);
@@ -45,38 +37,24 @@ std::optional<QString> CheckSerialOutputFields(const SerialOutputFields& fields)
 std::shared_ptr<clsZNTSerialOutput> BuildSerialOutput(const SerialOutputFields& fields);
 
 // The serial output properties dialog; clsOutput holds the result after exec().
-class frmSerialOutputProperties : public QDialog {
+class frmSerialOutputProperties
+    : public OutputPropertiesDialog<clsZNTSerialOutput, SerialOutputFields>,
+      public MaxLengthControls,
+      public OutputTextControls {
     Q_OBJECT
 public:
     explicit frmSerialOutputProperties(const clsZNTSerialOutput* output, QWidget* parent = nullptr);
 
-    std::shared_ptr<clsZNTSerialOutput> clsOutput;
+    using OutputPropertiesDialog::clsOutput;
 
-    SerialOutputFields Fields() const;
+    SerialOutputFields Fields() const override;
 
-    QTabWidget* tbsOptions = nullptr;
     QLineEdit* txtComPort = nullptr;
     QLineEdit* txtSettings = nullptr;
     QComboBox* comboHandshaking = nullptr;
     QLineEdit* txtTravelFlagActivate = nullptr;
     QLineEdit* txtTravelFlagDeactivate = nullptr;
     QCheckBox* chkUseSlowSend = nullptr;
-    QCheckBox* chkMaxLength = nullptr;
-    QLineEdit* txtMaxLength = nullptr;
-    FormatBox* txtSimpleText = nullptr;
-    QPushButton* cmdUseFormatCreator = nullptr;
-    QLineEdit* txtAppendChars = nullptr;
-    QListWidget* listAlternateStrings = nullptr;
-    QPushButton* cmdEditAlternateStrings = nullptr;
-    QCheckBox* chkAltStringsWhenNoScriptCommand = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-
-public slots:
-    void accept() override;
-    void reject() override;
-    void cmdUseFormatCreator_Click();
-    void cmdEditAlternateStrings_Click();
 
 private:
     void BuildWidgets();

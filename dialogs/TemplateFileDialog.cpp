@@ -2,30 +2,21 @@
 
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kFormatTip =
-    QStringLiteral("This is the format to use to automatically create the Simple Text information. "
-                   "Use the Format Creator to edit it.");
 
 const QString kFilters = QStringLiteral(
     "Active Server Page (*.asp *.ASP);;HTML Document (*.ht* *.HT*);;Text Files (*.txt *.TXT);;"
@@ -122,7 +113,7 @@ std::optional<QString> BrowseWithFileDialog(QWidget* owner, const FileBrowseRequ
 
 frmGetFileParameters::frmGetFileParameters(const clsFileParameters* parms, bool webMode,
                                            QWidget* parent)
-    : QDialog(parent) {
+    : PropertiesDialog(QStringLiteral("File Parameters:"), PromptIcon::Information, parent) {
     BuildWidgets();
     SetWebMode(webMode);
     ShowFields(TemplateFileFields::FromParameters(parms, webMode));
@@ -130,11 +121,7 @@ frmGetFileParameters::frmGetFileParameters(const clsFileParameters* parms, bool 
 }
 
 void frmGetFileParameters::BuildWidgets() {
-    setWindowTitle(QStringLiteral("File Parameters:"));
-    tbsOptions = new QTabWidget(this);
-
-    auto* fileTab = new QWidget;
-    auto* fileLayout = new QVBoxLayout(fileTab);
+    QVBoxLayout* fileLayout = AddTab(QStringLiteral("File Options"));
     auto* locations = new QGroupBox(QStringLiteral("Source and Destination File locations:"));
     auto* grid = new QGridLayout(locations);
     lblSource = new QLabel;
@@ -172,10 +159,8 @@ void frmGetFileParameters::BuildWidgets() {
     optionsLayout->addWidget(chkAddNoCache);
     optionsLayout->addWidget(chkMultipleUpdates);
     fileLayout->addWidget(options);
-    tbsOptions->addTab(fileTab, QStringLiteral("File Options"));
 
-    auto* rulesTab = new QWidget;
-    auto* rulesLayout = new QVBoxLayout(rulesTab);
+    QVBoxLayout* rulesLayout = AddTab(QStringLiteral("Rules"));
     chkUseUpdateRules = new QCheckBox;
     rulesLayout->addWidget(chkUseUpdateRules);
     fraRules = new QGroupBox;
@@ -205,42 +190,21 @@ void frmGetFileParameters::BuildWidgets() {
     }
     rulesFrame->addWidget(fraItemTypes);
     rulesLayout->addWidget(fraRules);
-    tbsOptions->addTab(rulesTab, QStringLiteral("Rules"));
 
-    auto* textTab = new QWidget;
-    auto* textLayout = new QVBoxLayout(textTab);
+    QVBoxLayout* textLayout = AddTab(QStringLiteral("Simple Text"));
     textLayout->addWidget(
         new QLabel(QStringLiteral("Format to use when creating the Simple Text Field:")));
-    auto* formatRow = new QHBoxLayout;
-    txtSimpleText = new FormatBox;
-    txtSimpleText->setToolTip(kFormatTip);
-    txtSimpleText->viewport()->installEventFilter(this);
-    cmdUseFormatCreator = new QPushButton(QStringLiteral("..."));
-    formatRow->addWidget(txtSimpleText);
-    formatRow->addWidget(cmdUseFormatCreator, 0, Qt::AlignTop);
-    textLayout->addLayout(formatRow);
-    tbsOptions->addTab(textTab, QStringLiteral("Simple Text"));
-
-    auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tbsOptions);
-    layout->addWidget(buttons);
+    textLayout->addLayout((new FormatField(this, *this, FormatField::Typing::Allowed))->row);
+    AddButtons();
 
     SelectAllOnFocus(txtSourceFile);
     SelectAllOnFocus(txtDestination);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmGetFileParameters::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &frmGetFileParameters::reject);
     connect(chkAddRefreshTag, &QCheckBox::toggled, this, &frmGetFileParameters::RefreshTagClick);
     connect(chkUseUpdateRules, &QCheckBox::toggled, this, &frmGetFileParameters::UseRulesClick);
     connect(optUseWhenTrue, &QRadioButton::toggled, this, &frmGetFileParameters::WhenTrueClick);
     connect(cmdBrowseSource, &QPushButton::clicked, this,
             &frmGetFileParameters::cmdBrowseSource_Click);
     connect(cmdBrowseDest, &QPushButton::clicked, this, &frmGetFileParameters::cmdBrowseDest_Click);
-    connect(cmdUseFormatCreator, &QPushButton::clicked, this,
-            &frmGetFileParameters::cmdUseFormatCreator_Click);
 }
 
 void frmGetFileParameters::SetWebMode(bool webMode) {
@@ -345,19 +309,7 @@ void frmGetFileParameters::cmdBrowseDest_Click() {
         txtDestination->setText(MapDriveToUNC(*chosen));
 }
 
-void frmGetFileParameters::cmdUseFormatCreator_Click() {
-    txtSimpleText->SetFormat(RunFormatEditor(this, txtSimpleText->Format()));
-}
-
-void frmGetFileParameters::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!m_activated) {
-        m_activated = true;
-        QTimer::singleShot(0, this, &frmGetFileParameters::FirstActivation);
-    }
-}
-
-void frmGetFileParameters::FirstActivation() {
+void frmGetFileParameters::FirstShowing() {
     if (!txtSourceFile->text().isEmpty() || !txtDestination->text().isEmpty())
         return;
     cmdBrowseSource_Click();
@@ -365,29 +317,12 @@ void frmGetFileParameters::FirstActivation() {
         cmdBrowseDest_Click();
 }
 
-bool frmGetFileParameters::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtSimpleText->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        cmdUseFormatCreator_Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+std::optional<QString> frmGetFileParameters::KeepResult() {
+    return CheckThenBuild(Fields(), &CheckTemplateFileFields, &BuildTemplateFile, clsFileParms);
 }
 
-void frmGetFileParameters::accept() {
-    const TemplateFileFields fields = Fields();
-    if (const auto problem = CheckTemplateFileFields(fields)) {
-        ShowInformation(*problem);
-        return;
-    }
-    clsFileParms = BuildTemplateFile(fields);
-    m_activated = false;
-    QDialog::accept();
-}
-
-void frmGetFileParameters::reject() {
+void frmGetFileParameters::DropResult() {
     clsFileParms.reset();
-    m_activated = false;
-    QDialog::reject();
 }
 
 FileParametersPtr RunTemplateFileDialog(QWidget* parent, const clsFileParameters* parms,

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dialogs/OutputDialogParts.h"
+#include "dialogs/PropertiesDialog.h"
 #include "outputs/FileParameters.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <optional>
@@ -12,10 +12,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class FormatBox;
 class QPushButton;
 class QRadioButton;
-class QTabWidget;
 
 // The fields of the template-file dialog as plain values.
 struct TemplateFileFields {
@@ -60,7 +58,7 @@ std::optional<QString> BrowseWithFileDialog(QWidget* owner, const FileBrowseRequ
 // new template file after OK, nullptr after Cancel or the close box. The
 // first showing with empty source and destination goes straight into the
 // browse steps.
-class frmGetFileParameters : public QDialog {
+class frmGetFileParameters : public PropertiesDialog, public FormatControls {
     Q_OBJECT
 public:
     frmGetFileParameters(const clsFileParameters* parms, bool webMode, QWidget* parent = nullptr);
@@ -71,7 +69,6 @@ public:
     TemplateFileFields Fields() const;
     bool WebMode() const { return m_webMode; }
 
-    QTabWidget* tbsOptions = nullptr;
     QLabel* lblSource = nullptr;
     QLineEdit* txtSourceFile = nullptr;
     QPushButton* cmdBrowseSource = nullptr;
@@ -90,21 +87,17 @@ public:
     QRadioButton* optUseWhenTrue = nullptr;
     QGroupBox* fraItemTypes = nullptr;
     QList<QCheckBox*> typeBoxes; // in bit order: Advert, Cart, Jingle, Song, Voice Link, Unknown
-    FormatBox* txtSimpleText = nullptr;
-    QPushButton* cmdUseFormatCreator = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
 
 public slots:
-    void accept() override;
-    void reject() override;
     void cmdBrowseSource_Click();
     void cmdBrowseDest_Click();
-    void cmdUseFormatCreator_Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::optional<QString> KeepResult() override;
+    void DropResult() override;
+    // Goes straight into the browse steps when source and destination are
+    // empty.
+    void FirstShowing() override;
 
 private:
     void BuildWidgets();
@@ -113,10 +106,8 @@ private:
     void RefreshTagClick();
     void UseRulesClick();
     void WhenTrueClick();
-    void FirstActivation();
 
     bool m_webMode = false;
-    bool m_activated = false;
 };
 
 // Runs the dialog once, modally, on `parms` in file or web mode: the new

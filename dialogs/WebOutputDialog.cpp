@@ -1,17 +1,14 @@
 #include "dialogs/WebOutputDialog.h"
 
 #include "core/LeadingNumber.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 WebOutputFields WebOutputFields::FromOutput(const clsZNTWebOutput* output) {
@@ -25,16 +22,13 @@ WebOutputFields WebOutputFields::FromOutput(const clsZNTWebOutput* output) {
     fields.useProxy = output->FTPUseProxy != 0;
     fields.proxyName = output->FTPProxyName;
     fields.proxyPort = QString::number(output->FTPProxyPort);
-    for (qint32 n = 1; n <= output->UpdateFileCount(); ++n)
-        fields.files.push_back(output->UpdateFile(n));
-    fields.copyAdditionalFiles = output->CopyAdditionalFiles != 0;
-    fields.alwaysCopyFiles = output->AlwaysCopyFiles != 0;
+    fields.ReadFrom(*output);
     return fields;
 }
 
 std::optional<QString> CheckWebOutputFields(const WebOutputFields& fields) {
-    if (fields.files.empty())
-        return QStringLiteral("You have not added any files.");
+    if (const auto problem = CheckFileOutputFields(fields))
+        return problem;
     if (fields.serverName.isEmpty() || !(LeadingNumber(fields.serverPort) > 0) ||
         fields.userName.isEmpty())
         return QStringLiteral("You must enter a valid FTP Server, Username and Password");
@@ -45,8 +39,7 @@ std::optional<QString> CheckWebOutputFields(const WebOutputFields& fields) {
 
 std::shared_ptr<clsZNTWebOutput> BuildWebOutput(const WebOutputFields& fields) {
     auto output = std::make_shared<clsZNTWebOutput>();
-    for (const FileParametersPtr& file : fields.files)
-        output->AddUpdateFile(file);
+    fields.WriteTo(*output);
     output->FTPServerName = fields.serverName;
     output->FTPServerPort = BoxLong(fields.serverPort);
     output->FTPUsername = fields.userName;
@@ -54,24 +47,20 @@ std::shared_ptr<clsZNTWebOutput> BuildWebOutput(const WebOutputFields& fields) {
     output->FTPUseProxy = fields.useProxy ? 1 : 0;
     output->FTPProxyName = fields.proxyName;
     output->FTPProxyPort = BoxLong(fields.proxyPort);
-    output->CopyAdditionalFiles = fields.copyAdditionalFiles ? 1 : 0;
-    output->AlwaysCopyFiles = fields.alwaysCopyFiles ? 1 : 0;
     return output;
 }
 
 frmWebOutputProperties::frmWebOutputProperties(const clsZNTWebOutput* output, QWidget* parent)
-    : QDialog(parent) {
-    CloseBoxKeepsResult(this);
+    : OutputPropertiesDialog(QStringLiteral("Web Output Properties"), &CheckWebOutputFields,
+                             &BuildWebOutput, parent) {
     BuildWidgets();
     ShowFields(WebOutputFields::FromOutput(output));
     tbsOptions->setCurrentIndex(0);
 }
 
 void frmWebOutputProperties::BuildWidgets() {
-    setWindowTitle(QStringLiteral("Web Output Properties"));
-    tbsOptions = new QTabWidget(this);
-    auto* tab = new QWidget;
-    auto* tabLayout = new QVBoxLayout(tab);
+    QVBoxLayout* tabLayout = AddTab(QStringLiteral("File Options"));
+    BuildTemplateFiles(tabLayout, true);
 
     auto* server = new QGroupBox(QStringLiteral("Server Details:"));
     auto* grid = new QGridLayout(server);
@@ -112,21 +101,9 @@ void frmWebOutputProperties::BuildWidgets() {
     SelectAllOnFocus(txtWebProxyName);
     SelectAllOnFocus(txtWebProxyPort);
 
-    fraFiles = new TemplateFileListFrame(true);
-    tabLayout->addWidget(fraFiles);
-    tabLayout->addWidget(MakeAdditionalFilesFrame(chkCopyAdditionalFiles, chkAlwaysCopyFiles));
     tabLayout->addWidget(server);
-    tbsOptions->addTab(tab, QStringLiteral("File Options"));
+    AddButtons();
 
-    auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tbsOptions);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmWebOutputProperties::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &frmWebOutputProperties::reject);
     connect(chkWEBUseProxy, &QCheckBox::toggled, this,
             &frmWebOutputProperties::chkWEBUseProxy_Click);
 }
@@ -139,10 +116,7 @@ void frmWebOutputProperties::ShowFields(const WebOutputFields& fields) {
     chkWEBUseProxy->setChecked(fields.useProxy);
     txtWebProxyName->setText(fields.proxyName);
     txtWebProxyPort->setText(fields.proxyPort);
-    fraFiles->SetFiles(fields.files);
-    chkCopyAdditionalFiles->setChecked(fields.copyAdditionalFiles);
-    chkAlwaysCopyFiles->setChecked(fields.alwaysCopyFiles);
-    chkAlwaysCopyFiles->setEnabled(fields.copyAdditionalFiles);
+    ShowTemplateFiles(fields);
     chkWEBUseProxy_Click();
 }
 
@@ -156,9 +130,7 @@ void frmWebOutputProperties::chkWEBUseProxy_Click() {
 
 WebOutputFields frmWebOutputProperties::Fields() const {
     WebOutputFields fields;
-    fields.files = fraFiles->Files();
-    fields.copyAdditionalFiles = chkCopyAdditionalFiles->isChecked();
-    fields.alwaysCopyFiles = chkAlwaysCopyFiles->isChecked();
+    ReadTemplateFiles(fields);
     fields.serverName = txtServerName->text();
     fields.serverPort = txtServerPort->text();
     fields.userName = txtUserName->text();
@@ -169,32 +141,8 @@ WebOutputFields frmWebOutputProperties::Fields() const {
     return fields;
 }
 
-void frmWebOutputProperties::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_activated)
-        return;
-    m_activated = true;
-    QTimer::singleShot(0, this, [this] {
-        if (fraFiles->Files().empty())
-            fraFiles->cmdAddFile_Click();
-    });
-}
-
-void frmWebOutputProperties::accept() {
-    const WebOutputFields fields = Fields();
-    if (const auto problem = CheckWebOutputFields(fields)) {
-        ShowInformation(*problem);
-        return;
-    }
-    clsOutput = BuildWebOutput(fields);
-    m_activated = false;
-    QDialog::accept();
-}
-
-void frmWebOutputProperties::reject() {
-    clsOutput.reset();
-    m_activated = false;
-    QDialog::reject();
+void frmWebOutputProperties::FirstShowing() {
+    AddFileWhenEmpty();
 }
 
 OutputPtr RunWebOutputDialog(QWidget* parent, const OutputPtr& existing) {

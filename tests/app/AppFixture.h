@@ -4,9 +4,9 @@
 #include "TestInstallation.h"
 
 #include "FakePrompter.h"
-#include "app/ServiceChildWindow.h"
 #include "app/ZntIdentity.h"
-#include "app/frmMain.h"
+#include "app/mainwindow/ServiceChildWindow.h"
+#include "app/mainwindow/frmMain.h"
 #include "core/AppInfo.h"
 #include "core/PreviousInstance.h"
 #include "core/ProgramValues.h"

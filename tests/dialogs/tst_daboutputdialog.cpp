@@ -1,6 +1,6 @@
 #include "dialogs/DABOutputDialog.h"
 #include "dialogs/FormatCreator.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 #include "tests/support/FakePrompter.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "dialogs/EncoderOutputDialog.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

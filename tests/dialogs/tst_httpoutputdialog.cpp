@@ -1,6 +1,7 @@
 #include "core/OutputTypes.h"
 #include "dialogs/HTTPOutputDialog.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
+#include "dialogs/OutputDialogRegistry.h"
 #include "dialogs/StandardDialogs.h"
 #include "tests/support/FakePrompter.h"
 

@@ -6,7 +6,7 @@
 #include "dialogs/EncoderOutputDialog.h"
 #include "dialogs/FileOutputDialog.h"
 #include "dialogs/HTTPOutputDialog.h"
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogRegistry.h"
 #include "dialogs/SerialOutputDialog.h"
 #include "dialogs/StandardDialogs.h"
 #include "dialogs/WebOutputDialog.h"

@@ -1,4 +1,4 @@
-#include "dialogs/HTTPOutputDialogCommon.h"
+#include "dialogs/OutputDialogParts.h"
 #include "dialogs/TemplateFileDialog.h"
 #include "tests/support/FakePrompter.h"
 
