@@ -2,8 +2,6 @@
 
 #include "ScopedPlayoutState.h"
 #include "TestInstallation.h"
-
-#include "FakePrompter.h"
 #include "app/ZntIdentity.h"
 #include "app/mainwindow/ServiceChildWindow.h"
 #include "app/mainwindow/frmMain.h"

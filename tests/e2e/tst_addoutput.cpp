@@ -1,7 +1,7 @@
 #include "E2eHarness.h"
-#include "TestInstallation.h"
 
 #include "FakePrompter.h"
+#include "TestInstallation.h"
 #include "app/OutputKindRegistration.h"
 #include "core/OutputFactory.h"
 #include "core/Registry.h"
