@@ -47,13 +47,13 @@ int errorNumberFor(QAbstractSocket::SocketError error) {
     }
 }
 
-// Waits up to `ms` for the descriptor to be ready for `events` (or to have
-// failed, which the socket then reports itself).
-bool descriptorReady(qintptr descriptor, short events, int ms) {
+// True when the descriptor is ready for `events` now (or has failed, which
+// the socket then reports itself); never waits.
+bool descriptorReady(qintptr descriptor, short events) {
     if (descriptor < 0)
         return false;
     pollfd socket{int(descriptor), events, 0};
-    return ::poll(&socket, 1, ms) > 0;
+    return ::poll(&socket, 1, 0) > 0;
 }
 
 } // namespace
@@ -147,15 +147,7 @@ QString DabClientControl::ConnectedHost() const {
 
 int DabClientControl::ConnectionState() {
     if (m_state == StateClosing || m_state == StateConnecting || m_state == StateLoggingOn)
-        pump(kPollStepMs);
-    return m_state;
-}
-
-int DabClientControl::ProcessPending(int ms) {
-    const QDeadlineTimer until(qMax(ms, 0));
-    do {
-        pump(int(qBound(qint64(0), until.remainingTime(), qint64(50))));
-    } while (m_state != StateClosed && !until.hasExpired() && m_handlerDepth == 0);
+        takeInReady();
     return m_state;
 }
 
@@ -218,7 +210,7 @@ void DabClientControl::onSocketError() {
     if (!m_socket || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         return; // reported as the disconnection
     if (m_socket->error() == QAbstractSocket::SocketTimeoutError)
-        return; // a wait of ours ran out; our own time limits decide
+        return; // a socket wait of ours found nothing; our own time limits decide
     if (m_state == StateClosing)
         finishClose();
     else if (m_state != StateClosed)
@@ -304,7 +296,7 @@ bool DabClientControl::send(const QString& word, const QStringList& fields, bool
     if (!m_socket)
         return false;
     m_socket->write(DabLineCodec::encodeLine(word, fields));
-    m_socket->flush(); // out now: the caller may block without an event loop
+    m_socket->flush(); // out now: the caller may poll without an event loop
     if (keepAliveIntervalMs() > 0)
         m_pingDue = QDeadlineTimer(keepAliveIntervalMs());
     if (expectsReply && m_unanswered++ == 0)
@@ -313,21 +305,23 @@ bool DabClientControl::send(const QString& word, const QStringList& fields, bool
     return true;
 }
 
-void DabClientControl::pump(int ms) {
+void DabClientControl::takeInReady() {
     if (m_handlerDepth > 0)
         return; // inside our own socket handling: it is progressing already
     DepthScope call(m_callDepth);
     checkTimeLimits();
     if (m_state == StateConnecting) {
-        m_connector->wait(ms);
+        m_connector->takeInReady();
     } else if (QPointer<QTcpSocket> socket = m_socket) {
-        // The socket's own waits are only entered once it is ready, so that
-        // they return at once and never run into their time-out.
+        // The socket's own waits are entered only once it is ready, with no
+        // time to wait: they handle what is there and return at once.
+        const qintptr descriptor = socket->socketDescriptor();
         if (socket->state() == QAbstractSocket::ConnectedState) {
-            if (descriptorReady(socket->socketDescriptor(), POLLIN, ms))
-                socket->waitForReadyRead(kFinishStepMs);
+            if (descriptorReady(descriptor, POLLIN))
+                socket->waitForReadyRead(0);
         } else if (socket->state() == QAbstractSocket::ClosingState) {
-            socket->waitForDisconnected(ms);
+            if (descriptorReady(descriptor, POLLIN | POLLOUT))
+                socket->waitForDisconnected(0);
         }
     }
     checkTimeLimits();

@@ -24,11 +24,10 @@ class QTimer;
 // Progress while the caller polls. A caller may start a transition and then
 // poll ConnectionState, with or without letting the event loop run between
 // reads (the DAB output waits on the event loop). So in the passing states
-// (10, 20, 80) each read of ConnectionState first lets the connection make
-// progress for up to kPollStepMs: it waits on the socket directly (connect,
-// read, write, close) and handles what arrived, answers included, and checks
-// the control's own time limits. ProcessPending(ms) does the same for a
-// longer time. In the settled states (0, 30, 100) a read costs nothing.
+// (10, 20, 80) each read of ConnectionState first takes in whatever the
+// connection has ready (a finished connect, answers, the close) and checks
+// the control's own time limits; it never waits, so no read holds the
+// caller's thread. In the settled states (0, 30, 100) a read costs nothing.
 // Everything also progresses through the event loop as usual. One step does
 // not progress without the event loop: looking up a host name (an address
 // given as such needs none), so that a dead name server never holds the
@@ -82,9 +81,6 @@ public:
         ErrServerError = 20005,
     };
 
-    static constexpr int kPollStepMs = 10;
-    // Limit for the socket to finish a step it is ready for.
-    static constexpr int kFinishStepMs = 1000;
     static constexpr int kDefaultKeepAliveSeconds = 20;
     static constexpr int kDefaultReplyTimeoutMs = 10000;
     static constexpr int kDefaultConnectTimeoutMs = 10000;
@@ -112,12 +108,9 @@ public:
     // The host given to ConnectToServer while a connection exists or is
     // being made (states 20 to 100); "" otherwise.
     QString ConnectedHost() const;
-    // The state number; in states 10, 20 and 80 it first lets the connection
-    // progress for up to kPollStepMs (see above).
+    // The state number; in states 10, 20 and 80 it first takes in what the
+    // connection has ready (see above). Never waits.
     int ConnectionState();
-    // Lets the connection progress for up to `ms` without the event loop;
-    // returns the state.
-    int ProcessPending(int ms);
 
     int KeepAliveSeconds() const { return m_keepAliveSeconds; }
     void setKeepAliveSeconds(int seconds) { m_keepAliveSeconds = qMax(seconds, 0); }
@@ -159,7 +152,7 @@ private:
 
     // Our side.
     bool send(const QString& command, const QStringList& fields = {}, bool expectsReply = true);
-    void pump(int ms);
+    void takeInReady();
     void checkTimeLimits();
     void scheduleTimeLimits();
     int keepAliveIntervalMs() const;
@@ -194,6 +187,6 @@ private:
     QString m_errorDescription;
 
     int m_callDepth = 0;    // our own members running: events are held
-    int m_handlerDepth = 0; // socket handlers running: no pumping inside
+    int m_handlerDepth = 0; // socket handlers running: nothing taken in inside
     QList<std::function<void()>> m_pendingEvents;
 };

@@ -82,11 +82,11 @@ void DabTcpConnector::start(const QString& host, quint16 port) {
     m_lookupId = QHostInfo::lookupHost(host, this, &DabTcpConnector::onLookedUp);
 }
 
-void DabTcpConnector::wait(int ms) {
+void DabTcpConnector::takeInReady() {
     if (m_descriptor < 0)
         return;
     pollfd socket{m_descriptor, POLLOUT, 0};
-    if (::poll(&socket, 1, qMax(ms, 0)) > 0)
+    if (::poll(&socket, 1, 0) > 0)
         onWritable();
 }
 

@@ -10,8 +10,8 @@ class QSocketNotifier;
 
 // Makes one outgoing TCP connection and hands over the connected descriptor.
 // Unlike the socket classes' own connecting, it can be driven both by the
-// event loop and by a caller that blocks without one (wait()), with no
-// penalty when a wait runs out. Addresses are tried in the order the lookup
+// event loop and by a caller that polls without one (takeInReady()), and it
+// never waits. Addresses are tried in the order the lookup
 // gives them. A host name is looked up through the event loop only; an
 // address given as such needs no lookup.
 class DabTcpConnector : public QObject {
@@ -22,8 +22,9 @@ public:
     ~DabTcpConnector() override;
 
     void start(const QString& host, quint16 port);
-    // Lets a connection attempt progress for up to `ms` without the event loop.
-    void wait(int ms);
+    // Takes in the attempt's outcome if it is there, without the event loop
+    // and without waiting.
+    void takeInReady();
     // Gives up quietly.
     void cancel();
 

@@ -108,14 +108,6 @@ std::optional<int> CurlEventDriver::Run(void* easy, const GiveUp& giveUp) {
     return m_result;
 }
 
-void CurlEventDriver::AdoptLimits(void* easy) {
-    if (m_multi == nullptr || easy == nullptr || IsRunning())
-        return;
-    if (curl_multi_add_handle(m_multi, easy) == CURLM_OK)
-        curl_multi_remove_handle(m_multi, easy);
-    m_timer->stop();
-}
-
 void CurlEventDriver::act(long long socket, int eventMask) {
     if (m_multi == nullptr)
         return;

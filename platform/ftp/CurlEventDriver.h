@@ -38,11 +38,6 @@ public:
     // connection is closed, not kept) and the result is nullopt.
     std::optional<int> Run(void* easy, const GiveUp& giveUp);
 
-    // Adds `easy` to the handle and takes it off at once, transferring
-    // nothing: the client library then closes the connections it keeps with
-    // that handle's current time limits.
-    void AdoptLimits(void* easy);
-
     // True while Run() waits.
     bool IsRunning() const { return m_easy != nullptr; }
 

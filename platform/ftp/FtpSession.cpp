@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 void InitialiseClientLibrary() {
@@ -51,6 +55,17 @@ QByteArray EncodedPath(const QByteArray& name) {
 // The client library's own time limits stay behind ours, as a second line:
 // ours end a wait first and say what was waited for.
 constexpr long kLibraryLimitMarginSeconds = 5;
+
+// True when one of the sockets is connected with nothing to read: a kept
+// connection the server has neither closed nor written to since.
+bool HoldsQuietConnection(const std::set<long long>& sockets) {
+    for (const long long socket : sockets) {
+        pollfd state{int(socket), POLLIN, 0};
+        if (::poll(&state, 1, 0) == 0)
+            return true;
+    }
+    return false;
+}
 
 QString Seconds(int seconds) {
     return QString::number(seconds) + QStringLiteral(" s");
@@ -107,6 +122,20 @@ struct FtpSession::Callbacks {
             state->cancelled = true;
         return size_t(got);
     }
+
+    // Every socket the client library opens and closes passes here, so the
+    // session knows which are open.
+    static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address) {
+        const curl_socket_t socket =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD)
+            static_cast<FtpSession*>(self)->m_sockets.insert(socket);
+        return socket;
+    }
+    static int closeSocket(void* self, curl_socket_t socket) {
+        static_cast<FtpSession*>(self)->m_sockets.erase(socket);
+        return ::close(socket);
+    }
 };
 
 FtpSession::FtpSession() {
@@ -146,6 +175,10 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Callbacks::read);
     curl_easy_setopt(curl, CURLOPT_READDATA, this);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Callbacks::openSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Callbacks::closeSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
 
     if (!settings.userName.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, Cp1252::encode(settings.userName).constData());
@@ -189,16 +222,9 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
 void FtpSession::Close() {
     if (m_curl == nullptr)
         return;
-    CURL* curl = static_cast<CURL*>(m_curl);
     // Log out on the event loop, briefly, and only on a connection that is
-    // still there (never log on just to log off). The client library would
-    // otherwise say QUIT itself while closing and wait for the answer; its
-    // own wait is cut short too, for a server that answers QUIT but keeps
-    // the line open.
-    curl_socket_t connection = CURL_SOCKET_BAD;
-    curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &connection);
-    if (connection != CURL_SOCKET_BAD) {
-        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+    // still there (never log on just to log off).
+    if (HoldsQuietConnection(m_sockets)) {
         m_settings.limits.connectSeconds = kQuitSeconds;
         m_settings.limits.responseSeconds = kQuitSeconds;
         const QString lastResponse = m_lastResponse;
@@ -216,10 +242,11 @@ void FtpSession::abandon(const QString& cause) {
         m_lastError = m_lastResponse = cause;
     CURL* curl = static_cast<CURL*>(m_curl);
     m_curl = nullptr;
-    // A connection still kept is closed with a QUIT that the client library
-    // waits for without the event loop: at most a second.
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    m_driver->AdoptLimits(curl);
+    // The client library would say QUIT itself on a connection it still
+    // keeps and wait for the answer without the event loop. Shut down, the
+    // connection fails that at once and closes.
+    for (const long long socket : m_sockets)
+        ::shutdown(int(socket), SHUT_RDWR);
     // The driver first: its handle holds the connections (and closes them).
     m_driver.reset();
     curl_easy_cleanup(curl);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class CurlEventDriver;
 class QIODevice;
@@ -86,8 +87,9 @@ public:
     // Connects and logs in. True when the server accepted the login; on
     // failure the session stays closed and LastResponse() tells why.
     bool Open(const FtpSessionSettings& settings);
-    // Logs out (waiting at most kQuitSeconds for the server) and closes the
-    // connection; harmless when not open.
+    // Logs out on the event loop (waiting at most kQuitSeconds for the
+    // server) and closes the connection; harmless when not open. Destroying
+    // an open session closes its connection without logging out.
     void Close();
     bool IsOpen() const { return m_curl != nullptr; }
 
@@ -141,7 +143,8 @@ private:
     bool perform();
     // While perform() waits: the cause when a time limit has passed.
     QString overdueCause() const;
-    // Ends the session after a time limit (no QUIT: the server is silent).
+    // Ends the session at once, without QUIT (after a time limit: the server
+    // is silent); `cause` becomes the last response unless empty.
     void abandon(const QString& cause);
     // Sends raw commands on the control connection, transferring nothing.
     bool sendCommands(const QList<QByteArray>& commands);
@@ -171,5 +174,7 @@ private:
     QString m_lastError;
     bool m_timedOut = false;
     UploadState* m_upload = nullptr;
+    // The sockets the client library holds open (connections it keeps).
+    std::set<long long> m_sockets;
     char m_errorBuffer[256] = {};
 };

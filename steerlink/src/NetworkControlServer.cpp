@@ -322,6 +322,11 @@ void NetworkControlServer::pump(int slot) {
         QString line;
         if (d->buffers[slot].takeLine(d->terminator, &line)) {
             ++handled;
+            // What follows is taken up on the event loop's next turn too: a
+            // line whose handling waits (an output run) then does not hold up
+            // the lines that came with it.
+            if (d->buffers[slot].size() > 0 || connection.BytesReceived() > 0)
+                pumpNextTurn(slot);
             handleLine(slot, line);
             continue;
         }

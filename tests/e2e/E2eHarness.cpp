@@ -11,14 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QThread>
 
-#include <algorithm>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace e2e {
 
@@ -162,41 +157,6 @@ qint64 Program::ResidentKb() const {
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
-}
-
-// ControlNumbers.
-
-ControlNumbers::ControlNumbers(int count) {
-    std::vector<int> candidates;
-    for (int number = 1; number <= 20; ++number)
-        candidates.push_back(number);
-    std::shuffle(candidates.begin(), candidates.end(), *QRandomGenerator::global());
-    for (const int number : candidates) {
-        if (Count() == count)
-            break;
-        const QByteArray lockPath = QFile::encodeName(
-            QDir::tempPath() + QStringLiteral("/znt-e2e-control-%1.lock").arg(number));
-        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, quint16(6900 + number))) {
-            ::close(fd);
-            continue;
-        }
-        probe.close();
-        m_numbers.push_back(number);
-        m_lockFds.push_back(fd);
-    }
-}
-
-ControlNumbers::~ControlNumbers() {
-    for (const int fd : m_lockFds)
-        ::close(fd);
 }
 
 // Controller.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlNumbers.h"
 #include "core/Service.h"
 #include "platform/SettingsStore.h"
 
@@ -96,27 +97,6 @@ public:
 
 private:
     QProcess m_process;
-};
-
-// Control numbers (1 to 20: the control port is 6900 + the number) that are
-// free now and held by no other test of this suite until released. A lock
-// file per number keeps parallel tests apart; a listening probe skips
-// numbers that another program uses.
-class ControlNumbers {
-public:
-    // Leases `count` numbers; fewer (possibly none) when no more are free.
-    explicit ControlNumbers(int count);
-    ~ControlNumbers();
-    ControlNumbers(const ControlNumbers&) = delete;
-    ControlNumbers& operator=(const ControlNumbers&) = delete;
-
-    const std::vector<int>& Numbers() const { return m_numbers; }
-    int At(int index) const { return m_numbers.at(size_t(index)); }
-    int Count() const { return int(m_numbers.size()); }
-
-private:
-    std::vector<int> m_numbers;
-    std::vector<int> m_lockFds;
 };
 
 // A playout controller on a service's control port, speaking the

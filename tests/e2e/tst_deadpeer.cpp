@@ -313,6 +313,10 @@ private slots:
                  qPrintable(QString("still held after %1 ms").arg(held.elapsed())));
         QVERIFY2(longestAnswer < kAnswerLimitMs, qPrintable(QString::number(longestAnswer)));
         QVERIFY2(longestUpdate < kAnswerLimitMs, qPrintable(QString::number(longestUpdate)));
+        // Sent right behind the line that started the run, often in the same
+        // packet: answered during the run all the same.
+        QVERIFY2(controllerAnswer >= 0 && controllerAnswer < kAnswerLimitMs,
+                 qPrintable(QString::number(controllerAnswer)));
 
         // Back on the same port: the next update gets through.
         dead->revive(live.Port());

@@ -5,6 +5,7 @@
 // clock, a factory of journalling fake outputs, and fakes of the main window
 // and of the configuration dialogs.
 
+#include "ControlNumbers.h"
 #include "FakeOutput.h"
 #include "FakePrompter.h"
 #include "ServiceTestSupport.h"
@@ -19,10 +20,10 @@
 #include <QHostAddress>
 #include <QQueue>
 #include <QStringList>
-#include <QTcpServer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kit {
 
@@ -45,35 +46,6 @@ inline void SetOutputCount(int serviceNumber, qint32 kind, int count) {
     SaveRegistryString(HKEY_LOCAL_MACHINE,
                        ServiceKey(serviceNumber) + QLatin1Char('\\') + OutputTypeSubkey(kind),
                        QStringLiteral("NumberOutputs"), QString::number(count), QString());
-}
-
-// A control port number (1 to 20: the window listens on 6900 + it) that
-// nobody listens on right now; 0 when all are taken.
-inline int FreeControlPortNumber(int after = 0) {
-    for (int k = after + 1; k <= 20; ++k) {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, quint16(6900 + k)))
-            return k;
-    }
-    return 0;
-}
-
-// Opens the window's service listening for its controller on a free control
-// port (loading the window first when it is not loaded yet); another test
-// may take a port between the probe and the listen, so each is tried in turn.
-// The port number (the window listens on 6900 + it); 0 when none worked.
-inline int ListenOnFreeControlPort(ServiceWindowCore& core) {
-    for (int k = FreeControlPortNumber(); k > 0; k = FreeControlPortNumber(k)) {
-        SetNumber(core.ServiceNumber, QStringLiteral("InfoSourceType"), 0);
-        SetNumber(core.ServiceNumber, QStringLiteral("CastrelTCPControlPort"), k);
-        if (core.Loaded())
-            core.LoadSettings();
-        else
-            core.Load();
-        if (core.steerlinkServer().Status() == steerlink::ncsListening)
-            return k;
-    }
-    return 0;
 }
 
 // A service test environment (private root, settings store, log, manual
@@ -162,7 +134,33 @@ public:
     QStringList shown;
 };
 
-// A window core with its fakes.
+// Opens the window's service listening for its controller on a control
+// number leased into `lease` (loading the window first when it is not
+// loaded yet). The lease must outlive the window's listening. Another
+// program may take a port between the lease's probe and the listen, so each
+// free number is tried in turn. The number (the window listens on 6900 +
+// it); 0 when none worked.
+inline int ListenOnFreeControlPort(ServiceWindowCore& core, ControlNumbers& lease) {
+    std::vector<ControlNumbers> refused; // held until the end: each is tried once
+    for (ControlNumbers next(1); next.Count() == 1; next = ControlNumbers(1)) {
+        const int k = next.At(0);
+        SetNumber(core.ServiceNumber, QStringLiteral("InfoSourceType"), 0);
+        SetNumber(core.ServiceNumber, QStringLiteral("CastrelTCPControlPort"), k);
+        if (core.Loaded())
+            core.LoadSettings();
+        else
+            core.Load();
+        if (core.steerlinkServer().Status() == steerlink::ncsListening) {
+            lease = std::move(next);
+            return k;
+        }
+        refused.push_back(std::move(next));
+    }
+    return 0;
+}
+
+// A window core with its fakes, and the lease of the control number it
+// listens on (released after the window is gone).
 struct Window {
     explicit Window(Environment& env, qint16 number = 1) : Window(env.factory, number) {}
     Window(const OutputFactory& factory, qint16 number) : core(mainWindow, dialogs, factory) {
@@ -170,7 +168,12 @@ struct Window {
     }
     FakeMainWindow mainWindow;
     FakeDialogs dialogs;
+    ControlNumbers controlNumber;
     ServiceWindowCore core;
 };
+
+inline int ListenOnFreeControlPort(Window& window) {
+    return ListenOnFreeControlPort(window.core, window.controlNumber);
+}
 
 } // namespace kit

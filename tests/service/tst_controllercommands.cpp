@@ -56,13 +56,17 @@ private:
 
 private slots:
     void init() {
+        // Qt Test skips cleanup() after a failed init(): what that init()
+        // built goes first, in cleanup()'s order, or the old window would
+        // outlive the environment its outputs journal into.
+        cleanup();
         env = std::make_unique<kit::Environment>();
         kit::SetText(1, "ServiceName", "Radio One FM");
         kit::SetOutputCount(1, OutputTypeFile, 1);
         kit::SetOutputCount(1, OutputTypeSerial, 1);
         kit::SetOutputCount(1, OutputTypeEncoder, 1);
         win = std::make_unique<kit::Window>(*env);
-        port = kit::ListenOnFreeControlPort(core());
+        port = kit::ListenOnFreeControlPort(*win);
         QVERIFY(port > 0);
         QCOMPARE(Panel("steerlink"), QString("No controller connected"));
 

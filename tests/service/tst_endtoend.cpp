@@ -54,7 +54,7 @@ private slots:
         kit::SetText(1, "ServiceName", "Radio One");
         kit::SetNumber(1, "InstantUpdate", 1);
         kit::Window first(factory, 1);
-        const int port1 = kit::ListenOnFreeControlPort(first.core);
+        const int port1 = kit::ListenOnFreeControlPort(first);
         QVERIFY(port1 > 0);
         first.dialogs.properties = [&](qint32 kind, const OutputPtr&) -> OutputPtr {
             if (kind == OutputTypeFile) {
@@ -89,7 +89,7 @@ private slots:
         kit::SetText(2, "BounceServer", "127.0.0.1");
         kit::SetNumber(2, "BouncePort", port1);
         kit::Window second(factory, 2);
-        const int port2 = kit::ListenOnFreeControlPort(second.core);
+        const int port2 = kit::ListenOnFreeControlPort(second);
         QVERIFY(port2 > 0);
         const auto bouncePanel = [&] { return second.core.StatusBar1.Text("bouncecontrol"); };
         QVERIFY(second.core.StatusBar1.PanelVisible("bouncecontrol"));

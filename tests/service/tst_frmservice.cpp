@@ -27,6 +27,7 @@ private:
     std::unique_ptr<kit::Environment> env;
     kit::FakeMainWindow mainWindow;
     kit::FakeDialogs dialogs;
+    ControlNumbers controlNumber; // the port a window listens on, released after it
     std::unique_ptr<QMdiArea> area;
     QPointer<frmService> window;
     QMdiSubWindow* sub = nullptr;
@@ -95,6 +96,7 @@ private slots:
     }
     void cleanup() {
         area.reset();
+        controlNumber = ControlNumbers();
         env.reset();
     }
 
@@ -126,8 +128,10 @@ private slots:
     }
 
     void notEnabledShowsNoticeUntilNumberClicked() {
+        controlNumber = ControlNumbers(1);
+        QCOMPARE(controlNumber.Count(), 1);
         kit::SetNumber(1, "InfoSourceType", 0);
-        kit::SetNumber(1, "CastrelTCPControlPort", 3);
+        kit::SetNumber(1, "CastrelTCPControlPort", controlNumber.At(0));
         Create();
         QVERIFY(window->pnlServiceDisabled->isVisible());
         QCOMPARE(window->pnlServiceDisabled->text(),
@@ -168,7 +172,7 @@ private slots:
         kit::SetOutputCount(1, OutputTypeSerial, 1);
         Create();
         ServiceWindowCore& core = window->Core();
-        const int port = kit::ListenOnFreeControlPort(core);
+        const int port = kit::ListenOnFreeControlPort(core, controlNumber);
         QVERIFY(port > 0);
         QTcpSocket peer;
         peer.connectToHost(QHostAddress::LocalHost, quint16(6900 + port));

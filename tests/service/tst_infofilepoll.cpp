@@ -143,7 +143,7 @@ private slots:
 
     void switchToControllerStopsPolling() {
         StartService(51);
-        const int port = kit::ListenOnFreeControlPort(core());
+        const int port = kit::ListenOnFreeControlPort(*win);
         QVERIFY(port > 0);
         QVERIFY(core().Enabled());
         QVERIFY(!core().tmrCheckInfoFile.isActive());

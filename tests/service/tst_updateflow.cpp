@@ -33,6 +33,10 @@ private:
 
 private slots:
     void init() {
+        // Qt Test skips cleanup() after a failed init(): what that init()
+        // built goes first, in cleanup()'s order, or the old window would
+        // outlive the environment its outputs journal into.
+        cleanup();
         env = std::make_unique<kit::Environment>();
         kit::SetText(1, "ServiceName", "Radio One");
         kit::SetNumber(1, "InfoSourceType", 99); // neither listening nor polling

@@ -103,6 +103,7 @@ private slots:
     void lineOverTheCapClosesThatConnectionOnly();
     void fiveClientsFloodingAreAnsweredWithBoundedBuffers();
     void floodingControllerLeavesOthersServed();
+    void linesBehindAWaitingLineAreAnswered();
 };
 
 void TestSteerlinkRobustness::garbageGetsNoReply_data() {
@@ -272,6 +273,34 @@ void TestSteerlinkRobustness::floodingControllerLeavesOthersServed() {
           "handled",
           answered, longestMs, handled);
     QVERIFY(answered > 0);
+}
+
+// The host handles a controller's item message with a wait that lets events
+// run (an output run whose peer is silent). The lines the controller sent
+// right behind it, in the same packet, are answered during that wait.
+void TestSteerlinkRobustness::linesBehindAWaitingLineAreAnswered() {
+    NetworkControlServer server;
+    const quint16 port = testkit::listen(server);
+    QVERIFY(port != 0);
+    RawClient controller;
+    int runs = 0;
+    bool answeredDuringTheRun = false;
+    QObject::connect(
+        &server, &NetworkControlServer::MessageFromController, &server, [&](const QString& text) {
+            if (!text.startsWith(QLatin1String("SET_CURRENT_ITEM")))
+                return;
+            ++runs;
+            answeredDuringTheRun =
+                WaitUntil([&] { return controller.received.contains(kVersionReply); }, 3000);
+        });
+    QVERIFY(controller.connectTo(port));
+    controller.send("NET_CONTROL_LOGON castrel 0,0\r");
+    QVERIFY(controller.expect("NET_CONTROL_START\r"));
+
+    controller.send("SET_CURRENT_ITEM ItemName=Stuck\rVERSION?\r");
+    QVERIFY(WaitUntil([&] { return runs == 1 && controller.received.contains(kVersionReply); },
+                      testkit::kWaitMs));
+    QVERIFY2(answeredDuringTheRun, "the VERSION? behind the run waited for the run's end");
 }
 
 QTEST_GUILESS_MAIN(TestSteerlinkRobustness)

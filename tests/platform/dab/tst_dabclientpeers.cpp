@@ -1,4 +1,5 @@
 #include "DabTestSupport.h"
+#include "LoopGapMeter.h"
 
 #include "platform/dab/DabAuth.h"
 
@@ -39,6 +40,7 @@ class TestDabClientPeers : public QObject {
 private slots:
     void silentServerEndsTheLogOn_data();
     void silentServerEndsTheLogOn();
+    void readingTheStateNeverHoldsTheEventLoop();
     void passwordNeverCrossesTheWire();
     void faultyServerLinesEndTheConnection_data();
     void faultyServerLinesEndTheConnection();
@@ -83,6 +85,22 @@ void TestDabClientPeers::silentServerEndsTheLogOn() {
     // The peer reads only when events run, which a blocking caller never lets happen.
     QTRY_VERIFY_WITH_TIMEOUT(peer.received.endsWith(" Radio 1\n"), kTimeoutMs);
     QVERIFY(peer.received.startsWith("LOGON 1 "));
+}
+
+// Status displays and waits read the state again and again (a service
+// window with many DAB outputs, a wait looking every few milliseconds);
+// while the server is silent no read holds the thread.
+void TestDabClientPeers::readingTheStateNeverHoldsTheEventLoop() {
+    ScriptedPeer peer; // accepts and never says a word
+    QVERIFY(peer.listen());
+    DabClientControl client;
+    QVERIFY(startLogOn(client, peer));
+    LoopGapMeter meter;
+    meter.start();
+    for (int read = 0; read < 300; ++read)
+        QCOMPARE(client.ConnectionState(), 80);
+    QVERIFY2(meter.stopAndReport("300 reads of the state") < 500,
+             "reading the state held the event loop");
 }
 
 void TestDabClientPeers::passwordNeverCrossesTheWire() {

@@ -1,5 +1,7 @@
 #include "platform/ftp/FtpSession.h"
 
+#include "platform/Wait.h"
+
 #include "ConnectProxy.h"
 #include "FtpTestRoot.h"
 #include "LoopGapMeter.h"
@@ -52,6 +54,8 @@ private slots:
     void closedPortFails();
     void silentServerEndsTheSessionWithItsCause_data();
     void silentServerEndsTheSessionWithItsCause();
+    void endingALoggedOnSessionNeverHoldsTheEventLoop_data();
+    void endingALoggedOnSessionNeverHoldsTheEventLoop();
     void shrinkingSourceStopsTheUpload();
     void growingSourceStopsAfterTheBlockPassingTheLength();
     void blockCallbackCancels();
@@ -266,6 +270,53 @@ void TestFtpSession::silentServerEndsTheSessionWithItsCause() {
     QVERIFY2(meter.stopAndReport("session") < 1000, "the event loop was held while it waited");
     QCOMPARE(session.LastResponse(), cause);
     QCOMPARE(session.LastError(), cause);
+    QCOMPARE(peer.connections(), 1);
+}
+
+void TestFtpSession::endingALoggedOnSessionNeverHoldsTheEventLoop_data() {
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("answersQuit");
+    QTest::addColumn<QList<QByteArray>>("received");
+    const QList<QByteArray> logOn{"USER znt", "PASS pw", "PWD"};
+    QTest::newRow("closed, server silent") << true << false << logOn + QList<QByteArray>{"QUIT"};
+    QTest::newRow("closed, server answers QUIT and stays")
+        << true << true << logOn + QList<QByteArray>{"QUIT"};
+    QTest::newRow("destroyed, server silent") << false << false << logOn;
+    QTest::newRow("destroyed, server would answer") << false << true << logOn;
+}
+
+// Ending a session whose server is still connected: Close() logs out on the
+// event loop within its limit; a session destroyed while open goes without
+// QUIT. Neither lets the client library wait for the server on its own.
+void TestFtpSession::endingALoggedOnSessionNeverHoldsTheEventLoop() {
+    QFETCH(bool, closed);
+    QFETCH(bool, answersQuit);
+    QFETCH(QList<QByteArray>, received);
+    QList<QByteArray> replies{"331 password please", "230 logged on", "257 \"/\""};
+    if (answersQuit)
+        replies << "221 goodbye";
+    ScriptedPeer peer("220 ready", replies);
+    QVERIFY(peer.start());
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.port = peer.port();
+    settings.userName = QStringLiteral("znt");
+    settings.password = QStringLiteral("pw");
+    auto session = std::make_unique<FtpSession>();
+    QVERIFY(session->Open(settings));
+
+    LoopGapMeter meter;
+    meter.start();
+    if (closed) {
+        session->Close();
+        QVERIFY(!session->IsOpen());
+    } else {
+        session.reset();
+    }
+    QVERIFY2(meter.stopAndReport("ending the session") < 500,
+             "the event loop was held while the session ended");
+    // The peer answers on this thread: whatever reached it shows now.
+    WaitProcessingEvents(0.2);
+    QCOMPARE(peer.received(), received);
     QCOMPARE(peer.connections(), 1);
 }
 
