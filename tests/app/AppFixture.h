@@ -1,29 +1,19 @@
 #pragma once
 
-#include "FakePrompter.h"
+#include "ScopedPlayoutState.h"
+#include "TestInstallation.h"
 #include "app/ZntIdentity.h"
 #include "app/mainwindow/ServiceChildWindow.h"
 #include "app/mainwindow/frmMain.h"
 #include "core/AppInfo.h"
 #include "core/PreviousInstance.h"
-#include "core/ProgramLog.h"
 #include "core/ProgramValues.h"
 #include "core/Registry.h"
 #include "core/Service.h"
-#include "platform/Clock.h"
-#include "platform/PathMap.h"
-#include "platform/SettingsStore.h"
-#include "platform/TolvaneHome.h"
-#include "playout/AudioWallSettings.h"
-#include "playout/CartStore.h"
-#include "playout/CastrelEnvironment.h"
 #include "playout/PlayoutDialogs.h"
-#include "playout/WaveDevices.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -93,50 +83,25 @@ private:
 // ZNT's start-up in a temporary installation root: its own settings store,
 // prompter, clock, log file and previous-copy name; the playout fixture
 // copied in on request (drive D: mapped to its d/ folder).
-class AppFixture {
+class AppFixture : public TestInstallation {
 public:
-    AppFixture() : m_prompterGuard(prompter), m_clockGuard(clock) {
-        qputenv("TOLVANE_HOME", m_dir.path().toLocal8Bit());
-        TolvaneHome::ensure();
-        m_store = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.db")));
-        SettingsStore::setInstance(m_store.get());
+    AppFixture() : TestInstallation(TestInstallationOptions().LogOff()) {
         SetZntIdentity();
         // A name of our own, so that no running ZNT of this user answers.
         AppInfo::FileName = QStringLiteral("znt-test-%1").arg(QCoreApplication::applicationPid());
-        LogLevel = 0;
-        LogIndentDepth = 0;
         PreserveTempFiles = false;
-        ResetCartStore();
-        ResetCastrelEnvironment();
-        SetWaveDevices({});
-        AudioWall = AudioWallSettings();
     }
     ~AppFixture() {
         main.reset();
         PreviousInstance::instance().release();
-        ResetCartStore();
-        SettingsStore::setInstance(nullptr);
     }
-    AppFixture(const AppFixture&) = delete;
-    AppFixture& operator=(const AppFixture&) = delete;
 
-    QString path(const QString& relative) const { return m_dir.filePath(relative); }
-
-    // Copies the playout fixture in; its castrel.ini becomes the playout INI.
+    // Copies the playout fixture in, with a list file of its own for part 2
+    // of the wall.
     void usePlayoutFixture() {
-        const QString from = QStringLiteral(ZNT_FIXTURES_DIR "/playout");
-        QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString source = it.next();
-            const QString target = m_dir.path() + source.mid(from.size());
-            QDir().mkpath(QFileInfo(target).path());
-            QFile::copy(source, target);
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        PathMap().setMapping(QStringLiteral("D:"), m_dir.filePath(QStringLiteral("d")));
-        // Part 2 of the wall needs its own list file.
-        QFile::copy(path(QStringLiteral("d/playout/carts/CARTS1.LST")),
-                    path(QStringLiteral("d/playout/carts/Carts2.lst")));
+        CopyPlayoutFixture();
+        QFile::copy(Path(QStringLiteral("d/playout/carts/CARTS1.LST")),
+                    Path(QStringLiteral("d/playout/carts/Carts2.lst")));
     }
 
     void setNumberServices(qint32 count) {
@@ -147,7 +112,7 @@ public:
     // A main window wired to stand-ins; playout chooser answering `choice`.
     frmMain& makeMain(const QString& choice = QString()) {
         main = std::make_unique<frmMain>();
-        main->ProgramFolder = m_dir.path();
+        main->ProgramFolder = Path();
         main->SystemTrayAvailable = [this] { return trayAvailable; };
         main->CreateServiceWindow = [this](MainWindowLink& link, qint16 number) {
             auto window = std::make_unique<StandInServiceWindow>(link, number, events);
@@ -169,21 +134,6 @@ public:
         return *main;
     }
 
-    // The program log's lines without their time stamps.
-    QStringList logLines() const {
-        QFile file(LogFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.constLast().isEmpty())
-            lines.removeLast();
-        for (QString& line : lines)
-            line = line.mid(9);
-        return lines;
-    }
-
-    FakePrompter prompter;
-    ManualClock clock;
     std::unique_ptr<frmMain> main;
     QStringList events;
     QStringList splashTexts;
@@ -193,8 +143,5 @@ public:
     std::function<void()> onFileLocations;
 
 private:
-    QTemporaryDir m_dir;
-    ScopedPrompter m_prompterGuard;
-    ScopedClock m_clockGuard;
-    std::unique_ptr<SettingsStore> m_store;
+    ScopedPlayoutState m_playoutState;
 };

@@ -74,6 +74,8 @@ private:
 };
 
 void TestInfoSource::init() {
+    // The previous test's installation ends before this one starts.
+    mInstall.reset();
     mInstall = std::make_unique<TestInstallation>();
     LastGenericFileDate = 0;
     QVERIFY(QFile::copy(Fixture("generic.ini"), GenericIniPath()));

@@ -1,6 +1,7 @@
 #include "E2eHarness.h"
 
 #include "FakePrompter.h"
+#include "TestInstallation.h"
 #include "app/OutputKindRegistration.h"
 #include "core/OutputFactory.h"
 #include "core/Registry.h"
@@ -119,12 +120,9 @@ private slots:
     }
     void addsEachKind() {
         QFETCH(qint32, kind);
-        Installation installation;
-        qputenv("TOLVANE_HOME", QFile::encodeName(installation.Root()));
-        SettingsStore store(installation.Path("settings.db"));
-        SettingsStore::setInstance(&store);
-        FakePrompter prompter;
-        ScopedPrompter prompterGuard(prompter);
+        TestInstallation installation(TestInstallationOptions().SystemClock().LogOff());
+        SettingsStore& store = installation.store();
+        FakePrompter& prompter = installation.prompter;
         QVERIFY(WriteFile(installation.Path("page.tpl"), "<ZNT_NOW_ITEMNAME>"));
         // No controller port and no file polling: an information source of its own.
         const QString serviceKey = "Software\\Tolvane\\ZNT\\Service1";
@@ -141,7 +139,7 @@ private slots:
             QStringList seen;
             QTimer answerer;
             connect(&answerer, &QTimer::timeout,
-                    [&] { AnswerDialogs(kind, installation.Root(), seen); });
+                    [&] { AnswerDialogs(kind, installation.Path(), seen); });
             answerer.start(20);
             window.cmdAddOutput_Click();
             answerer.stop();
@@ -157,7 +155,6 @@ private slots:
         const QString kindKey = serviceKey + "\\" + OutputTypeSubkey(kind);
         QVERIFY2(GetRegistryString(HKEY_LOCAL_MACHINE, kindKey, "NumberOutputs", "-") == "1",
                  qPrintable(store.exportRegedit4(HKEY_LOCAL_MACHINE, serviceKey)));
-        SettingsStore::setInstance(nullptr);
     }
 };
 

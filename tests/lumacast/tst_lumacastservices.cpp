@@ -34,7 +34,7 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     void liesInTheInstallationRoot() {
-        QCOMPARE(iniPath(), m_home->path() + QStringLiteral("/services.ini"));
+        QCOMPARE(iniPath(), m_home->Path() + QStringLiteral("/services.ini"));
     }
 
     void load_data() {

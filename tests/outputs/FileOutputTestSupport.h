@@ -1,19 +1,15 @@
 #pragma once
 
+#include "TestInstallation.h"
 #include "core/OutputFactory.h"
 #include "core/Registry.h"
 #include "core/Service.h"
 #include "outputs/FileOutput.h"
 #include "outputs/StandardOutputKinds.h"
 #include "outputs/WebOutput.h"
-#include "platform/SettingsStore.h"
 #include "sources/RichTextBuffer.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <memory>
 
@@ -22,40 +18,17 @@
 // service window's page buffer; templates, pictures and the destination
 // folder lie beside the root, as a station's do. Settings are written as the
 // service expects them, then service 1 is opened from them.
-class FileOutputFixture {
+class FileOutputFixture : public TestInstallation {
 public:
-    FileOutputFixture() {
-        QDir(m_home.path()).mkpath(QStringLiteral("home"));
-        qputenv("TOLVANE_HOME", HomePath(QString()).toLocal8Bit());
-        m_store = std::make_unique<SettingsStore>(HomePath(QStringLiteral("settings.db")));
-        SettingsStore::setInstance(m_store.get());
+    FileOutputFixture()
+        : TestInstallation(
+              TestInstallationOptions().SystemClock().LogOff().RootFolder(QStringLiteral("home"))) {
         RegisterStandardOutputKinds(factory);
-        QDir(m_home.path()).mkpath(QStringLiteral("web"));
-        QDir(m_home.path()).mkpath(QStringLiteral("templates"));
-        QDir(m_home.path()).mkpath(QStringLiteral("pictures"));
-    }
-    ~FileOutputFixture() {
-        service.reset();
-        SettingsStore::setInstance(nullptr);
-    }
-    FileOutputFixture(const FileOutputFixture&) = delete;
-    FileOutputFixture& operator=(const FileOutputFixture&) = delete;
-
-    QString Path(const QString& relative) const { return m_home.filePath(relative); }
-    // A path in the installation root.
-    QString HomePath(const QString& relative) const {
-        return m_home.filePath(QStringLiteral("home/") + relative);
+        QDir(Path()).mkpath(QStringLiteral("web"));
+        QDir(Path()).mkpath(QStringLiteral("templates"));
+        QDir(Path()).mkpath(QStringLiteral("pictures"));
     }
 
-    static void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-    static QByteArray ReadFile(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
     // The names in a folder, sorted.
     QStringList FolderNames(const QString& relative) const {
         return QDir(Path(relative)).entryList(QDir::Files, QDir::Name);
@@ -99,24 +72,9 @@ public:
     }
 
     // Opens service 1 and starts its first file output with the page buffer.
-    clsZNTFileOutput* Open() {
-        service = std::make_unique<clsZNTService>(factory);
-        service->SetServiceNumber(1);
-        auto* output = dynamic_cast<clsZNTFileOutput*>(service->FileOutput(1).get());
-        if (output)
-            output->StartOutput(&pageBox);
-        return output;
-    }
-
+    clsZNTFileOutput* Open() { return OpenFirst<clsZNTFileOutput>(OutputTypeFile); }
     // Opens service 1 and starts its first web output with the page buffer.
-    clsZNTWebOutput* OpenWeb() {
-        service = std::make_unique<clsZNTService>(factory);
-        service->SetServiceNumber(1);
-        auto* output = dynamic_cast<clsZNTWebOutput*>(service->WebOutput(1).get());
-        if (output)
-            output->StartOutput(&pageBox);
-        return output;
-    }
+    clsZNTWebOutput* OpenWeb() { return OpenFirst<clsZNTWebOutput>(OutputTypeWeb); }
 
     void SetCurrent(const QString& name, qint32 type = 7, const QStringList& pictures = {}) {
         clsZNTItemInfo item;
@@ -129,11 +87,19 @@ public:
 
     void Run(qint32 outputType = OutputTypeFile) { service->UpdateOutputType(outputType); }
 
+    // These end before the installation does: the service closes while its
+    // settings store is still the program-wide one.
     OutputFactory factory;
     RichTextBuffer pageBox;
     std::unique_ptr<clsZNTService> service;
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<SettingsStore> m_store;
+    template <class Output> Output* OpenFirst(qint32 outputType) {
+        service = std::make_unique<clsZNTService>(factory);
+        service->SetServiceNumber(1);
+        auto* output = dynamic_cast<Output*>(service->Output(outputType, 1).get());
+        if (output)
+            output->StartOutput(&pageBox);
+        return output;
+    }
 };

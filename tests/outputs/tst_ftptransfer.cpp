@@ -34,7 +34,7 @@ struct Fixture : FtpTestRoot {
 
     bool open() { return session.Open(sessionSettings(5)); }
     QString local(const QString& name, const QByteArray& bytes) const {
-        const QString path = dir.filePath("local/" + name);
+        const QString path = Path("local/" + name);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
@@ -83,8 +83,6 @@ private:
 
 void TestFtpTransfer::init() {
     m_fixture = std::make_unique<Fixture>();
-    QVERIFY(m_fixture->dir.isValid());
-    qputenv("TOLVANE_HOME", m_fixture->dir.path().toUtf8());
     QVERIFY2(m_fixture->server.start(), "the FTP test server did not start");
     QVERIFY2(m_fixture->open(), qPrintable(m_fixture->session.LastResponse()));
 }
@@ -130,7 +128,7 @@ void TestFtpTransfer::uploadReportsProgressPerBlock() {
 }
 
 void TestFtpTransfer::missingLocalFileSendsNothing() {
-    const QString missing = m_fixture->dir.filePath("local/none.htm");
+    const QString missing = m_fixture->Path("local/none.htm");
     QCOMPARE(FtpUploadFile(missing, QStringLiteral("none.htm"), 0, QString(), QString(),
                            &m_fixture->session),
              qint32(FtpUploadLocalFileFailed));

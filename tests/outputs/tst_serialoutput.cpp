@@ -94,6 +94,30 @@ public:
         QVERIFY(control.OutBufferCount() > 0);
     }
 
+    // Nobody reads: the terminal fills, then the control's buffer, until not
+    // one byte more is taken. The terminal hands bytes on to the far end's
+    // side on its own time, which can make room after a refusal, so filling
+    // goes on until several refusals in a row, a little apart, took nothing.
+    qsizetype FillUntilFull() {
+        const auto fill = [this] {
+            qsizetype added = 0;
+            for (const qsizetype size : {qsizetype(512), qsizetype(1)}) {
+                const QByteArray chunk(size, 'f');
+                for (int i = 0; i < 100000 && control.Output(chunk); ++i)
+                    added += size;
+            }
+            return added;
+        };
+        qsizetype filled = fill();
+        for (int quiet = 0, round = 0; quiet < 5 && round < 200; ++round) {
+            QTest::qWait(20);
+            const qsizetype added = fill();
+            filled += added;
+            quiet = added > 0 ? 0 : quiet + 1;
+        }
+        return filled;
+    }
+
     bool Logged(const QString& start) const {
         const QStringList lines = LogLines();
         return std::any_of(lines.begin(), lines.end(),
@@ -346,15 +370,9 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
     if (filler > 0) {
         f.StopReadingAndFill(filler);
     } else {
-        // Nobody reads: the terminal fills, then the control's buffer.
-        const QByteArray chunk(512, 'f');
-        bool refused = false;
-        for (int i = 0; i < 10000 && !refused; ++i) {
-            refused = !f.control.Output(chunk);
-            if (!refused)
-                filler += chunk.size();
-        }
-        QVERIFY(refused);
+        filler = f.FillUntilFull();
+        QVERIFY(filler > 0);
+        QVERIFY(!f.control.Output(QByteArray(1, 'f')));
     }
 
     LoopGapMeter meter;

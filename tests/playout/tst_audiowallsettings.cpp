@@ -25,7 +25,7 @@ private slots:
 namespace {
 
 void SetPlayers(const PlayoutFixture& fixture, const QString& total, const QString& automatic) {
-    IniFile ini(fixture.path(QStringLiteral("windows/castrel.ini")));
+    IniFile ini(fixture.Path(QStringLiteral("windows/castrel.ini")));
     QVERIFY(ini.writeString(QStringLiteral("CartPlayers"), QStringLiteral("TotalNumberCartPlayers"),
                             total));
     QVERIFY(ini.writeString(QStringLiteral("CartPlayers"),
@@ -44,7 +44,7 @@ QList<qint16> SoundCards() {
 }
 
 QString LogText() {
-    return QString::fromLatin1(PlayoutFixture::readAll(LogFilePath()));
+    return QString::fromLatin1(PlayoutFixture::ReadFile(LogFilePath()));
 }
 
 } // namespace
@@ -160,7 +160,7 @@ void TestAudioWallSettings::versionUpgradeBacksUpOnce() {
 
 void TestAudioWallSettings::versionStaysWhenBackupFails() {
     PlayoutFixture fixture;
-    PlayoutFixture::writeAll(fixture.carts(QStringLiteral("Backups")), "not a folder");
+    PlayoutFixture::WriteFile(fixture.carts(QStringLiteral("Backups")), "not a folder");
     LoadAudioWallSettings(QStringLiteral("castrel.ini"));
     IniFile wall(fixture.carts(QStringLiteral("Audwall.ini")));
     QCOMPARE(wall.readString(QStringLiteral("Audiowall"), QStringLiteral("Version"), QString()),
@@ -257,7 +257,7 @@ void TestAudioWallSettings::countedPlayerPicksPairedRecordingCard() {
     QCOMPARE(SoundCards(), (QList<qint16>{1, 2, 3, 0, 0, 0}));
     QCOMPARE(AudioWall.RecordingSoundCard, qint16(2)); // the first paired device
 
-    IniFile(fixture.path(QStringLiteral("windows/castrel.ini")))
+    IniFile(fixture.Path(QStringLiteral("windows/castrel.ini")))
         .writeString(QStringLiteral("Audio"), QStringLiteral("RecordingSoundCard"),
                      QStringLiteral("9"));
     LoadAudioWallSettings(QStringLiteral("castrel.ini"));

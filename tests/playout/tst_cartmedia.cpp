@@ -92,10 +92,10 @@ void TestCartMedia::newChunkIsAppendedThenRewrittenInPlace() {
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
     }
-    const QByteArray before = PlayoutFixture::readAll(wav);
+    const QByteArray before = PlayoutFixture::ReadFile(wav);
 
     QVERIFY(UpdateCartChunk(3));
-    const QByteArray after = PlayoutFixture::readAll(wav);
+    const QByteArray after = PlayoutFixture::ReadFile(wav);
     QCOMPARE(after.size(), before.size() + 8 + 12288);
     QCOMPARE(U32(after, 4), U32(before, 4) + 8 + 12288);
     QCOMPARE(after.mid(8, before.size() - 8), before.mid(8)); // the audio is untouched
@@ -103,7 +103,7 @@ void TestCartMedia::newChunkIsAppendedThenRewrittenInPlace() {
     QCOMPARE(QFileInfo(wav).lastModified(), stamp);
 
     QVERIFY(UpdateCartChunk(3));
-    QCOMPARE(PlayoutFixture::readAll(wav), after);
+    QCOMPARE(PlayoutFixture::ReadFile(wav), after);
     QCOMPARE(QFileInfo(wav).lastModified(), stamp);
 }
 
@@ -118,7 +118,7 @@ void TestCartMedia::chunkFields() {
     ProgramVersion::Revision = 62;
     QVERIFY(UpdateCartChunk(3));
     const QByteArray chunk =
-        CartData(PlayoutFixture::readAll(fixture.carts(QStringLiteral("CST00003.WAV"))));
+        CartData(PlayoutFixture::ReadFile(fixture.carts(QStringLiteral("CST00003.WAV"))));
     QCOMPARE(chunk.size(), 12288);
     QCOMPARE(chunk.left(4), QByteArray("0101"));
     QCOMPARE(Field(chunk, 4, 64), QStringLiteral("The Song").leftJustified(64));
@@ -250,12 +250,12 @@ void TestCartMedia::existingChunkKeepsForeignFields() {
         foreign.replace(2048, 12, "<tag>x</tag>");
     }
     const QString wav = fixture.carts(QStringLiteral("CST00003.WAV"));
-    PlayoutFixture::writeAll(wav, MakeWaveFile(MonoFormat(44100), QByteArray(64, 'a'),
-                                               {{"cart", foreign}, {"LIST", "INFOabcd"}}));
-    const QByteArray before = PlayoutFixture::readAll(wav);
+    PlayoutFixture::WriteFile(wav, MakeWaveFile(MonoFormat(44100), QByteArray(64, 'a'),
+                                                {{"cart", foreign}, {"LIST", "INFOabcd"}}));
+    const QByteArray before = PlayoutFixture::ReadFile(wav);
 
     QVERIFY(UpdateCartChunk(3));
-    const QByteArray after = PlayoutFixture::readAll(wav);
+    const QByteArray after = PlayoutFixture::ReadFile(wav);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(U32(after, 4), U32(before, 4));
     const QByteArray chunk = CartData(after);
@@ -276,12 +276,12 @@ void TestCartMedia::linkedCartWritesIntoLinkedFile() {
     PlayoutFixture fixture;
     UseWall(fixture);
     const QString own = fixture.carts(QStringLiteral("CST00007.WAV"));
-    const QString linked = fixture.path(QStringLiteral("d/playout/audio/Linked.wav"));
-    const QByteArray ownBefore = PlayoutFixture::readAll(own);
+    const QString linked = fixture.Path(QStringLiteral("d/playout/audio/Linked.wav"));
+    const QByteArray ownBefore = PlayoutFixture::ReadFile(own);
 
     QVERIFY(UpdateCartChunk(7));
-    QCOMPARE(PlayoutFixture::readAll(own), ownBefore);
-    const QByteArray chunk = CartData(PlayoutFixture::readAll(linked));
+    QCOMPARE(PlayoutFixture::ReadFile(own), ownBefore);
+    const QByteArray chunk = CartData(PlayoutFixture::ReadFile(linked));
     QCOMPARE(Field(chunk, 4, 64).trimmed(), QStringLiteral("Linked Song"));
     QCOMPARE(Field(chunk, 68, 64).trimmed(), QStringLiteral("Someone"));
 }
@@ -294,9 +294,9 @@ void TestCartMedia::readOnlyAudioIsLeftAlone() {
     const QString wav = fixture.carts(QStringLiteral("CST00003.WAV"));
     ReadOnlyFolder readOnly(fixture.carts());
     QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
-    const QByteArray before = PlayoutFixture::readAll(wav);
+    const QByteArray before = PlayoutFixture::ReadFile(wav);
     QVERIFY(!UpdateCartChunk(3));
-    QCOMPARE(PlayoutFixture::readAll(wav), before);
+    QCOMPARE(PlayoutFixture::ReadFile(wav), before);
     QVERIFY(fixture.prompter.messages.isEmpty());
 }
 
@@ -331,15 +331,15 @@ void TestCartMedia::readWaveFormat() {
     QFETCH(int, rate);
     QFETCH(int, dataSize);
     PlayoutFixture fixture;
-    const QString file = fixture.path(QStringLiteral("test.wav"));
-    PlayoutFixture::writeAll(file, bytes);
+    const QString file = fixture.Path(QStringLiteral("test.wav"));
+    PlayoutFixture::WriteFile(file, bytes);
     WaveFormatEx format;
     qint32 size = -5;
     QCOMPARE(ReadWaveFormat(file, format, size), result);
     QCOMPARE(int(format.SamplesPerSec), rate);
     if (result == 0)
         QCOMPARE(size, dataSize);
-    QCOMPARE(ReadWaveFormat(fixture.path(QStringLiteral("missing.wav")), format, size), -1);
+    QCOMPARE(ReadWaveFormat(fixture.Path(QStringLiteral("missing.wav")), format, size), -1);
 }
 
 void TestCartMedia::copyrightInfo_data() {

@@ -231,7 +231,7 @@ void TestCartStore::readOnlyListsServeLookups() {
     const QString list2 = fixture.carts(QStringLiteral("carts2.lst"));
     QVERIFY(QFile::copy(list1, list2));
     CompleteTheLists(fixture);
-    const QByteArray before = PlayoutFixture::readAll(list2);
+    const QByteArray before = PlayoutFixture::ReadFile(list2);
     ReadOnlyFolder readOnly(fixture.carts());
     QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
     QFile probe(list1);
@@ -250,7 +250,7 @@ void TestCartStore::readOnlyListsServeLookups() {
     QCOMPARE(GetCartTitle(info, true, title), QStringLiteral("Hello World"));
     QCOMPARE(GetCartInfo(info, 1003), 0);
     QCOMPARE(info.Title1.trimmed(), QStringLiteral("Cart Three Title"));
-    QCOMPARE(PlayoutFixture::readAll(list2), before);
+    QCOMPARE(PlayoutFixture::ReadFile(list2), before);
 }
 
 // Filling up needs write access: without it only that part fails, with its
@@ -263,7 +263,7 @@ void TestCartStore::shortReadOnlyListFailsOnlyTheFillUp() {
     CompleteTheLists(fixture); // creates Carts2.lst
     const QString list2 = fixture.carts(QStringLiteral("Carts2.lst"));
     const QByteArray shortList(3 * CartListRecord::Size, 'M');
-    PlayoutFixture::writeAll(list2, shortList);
+    PlayoutFixture::WriteFile(list2, shortList);
     ReadOnlyFolder readOnly(fixture.carts());
     QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
 
@@ -272,7 +272,7 @@ void TestCartStore::shortReadOnlyListFailsOnlyTheFillUp() {
     QCOMPARE(CartPart[2].State, 2);
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QVERIFY(fixture.prompter.lastMessage().text.contains(QStringLiteral("filling up part 2")));
-    QCOMPARE(PlayoutFixture::readAll(list2), shortList);
+    QCOMPARE(PlayoutFixture::ReadFile(list2), shortList);
     CartInfo info;
     QCOMPARE(GetCartInfo(info, 1), 0);
 }
@@ -296,7 +296,7 @@ void TestCartStore::shortListIsFilledUp() {
     QByteArray initial;
     while (initial.size() < initialBytes)
         initial += marker;
-    PlayoutFixture::writeAll(list, initial.left(initialBytes));
+    PlayoutFixture::WriteFile(list, initial.left(initialBytes));
 
     QCOMPARE(ConnectAudioWall(1, true), false);
     QCOMPARE(QFileInfo(list).size(), 1000 * 300);
@@ -328,8 +328,8 @@ void TestCartStore::backupCopiesListsIntoDatedFolder() {
 
     QVERIFY(BackupCartLists(false));
     const QString copy = fixture.carts(QStringLiteral("Backups/2024-03-05/CARTS1.LST"));
-    QCOMPARE(PlayoutFixture::readAll(copy),
-             PlayoutFixture::readAll(fixture.carts(QStringLiteral("CARTS1.LST"))));
+    QCOMPARE(PlayoutFixture::ReadFile(copy),
+             PlayoutFixture::ReadFile(fixture.carts(QStringLiteral("CARTS1.LST"))));
     // Part 2 has no list file: nothing to copy.
     QCOMPARE(
         QDir(fixture.carts(QStringLiteral("Backups/2024-03-05"))).entryList(QDir::Files).size(), 1);

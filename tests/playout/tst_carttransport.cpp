@@ -62,8 +62,8 @@ void TestCartTransport::archiveHoldsCartFilesAndRecord() {
     PlayoutFixture fixture;
     fixture.useFixtureWall();
     UseCopyrightInCartChunk = true;
-    const QString zipPath = fixture.path(QStringLiteral("out/cart3.zip"));
-    QDir().mkpath(fixture.path(QStringLiteral("out")));
+    const QString zipPath = fixture.Path(QStringLiteral("out/cart3.zip"));
+    QDir().mkpath(fixture.Path(QStringLiteral("out")));
     QString message;
 
     QVERIFY(MakeTransport(3, zipPath, false, message));
@@ -77,7 +77,7 @@ void TestCartTransport::archiveHoldsCartFilesAndRecord() {
     // The archive carries the audio with its updated cart chunk.
     QVERIFY(entries.value("CST00003.WAV").contains("The Song"));
     QCOMPARE(entries.value("CST00003.WAV"),
-             PlayoutFixture::readAll(fixture.carts(QStringLiteral("CST00003.WAV"))));
+             PlayoutFixture::ReadFile(fixture.carts(QStringLiteral("CST00003.WAV"))));
     // The list file was made in the private folder and is gone again.
     QVERIFY(
         QDir(TolvaneHome::tempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
@@ -88,7 +88,7 @@ void TestCartTransport::archiveHoldsCartFilesAndRecord() {
 void TestCartTransport::linkedCartCarriesLinkedAudio() {
     PlayoutFixture fixture;
     fixture.useFixtureWall();
-    const QString zipPath = fixture.path(QStringLiteral("cart7.zip"));
+    const QString zipPath = fixture.Path(QStringLiteral("cart7.zip"));
     QString message;
     QVERIFY(MakeTransport(7, zipPath, false, message));
     QCOMPARE(Entries(zipPath).keys(),
@@ -99,10 +99,10 @@ void TestCartTransport::longerCartNumbersStayOut() {
     PlayoutFixture fixture;
     fixture.useFixtureWall();
     NoCarts = 200000;
-    PlayoutFixture::writeAll(fixture.carts(QStringLiteral("CST10000.TXT")), "cart 10000");
-    PlayoutFixture::writeAll(fixture.carts(QStringLiteral("CST100000.TXT")), "cart 100000");
-    PlayoutFixture::writeAll(fixture.carts(QStringLiteral("CST100001.JPG")), "cart 100001");
-    const QString zipPath = fixture.path(QStringLiteral("cart10000.zip"));
+    PlayoutFixture::WriteFile(fixture.carts(QStringLiteral("CST10000.TXT")), "cart 10000");
+    PlayoutFixture::WriteFile(fixture.carts(QStringLiteral("CST100000.TXT")), "cart 100000");
+    PlayoutFixture::WriteFile(fixture.carts(QStringLiteral("CST100001.JPG")), "cart 100001");
+    const QString zipPath = fixture.Path(QStringLiteral("cart10000.zip"));
     QString message;
     QVERIFY(MakeTransport(10000, zipPath, true, message));
     QCOMPARE(Entries(zipPath).keys(), (QStringList{"CST10000.LST", "CST10000.TXT"}));
@@ -111,9 +111,9 @@ void TestCartTransport::longerCartNumbersStayOut() {
 void TestCartTransport::extraFilesAreAdded() {
     PlayoutFixture fixture;
     fixture.useFixtureWall();
-    const QString extra = fixture.path(QStringLiteral("support notes.txt"));
-    PlayoutFixture::writeAll(extra, "notes");
-    const QString zipPath = fixture.path(QStringLiteral("cart1.zip"));
+    const QString extra = fixture.Path(QStringLiteral("support notes.txt"));
+    PlayoutFixture::WriteFile(extra, "notes");
+    const QString zipPath = fixture.Path(QStringLiteral("cart1.zip"));
     QString message;
     QVERIFY(MakeTransport(1, zipPath, true, message, QStringLiteral("  \"") + extra + "\"  "));
     QCOMPARE(Entries(zipPath).keys(), (QStringList{"CST00001.LST", "support notes.txt"}));
@@ -129,7 +129,7 @@ void TestCartTransport::zipFailureIsReported() {
     QFETCH(bool, silent);
     PlayoutFixture fixture;
     fixture.useFixtureWall();
-    const QString zipPath = fixture.path(QStringLiteral("no/such/folder/cart3.zip"));
+    const QString zipPath = fixture.Path(QStringLiteral("no/such/folder/cart3.zip"));
     QString message;
 
     QVERIFY(!MakeTransport(3, zipPath, silent, message));
@@ -145,7 +145,7 @@ void TestCartTransport::zipFailureIsReported() {
 void TestCartTransport::unreadableCartMakesNoArchive() {
     PlayoutFixture fixture;
     fixture.useFixtureWall();
-    const QString zipPath = fixture.path(QStringLiteral("none.zip"));
+    const QString zipPath = fixture.Path(QStringLiteral("none.zip"));
     QString message;
     QVERIFY(!MakeTransport(1201, zipPath, false, message));
     QVERIFY(!QFileInfo::exists(zipPath));
@@ -158,7 +158,7 @@ void TestCartTransport::callersComponentIsKept() {
     zip->Comment = QStringLiteral("left from an earlier archive");
     ZipComponent* held = zip.get();
     QString message;
-    QVERIFY(CreateCartTransportFile(1, fixture.path(QStringLiteral("a.zip")), zip, QString(), true,
+    QVERIFY(CreateCartTransportFile(1, fixture.Path(QStringLiteral("a.zip")), zip, QString(), true,
                                     message));
     QCOMPARE(zip.get(), held);
     QCOMPARE(zip->ResultCode, 0);

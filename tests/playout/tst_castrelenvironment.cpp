@@ -208,7 +208,7 @@ void TestCastrelEnvironment::dataLocationFromChosenIni() {
 
 void TestCastrelEnvironment::dataDirectoriesCreated() {
     PlayoutFixture fixture;
-    const QString data = fixture.path(QStringLiteral("d/playout/data"));
+    const QString data = fixture.Path(QStringLiteral("d/playout/data"));
     QVERIFY(QDir().mkpath(data + QStringLiteral("/users"))); // found whatever its case
 
     CreateCastrelDataDirectories(QStringLiteral("D:\\Playout\\Data"));
@@ -223,16 +223,16 @@ void TestCastrelEnvironment::dataDirectoriesCreated() {
 
 void TestCastrelEnvironment::dataDirectoriesStopAtUsers() {
     PlayoutFixture fixture;
-    const QString data = fixture.path(QStringLiteral("d/playout/data"));
-    PlayoutFixture::writeAll(data + QStringLiteral("/USERS"), "a file in the way");
+    const QString data = fixture.Path(QStringLiteral("d/playout/data"));
+    PlayoutFixture::WriteFile(data + QStringLiteral("/USERS"), "a file in the way");
     CreateCastrelDataDirectories(QStringLiteral("D:\\Playout\\Data"));
     QVERIFY(Folders(data).isEmpty());
 }
 
 void TestCastrelEnvironment::dataDirectoryFailureReportedAndGoesOn() {
     PlayoutFixture fixture;
-    const QString data = fixture.path(QStringLiteral("d/playout/data"));
-    PlayoutFixture::writeAll(data + QStringLiteral("/Logs"), "a file in the way");
+    const QString data = fixture.Path(QStringLiteral("d/playout/data"));
+    PlayoutFixture::WriteFile(data + QStringLiteral("/Logs"), "a file in the way");
     CreateCastrelDataDirectories(QStringLiteral("D:\\Playout\\Data"));
     QCOMPARE(Folders(data), (QStringList{"Commands", "SCHEDULE", "Scripts", "USERS"}));
     QCOMPARE(fixture.prompter.messages.size(), 1);

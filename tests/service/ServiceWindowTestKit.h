@@ -49,12 +49,11 @@ inline void SetOutputCount(int serviceNumber, qint32 kind, int count) {
 }
 
 // A service test environment (private root, settings store, log, manual
-// clock at its default time, factory of journalling fake outputs) with a
-// prompter that queues the test's answers.
+// clock at its default time, factory of journalling fake outputs, a prompter
+// that queues the test's answers).
 class Environment : public ServiceTestEnvironment {
 public:
-    Environment() : ServiceTestEnvironment(ManualClock().now()) { Prompter::setCurrent(&prompter); }
-    ~Environment() { Prompter::setCurrent(nullptr); }
+    Environment() : ServiceTestEnvironment(ManualClock().now()) {}
 
     // The fake output of that name (the newest one when the name repeats).
     FakeOutput* Made(const QString& name) const {
@@ -66,8 +65,6 @@ public:
     }
     // Journal lines that equal `line`.
     int Count(const QString& line) const { return int(journal.count(line)); }
-
-    FakePrompter prompter;
 };
 
 class FakeMainWindow : public MainWindowLink {

@@ -179,7 +179,7 @@ void TestCartEnrichment::notesFiles() {
     ItemMessageFixture f;
     for (const QString& entry : files) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        PlayoutFixture::writeAll(f.playout.carts(entry.left(eq)), entry.mid(eq + 1).toLatin1());
+        PlayoutFixture::WriteFile(f.playout.carts(entry.left(eq)), entry.mid(eq + 1).toLatin1());
     }
     CompareFields(*f.Parse(QStringLiteral("CartNumber=%1").arg(cart)), fields);
 }
@@ -188,7 +188,7 @@ void TestCartEnrichment::notesFileThatLoadsInNeitherKindFallsBackToText() {
     ItemMessageFixture f;
     DamagedFileBox box(QStringLiteral("CST00003.RTF"));
     f.window.SetCartInfoBox(&box);
-    PlayoutFixture::writeAll(f.playout.carts(QStringLiteral("CST00003.TXT")), "From text");
+    PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00003.TXT")), "From text");
     CompareFields(*f.Parse(QStringLiteral("CartNumber=3")), {"Notes=From text"});
 
     // Without a text file the fields keep what they held.
@@ -201,7 +201,7 @@ void TestCartEnrichment::notesFileThatLoadsInNeitherKindFallsBackToText() {
 
 void TestCartEnrichment::picturesStopAtTheFirstGap() {
     ItemMessageFixture f;
-    PlayoutFixture::writeAll(f.playout.carts(QStringLiteral("CST00003-4.JPG")), "jpg");
+    PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00003-4.JPG")), "jpg");
     QCOMPARE(f.Parse(QStringLiteral("CartNumber=3"))->NumberPictures(), qint16(2));
     QVERIFY(QFile::remove(f.playout.carts(QStringLiteral("CST00003-2.JPG"))));
     QCOMPARE(f.Parse(QStringLiteral("CartNumber=3"))->NumberPictures(), qint16(1));
@@ -255,7 +255,7 @@ void TestCartEnrichment::copyrightSection() {
     QFETCH(QStringList, fields);
     ItemMessageFixture f;
     if (!inf.isEmpty())
-        PlayoutFixture::writeAll(f.playout.carts(QStringLiteral("CST00007.INF")), inf.toLatin1());
+        PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00007.INF")), inf.toLatin1());
     clsZNTItemInfo item;
     item.CopyrightComposer = QStringLiteral("Old");
     item.CopyrightMusicTitle = QStringLiteral("Old");
@@ -282,15 +282,15 @@ void TestCartEnrichment::itemDataValues() {
     QFETCH(QString, inf);
     QFETCH(QStringList, fields);
     ItemMessageFixture f;
-    PlayoutFixture::writeAll(f.playout.carts(QStringLiteral("CST00003.INF")), inf.toLatin1());
+    PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00003.INF")), inf.toLatin1());
     CompareFields(*f.Parse(QStringLiteral("CartNumber=3")), fields);
 }
 
 void TestCartEnrichment::customFieldsOnlyInTheShortForm() {
     ItemMessageFixture f;
-    PlayoutFixture::writeAll(f.playout.carts(QStringLiteral("CST00003.INF")),
-                             "[Other]\r\nCustomField1=One\r\nCustomField2=Two{22}\r\n"
-                             "CustomField3=Three\r\n");
+    PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00003.INF")),
+                              "[Other]\r\nCustomField1=One\r\nCustomField2=Two{22}\r\n"
+                              "CustomField3=Three\r\n");
     CompareFields(*f.Parse(QStringLiteral("CartNumber=3")),
                   {"CustomField1=", "CustomField2=", "CustomField3="});
     CompareFields(*f.Parse(QStringLiteral("SerVer=3.005011 HDRef=3")),

@@ -137,9 +137,9 @@ void TestItemMessageShortForm::nestedSerialisationPassKeysWin() {
 
 void TestItemMessageShortForm::customFieldsOverrideTheCartsItemData() {
     ItemMessageFixture f(m_playout.get());
-    PlayoutFixture::writeAll(f.playout.carts(QStringLiteral("CST00003.INF")),
-                             "[Other]\r\nCustomField1=Cart1\r\nCustomField2=Cart2\r\n"
-                             "CustomField3=Cart3\r\n");
+    PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00003.INF")),
+                              "[Other]\r\nCustomField1=Cart1\r\nCustomField2=Cart2\r\n"
+                              "CustomField3=Cart3\r\n");
     const ItemInfoPtr item =
         f.Parse(Version + QStringLiteral("HDRef=3 CField1=Message CField3=Outer "
                                          "HDItem.Serialisation=CField3=Nested"));

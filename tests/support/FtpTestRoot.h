@@ -1,19 +1,21 @@
 #pragma once
 
 #include "FtpTestServer.h"
+#include "TestInstallation.h"
 #include "platform/ftp/FtpSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
-// A temporary folder (the installation root), a real FTP server serving its
-// "root" folder, and helpers that look at that folder directly.
-struct FtpTestRoot {
-    QTemporaryDir dir;
-    FtpTestServer server{dir.filePath("root"), dir.filePath("server.log")};
+// A test installation (the system's clock, the program log off), a real FTP
+// server serving its "root" folder, and helpers that look at that folder
+// directly.
+struct FtpTestRoot : TestInstallation {
+    FtpTestRoot() : TestInstallation(TestInstallationOptions().SystemClock().LogOff()) {}
+
+    FtpTestServer server{Path("root"), Path("server.log")};
 
     // A session on the server as its user; each step may take limitSeconds,
     // so that the failure cases end quickly.

@@ -10,9 +10,9 @@
 #include <memory>
 
 // What every service test needs: a private installation root with its own
-// settings store and program log (every line written), a manual clock, and a
-// factory whose kinds make journalling fake outputs named after the kind and
-// a running number ("Web1", "Serial2", ...).
+// settings store and program log (every line written), a manual clock, a fake
+// prompter, and a factory whose kinds make journalling fake outputs named
+// after the kind and a running number ("Web1", "Serial2", ...).
 class ServiceTestEnvironment : public TestInstallation {
 public:
     explicit ServiceTestEnvironment(const QDateTime& now = QDateTime(QDate(2024, 1, 31),

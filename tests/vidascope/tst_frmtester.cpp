@@ -50,7 +50,7 @@ private:
 
     void storeHistory(const QStringList& urls) {
         for (int i = 0; i < urls.size(); ++i)
-            QVERIFY(m_home->Store().writeString(HKEY_LOCAL_MACHINE, UrlHistory::RegistryKey,
+            QVERIFY(m_home->store().writeString(HKEY_LOCAL_MACHINE, UrlHistory::RegistryKey,
                                                 UrlHistory::ValueName(i + 1), urls.at(i)));
     }
     static QStringList listed(const QComboBox* box) {

@@ -14,7 +14,7 @@ private:
     std::unique_ptr<VidascopeTestHome> m_home;
 
     void storeValue(int number, const QString& text) {
-        QVERIFY(m_home->Store().writeString(HKEY_LOCAL_MACHINE, UrlHistory::RegistryKey,
+        QVERIFY(m_home->store().writeString(HKEY_LOCAL_MACHINE, UrlHistory::RegistryKey,
                                             UrlHistory::ValueName(number), text));
     }
     QString storedValue(int number) const {
@@ -140,7 +140,7 @@ private slots:
         UrlHistory history;
         history.Append("http://a");
         QVERIFY(!history.Store());
-        SettingsStore::setInstance(&m_home->Store());
+        SettingsStore::setInstance(&m_home->store());
     }
 };
 

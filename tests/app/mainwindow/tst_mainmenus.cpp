@@ -64,7 +64,7 @@ void TestMainMenus::addServiceOpensTheNewServiceSettings() {
     QVERIFY(m.main->height() >= heightBefore);
     QCOMPARE(m.main->mdiArea()->activeSubWindow()->widget()->windowTitle(),
              QStringLiteral("Service 4"));
-    const QStringList log = m.app.logLines();
+    const QStringList log = m.app.LogLines();
     const QStringList steps{
         QStringLiteral("Incrementing NumberServices"), QStringLiteral("Loading New Service info"),
         QStringLiteral("Displaying New Service"), QStringLiteral("Editing New Service")};

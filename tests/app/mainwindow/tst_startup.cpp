@@ -100,7 +100,7 @@ QStringList FullStartUp(int found) {
 
 // The playout INI names a cart folder that is not there.
 void PointCartsNowhere(AppFixture& app) {
-    QFile ini(app.path(QStringLiteral("windows/castrel.ini")));
+    QFile ini(app.Path(QStringLiteral("windows/castrel.ini")));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll().replace("D:\\Playout\\Carts", "D:\\Nowhere");
     ini.close();
@@ -116,7 +116,7 @@ void TestStartUp::withoutPlayoutData() {
 
     QVERIFY(main.Load(QStringLiteral("/DEBUG")));
 
-    QCOMPARE(app.logLines(), FullStartUp(1));
+    QCOMPARE(app.LogLines(), FullStartUp(1));
     QCOMPARE(app.splashTexts, QStringList{QStringLiteral("Initialising settings..")});
     QVERIFY(app.prompter.messages.isEmpty());
     QCOMPARE(CastrelDataLocation, QString());
@@ -137,7 +137,7 @@ void TestStartUp::audioWallConnects() {
 
     QVERIFY(main.Load(QStringLiteral("/DEBUG")));
 
-    QCOMPARE(StartUpLines(app.logLines()), FullStartUp(1));
+    QCOMPARE(StartUpLines(app.LogLines()), FullStartUp(1));
     QCOMPARE(app.splashTexts, (QStringList{QStringLiteral("Initialising settings.."),
                                            QStringLiteral("Getting Castrel Audio Information..")}));
     QCOMPARE(CastrelDataLocation, QStringLiteral("D:\\Playout\\Data"));
@@ -161,7 +161,7 @@ void TestStartUp::audioWallFailsTwice() {
              QStringLiteral("You must set the File and Audio locations"));
     QCOMPARE(app.prompter.lastMessage().icon, PromptIcon::Exclamation);
     QCOMPARE(app.prompter.lastMessage().buttons, PromptButtons::Ok);
-    QCOMPARE(StartUpLines(app.logLines()),
+    QCOMPARE(StartUpLines(app.LogLines()),
              (kChecks + QStringList{QStringLiteral("Loading Splash Screen"),
                                     QStringLiteral("Initialing Global Variables")}));
     QCOMPARE(app.splashTexts.last(), QStringLiteral("Getting Castrel Audio Information.."));
@@ -184,7 +184,7 @@ void TestStartUp::fileLocationsMendTheAudioWall() {
     QCOMPARE(app.events.first(), QStringLiteral("file locations"));
     QVERIFY(!app.prompter.texts().contains(
         QStringLiteral("You must set the File and Audio locations")));
-    QCOMPARE(StartUpLines(app.logLines()), FullStartUp(1));
+    QCOMPARE(StartUpLines(app.LogLines()), FullStartUp(1));
 }
 
 void TestStartUp::cancelledConfigurationChooser() {
@@ -198,7 +198,7 @@ void TestStartUp::cancelledConfigurationChooser() {
 
     QCOMPARE(app.chooserShown, 1);
     QVERIFY(app.prompter.messages.isEmpty());
-    QCOMPARE(app.logLines(),
+    QCOMPARE(app.LogLines(),
              (kChecks + QStringList{QStringLiteral("Loading Splash Screen"),
                                     QStringLiteral("Initialing Global Variables")}));
     QVERIFY(!main.isVisible());
@@ -237,7 +237,7 @@ void TestStartUp::secondCopyEnds() {
 
     QVERIFY(!main.Load(QStringLiteral("/DEBUG")));
 
-    QCOMPARE(app.logLines(),
+    QCOMPARE(app.LogLines(),
              kChecks + QStringList{QStringLiteral("Previous Instance found - exiting")});
     QVERIFY(app.prompter.messages.isEmpty());
     QVERIFY(app.splashTexts.isEmpty());
@@ -284,7 +284,7 @@ void TestStartUp::numberOfServices() {
 
     QVERIFY(main.Load(QStringLiteral("/DEBUG")));
 
-    QCOMPARE(app.logLines(), FullStartUp(found));
+    QCOMPARE(app.LogLines(), FullStartUp(found));
     QCOMPARE(main.NumberServices, windows);
     QCOMPARE(int(main.Services.size()), windows);
     QCOMPARE(main.mnuRemoveService->isEnabled(), windows > 1);
@@ -309,7 +309,7 @@ void TestStartUp::switchesInAnyLetterCase() {
 
     QCOMPARE(LogLevel, 10);
     QVERIFY(PreserveTempFiles);
-    QVERIFY(!app.logLines().isEmpty());
+    QVERIFY(!app.LogLines().isEmpty());
 }
 
 void TestStartUp::minimisedWithoutTray() {
@@ -346,7 +346,7 @@ void TestStartUp::helpItemsFollowTheHelpFile() {
     for (const bool present : {false, true}) {
         AppFixture app;
         if (present) {
-            QFile help(app.path(QStringLiteral("ZNT.CHM")));
+            QFile help(app.Path(QStringLiteral("ZNT.CHM")));
             QVERIFY(help.open(QIODevice::WriteOnly));
             help.write("help");
         }
@@ -420,7 +420,7 @@ void TestStartUp::programServiceWindows() {
         QCOMPARE(window->ServiceNumber(), qint16(i + 1));
         QVERIFY(subs[i]->isVisible());
     }
-    QVERIFY(app.logLines().contains(QStringLiteral("Service 3 load complete")));
+    QVERIFY(app.LogLines().contains(QStringLiteral("Service 3 load complete")));
 
     app.prompter.queueAnswer(PromptAnswer::Yes);
     main.close();

@@ -95,15 +95,15 @@ public:
         useFixtureWall();
         CastrelDataLocation = QStringLiteral("D:\\Playout\\Data");
         QDir().mkpath(data(QStringLiteral("LOGS")));
-        QDir().mkpath(path(QStringLiteral("out")));
+        QDir().mkpath(Path(QStringLiteral("out")));
         ProgramVersion::ProductName = QStringLiteral("Tolvane Zentrix");
     }
     QString data(const QString& name) const {
-        return path(QStringLiteral("d/playout/data/") + name);
+        return Path(QStringLiteral("d/playout/data/") + name);
     }
     void touch(const QString& file, const QByteArray& bytes = {}) {
         QDir().mkpath(QFileInfo(file).path());
-        writeAll(file, bytes);
+        WriteFile(file, bytes);
     }
     // A window ready for a job: reason, identifier and sender given.
     std::unique_ptr<frmSupportFile> window() {
@@ -118,7 +118,7 @@ public:
         };
         return w;
     }
-    QString saveTo = path(QStringLiteral("out/support.zip"));
+    QString saveTo = Path(QStringLiteral("out/support.zip"));
     int saveAsked = 0;
 };
 
@@ -390,7 +390,7 @@ void TestSupportFile::cancelledDetailsMakeNothing() {
 
 void TestSupportFile::saveFailureIsReported() {
     SupportFixture fixture;
-    fixture.saveTo = fixture.path(QStringLiteral("no/such/folder/support.zip"));
+    fixture.saveTo = fixture.Path(QStringLiteral("no/such/folder/support.zip"));
     auto window = fixture.window();
     window->MakeFile();
     QCOMPARE(fixture.saveAsked, 1);
@@ -454,7 +454,7 @@ void TestSupportFile::uploadAnswers() {
     QFETCH(bool, saved);
     QFETCH(QString, lastEmail);
     SupportFixture fixture;
-    HttpTestServer service(fixture.path(QStringLiteral("service")));
+    HttpTestServer service(fixture.Path(QStringLiteral("service")));
     QVERIFY(service.start());
     service.setAnswerStatuses(statuses);
     SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(service.port()));
@@ -555,7 +555,7 @@ void TestSupportFile::stopCancelsTheUpload() {
 
 void TestSupportFile::largeFileAsksBeforeSending() {
     SupportFixture fixture;
-    HttpTestServer service(fixture.path(QStringLiteral("service")));
+    HttpTestServer service(fixture.Path(QStringLiteral("service")));
     QVERIFY(service.start());
     SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(service.port()));
     // Random bytes do not shrink in the archive.

@@ -158,8 +158,6 @@ private:
 
 void TestFtpSession::init() {
     m_fixture = std::make_unique<Fixture>();
-    QVERIFY(m_fixture->dir.isValid());
-    qputenv("TOLVANE_HOME", m_fixture->dir.path().toUtf8());
     QVERIFY2(m_fixture->server.start(), "the FTP test server did not start");
 }
 
@@ -589,7 +587,7 @@ void TestFtpSession::callsOnAClosedSessionFail() {
 }
 
 void TestFtpSession::proxyTunnelsTheSession() {
-    ConnectProxy proxy(m_fixture->dir.path());
+    ConnectProxy proxy(m_fixture->Path());
     QVERIFY2(proxy.start(), "the proxy did not start");
 
     FtpSessionSettings settings = m_fixture->settings();

@@ -1,8 +1,7 @@
-#include "platform/SettingsStore.h"
+#include "TestInstallation.h"
 #include "platform/serial/SerialLineSettings.h"
 #include "platform/serial/SerialPortPaths.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -21,26 +20,24 @@ private slots:
     void portNumbersMapToDevicePaths();
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<TestInstallation> m_installation;
 };
 
 void TestSerialLineSettings::initTestCase() {
-    QVERIFY(m_home.isValid());
-    qputenv("TOLVANE_HOME", QFile::encodeName(m_home.path()));
-    m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
-    SettingsStore::setInstance(m_store.get());
+    m_installation =
+        std::make_unique<TestInstallation>(TestInstallationOptions().SystemClock().LogOff());
+    SettingsStore& store = m_installation->store();
     const QString key = QStringLiteral("Software\\Tolvane\\SerialPorts");
-    QVERIFY(m_store->writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("COM3"),
-                                 QStringLiteral("/dev/ttyUSB0")));
-    QVERIFY(m_store->writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("com4"),
-                                 QStringLiteral(" /dev/serial/by-id/rds ")));
-    QVERIFY(m_store->writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("COM5"), QString()));
-    QVERIFY(m_store->writeDWord(HKEY_LOCAL_MACHINE, key, QStringLiteral("COM6"), 7));
+    QVERIFY(store.writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("COM3"),
+                              QStringLiteral("/dev/ttyUSB0")));
+    QVERIFY(store.writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("com4"),
+                              QStringLiteral(" /dev/serial/by-id/rds ")));
+    QVERIFY(store.writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("COM5"), QString()));
+    QVERIFY(store.writeDWord(HKEY_LOCAL_MACHINE, key, QStringLiteral("COM6"), 7));
 }
 
 void TestSerialLineSettings::cleanupTestCase() {
-    SettingsStore::setInstance(nullptr);
+    m_installation.reset();
 }
 
 void TestSerialLineSettings::parsesValidTexts_data() {

@@ -1,12 +1,11 @@
 #include "PtyPair.h"
+#include "TestInstallation.h"
 
-#include "platform/SettingsStore.h"
 #include "platform/serial/SerialCommEvents.h"
 #include "platform/serial/SerialPortControl.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -51,27 +50,24 @@ private slots:
 private:
     bool openOnPty(SerialPortControl& control);
 
-    QTemporaryDir m_home;
-    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<TestInstallation> m_installation;
     std::unique_ptr<PtyPair> m_pty;
 };
 
 void TestSerialPortControl::initTestCase() {
-    QVERIFY(m_home.isValid());
-    qputenv("TOLVANE_HOME", QFile::encodeName(m_home.path()));
-    m_store = std::make_unique<SettingsStore>(m_home.filePath(QStringLiteral("settings.db")));
-    SettingsStore::setInstance(m_store.get());
+    m_installation =
+        std::make_unique<TestInstallation>(TestInstallationOptions().SystemClock().LogOff());
 }
 
 void TestSerialPortControl::cleanupTestCase() {
-    SettingsStore::setInstance(nullptr);
+    m_installation.reset();
 }
 
 void TestSerialPortControl::init() {
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isOpen());
-    QVERIFY(m_store->writeString(HKEY_LOCAL_MACHINE, kPortsKey,
-                                 QStringLiteral("COM%1").arg(kPtyPort), m_pty->slavePath()));
+    QVERIFY(m_installation->store().writeString(
+        HKEY_LOCAL_MACHINE, kPortsKey, QStringLiteral("COM%1").arg(kPtyPort), m_pty->slavePath()));
 }
 
 void TestSerialPortControl::cleanup() {
@@ -257,8 +253,9 @@ void TestSerialPortControl::refusedCallsGiveErrorNumbers() {
         QVERIFY(control.setSettings(QStringLiteral("9600,e,7,1")));
         result = control.setPortOpen(true);
     } else if (what == "missing") {
-        QVERIFY(m_store->writeString(HKEY_LOCAL_MACHINE, kPortsKey, QStringLiteral("COM9"),
-                                     m_home.filePath(QStringLiteral("no-such-device"))));
+        QVERIFY(m_installation->store().writeString(
+            HKEY_LOCAL_MACHINE, kPortsKey, QStringLiteral("COM9"),
+            m_installation->Path(QStringLiteral("no-such-device"))));
         QVERIFY(control.setCommPort(9));
         result = control.setPortOpen(true);
         QVERIFY(control.ErrorDescription().contains(QStringLiteral("no-such-device")));

@@ -104,8 +104,8 @@ void TestFileLocations::okStoresEverything() {
     QCOMPARE(IniValue(QStringLiteral("Schedules")), QStringLiteral("D:\\Playout\\Data\\SCHEDULE"));
     QCOMPARE(IniValue(QStringLiteral("Logs")), QStringLiteral("D:\\Playout\\Data\\LOGS"));
     // The standard data folders, and the wall's size from its settings file.
-    QVERIFY(FolderExists(fixture.path(QStringLiteral("d/playout/data/USERS"))));
-    QVERIFY(FolderExists(fixture.path(QStringLiteral("d/playout/data/Scripts"))));
+    QVERIFY(FolderExists(fixture.Path(QStringLiteral("d/playout/data/USERS"))));
+    QVERIFY(FolderExists(fixture.Path(QStringLiteral("d/playout/data/Scripts"))));
     QCOMPARE(NoCarts, 1200);
     QVERIFY(fixture.prompter.messages.isEmpty());
 }
@@ -127,9 +127,9 @@ void TestFileLocations::okNormalisesFolders() {
     PlayoutFixture fixture;
     CastrelIniPath = QStringLiteral("castrel.ini");
     if (typed.startsWith(QLatin1String("LOCAL")))
-        typed.replace(QStringLiteral("LOCAL"), fixture.path(QStringLiteral("x")));
+        typed.replace(QStringLiteral("LOCAL"), fixture.Path(QStringLiteral("x")));
     if (stored.startsWith(QLatin1String("LOCAL")))
-        stored.replace(QStringLiteral("LOCAL"), fixture.path(QStringLiteral("x")));
+        stored.replace(QStringLiteral("LOCAL"), fixture.Path(QStringLiteral("x")));
     frmFileLocations dialog;
     dialog.txtCartLocations[1]->setText(typed);
 
@@ -153,7 +153,7 @@ void TestFileLocations::sharedMissingFolderCreatedOnce() {
 
     dialog.cmdDone_Click();
 
-    QVERIFY(FolderExists(fixture.path(QStringLiteral("d/New/Wall"))));
+    QVERIFY(FolderExists(fixture.Path(QStringLiteral("d/New/Wall"))));
     QCOMPARE(CartPart[3].State, 1);
     QCOMPARE(CartPart[4].State, 1);
     QCOMPARE(CartPart[5].State, 2);
@@ -166,7 +166,7 @@ void TestFileLocations::escapeChangesNothing() {
     CastrelDataLocation = QStringLiteral("D:\\Before");
     CartPart[1].Directory = QStringLiteral("D:\\Playout\\Carts");
     const QByteArray iniBefore =
-        PlayoutFixture::readAll(fixture.path(QStringLiteral("windows/castrel.ini")));
+        PlayoutFixture::ReadFile(fixture.Path(QStringLiteral("windows/castrel.ini")));
     frmFileLocations dialog;
     dialog.show();
     dialog.txtDataLocation->setText(QStringLiteral("D:\\After"));
@@ -178,7 +178,7 @@ void TestFileLocations::escapeChangesNothing() {
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(CastrelDataLocation, QStringLiteral("D:\\Before"));
     QCOMPARE(CartPart[1].Directory, QStringLiteral("D:\\Playout\\Carts"));
-    QCOMPARE(PlayoutFixture::readAll(fixture.path(QStringLiteral("windows/castrel.ini"))),
+    QCOMPARE(PlayoutFixture::ReadFile(fixture.Path(QStringLiteral("windows/castrel.ini"))),
              iniBefore);
 }
 
@@ -188,7 +188,7 @@ void TestFileLocations::failedIniWriteKeepsDialogOpen() {
     CartPart[1].Directory = QStringLiteral("D:\\Playout\\Carts");
     CartPart[1].State = 1;
     frmFileLocations dialog;
-    dialog.IniFile = fixture.path(QStringLiteral("no-such-folder/castrel.ini"));
+    dialog.IniFile = fixture.Path(QStringLiteral("no-such-folder/castrel.ini"));
     dialog.show();
     dialog.txtDataLocation->setText(QStringLiteral("D:\\After"));
     dialog.txtCartLocations[1]->setText(QStringLiteral("D:\\Playout\\Carts2"));

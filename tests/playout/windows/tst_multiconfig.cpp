@@ -94,7 +94,7 @@ void Answer(frmMultiConfig& chooser, QList<std::optional<QString>> answers,
 
 void TestMultiConfig::missingListEntersStandardFile() {
     PlayoutFixture fixture;
-    QFile::remove(fixture.path(QStringLiteral("windows/castrel.ini")));
+    QFile::remove(fixture.Path(QStringLiteral("windows/castrel.ini")));
     frmMultiConfig chooser(kKey, QStringLiteral("castrel.ini"));
 
     QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini"));
@@ -243,7 +243,7 @@ void TestMultiConfig::copyCancelled() {
     chooser.mnuCopyConfig->trigger();
 
     QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini"));
-    QVERIFY(!QFile::exists(fixture.path(QStringLiteral("windows/Fresh.ini"))));
+    QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("windows/Fresh.ini"))));
 }
 
 void TestMultiConfig::renameWritesDescription() {
@@ -277,8 +277,8 @@ void TestMultiConfig::deleteRemovesFileAndEntry() {
              QStringLiteral("Are you sure you want to delete the Test Configuration Set?"));
     QCOMPARE(fixture.prompter.lastMessage().buttons, PromptButtons::YesNo);
     QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini  mytest.ini"));
-    QVERIFY(!QFile::exists(fixture.path(QStringLiteral("windows/test.ini"))));
-    QVERIFY(QFile::exists(fixture.path(QStringLiteral("windows/mytest.ini"))));
+    QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("windows/test.ini"))));
+    QVERIFY(QFile::exists(fixture.Path(QStringLiteral("windows/mytest.ini"))));
     QCOMPARE(Keys(chooser),
              (QStringList{QStringLiteral("castrel.ini"), QStringLiteral("mytest.ini")}));
 }
@@ -293,7 +293,7 @@ void TestMultiConfig::deleteAnsweredNo() {
     chooser.mnuDeleteConfig->trigger();
 
     QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini studio2.ini"));
-    QVERIFY(QFile::exists(fixture.path(QStringLiteral("windows/studio2.ini"))));
+    QVERIFY(QFile::exists(fixture.Path(QStringLiteral("windows/studio2.ini"))));
 }
 
 void TestMultiConfig::deleteLastSetRefused() {
@@ -319,9 +319,9 @@ void TestMultiConfig::deleteLeavesFilesOutsideTheIniFolder_data() {
 void TestMultiConfig::deleteLeavesFilesOutsideTheIniFolder() {
     QFETCH(QString, key);
     PlayoutFixture fixture;
-    const QString outside = fixture.path(QStringLiteral("outside.ini"));
-    PlayoutFixture::writeAll(outside, "[General]\r\nConfigName=Outside\r\n");
-    key.replace(QStringLiteral("LOCAL"), fixture.path(QString()).chopped(1));
+    const QString outside = fixture.Path(QStringLiteral("outside.ini"));
+    PlayoutFixture::WriteFile(outside, "[General]\r\nConfigName=Outside\r\n");
+    key.replace(QStringLiteral("LOCAL"), fixture.Path());
     SetConfigFiles(QStringLiteral("castrel.ini ") + key);
     frmMultiConfig chooser(kKey, QString());
     Select(chooser, 1);
