@@ -59,16 +59,26 @@ int GridView::LastVisibleColumn() const {
 
 int GridView::NeededWidth(int col) const {
     const GridData& data = *m_data;
-    const QFontMetrics cells = fontMetrics();
     const int cellMargin =
         2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
     int needed = 0;
     for (int row = 1; row < data.Rows(); ++row)
-        needed = std::max(needed, cells.horizontalAdvance(data.TextMatrix(row, col)) + cellMargin);
+        needed = std::max(needed, CellTextWidth(data.TextMatrix(row, col)) + cellMargin);
     const QFontMetrics header = horizontalHeader()->fontMetrics();
     const int headerMargin =
         2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 2;
     return std::max(needed, header.horizontalAdvance(data.TextMatrix(0, col)) + headerMargin);
+}
+
+int GridView::CellTextWidth(const QString& text) const {
+    if (const auto known = m_cellWidths.constFind(text); known != m_cellWidths.cend())
+        return *known;
+    // Bounded: item names change all day long.
+    if (m_cellWidths.size() >= 4096)
+        m_cellWidths.clear();
+    const int width = fontMetrics().horizontalAdvance(text);
+    m_cellWidths.insert(text, width);
+    return width;
 }
 
 void GridView::ShowColumns() {
@@ -217,6 +227,8 @@ void GridView::showEvent(QShowEvent* event) {
 
 void GridView::changeEvent(QEvent* event) {
     QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_cellWidths.clear();
     if (event->type() == QEvent::FontChange && m_data) {
         SizeRows();
         Refresh();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QTableWidget>
 
@@ -60,8 +61,13 @@ private:
     void SizeRows();
     int LastVisibleColumn() const;
     void TakeUserSelection(int row, int col);
+    int CellTextWidth(const QString& text) const;
 
     QPointer<GridData> m_data;
+    // Cell text widths in the grid's font: a grid shows mostly the same
+    // texts from one refresh to the next, and measuring text is the costly
+    // part of sizing the columns. Emptied when the font or style changes.
+    mutable QHash<QString, int> m_cellWidths;
     bool m_refreshing = false;
     quint64 m_topRowRequestsShown = 0;
     // A data row to scroll to the top once the grid can show it.
