@@ -33,13 +33,15 @@ qint32 OpenFile(QFile& file, QIODevice::OpenMode mode) {
 
 // Look-ups only read: a list file in a folder shared read-only opens too. A
 // missing file is created first, which needs write access to its folder.
+// Reads are unbuffered, so each one sees the file as the playout system has
+// just written it.
 qint32 OpenForLookups(QFile& file) {
     if (!file.exists()) {
         if (const qint32 error = OpenFile(file, QIODevice::ReadWrite))
             return error;
         file.close();
     }
-    return OpenFile(file, QIODevice::ReadOnly);
+    return OpenFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {

@@ -19,6 +19,8 @@ private slots:
     void missingListAsksBeforeCreating();
     void declinedListIsNotCreatedBySilentConnect();
     void listThatCannotBeOpenedFailsThePart();
+    void lookupReadsTheListAsItIsNow_data();
+    void lookupReadsTheListAsItIsNow();
     void readOnlyListsServeLookups();
     void shortReadOnlyListFailsOnlyTheFillUp();
     void shortListIsFilledUp_data();
@@ -41,6 +43,21 @@ QByteArray RecordAt(const QString& file, qint64 record) {
     QByteArray bytes;
     CartListFiles::readRecordOf(file, record, bytes);
     return bytes;
+}
+
+// A cart record with this first title line, as the playout system writes it.
+QByteArray TitledRecord(const QString& title) {
+    CartInfo info = BlankCartInfo;
+    info.Title1 = FitCartTitle(title);
+    info.Length = 10;
+    return ConvertCartInfoToListRecord(info).toBytes();
+}
+
+// The first title line of cart n as a lookup gives it.
+QString TitleOf(qint32 n) {
+    CartInfo info;
+    GetCartInfo(info, n);
+    return info.Title1.trimmed();
 }
 
 } // namespace
@@ -218,6 +235,33 @@ void TestCartStore::listThatCannotBeOpenedFailsThePart() {
     QCOMPARE(fixture.prompter.messages.size(), 2);
     QVERIFY(fixture.prompter.lastMessage().text.startsWith(
         QStringLiteral("There was a problem opening part 2 of the Audio Wall list file")));
+}
+
+// Each lookup reads the list file as it is on disk now: a record the playout
+// system rewrote after a lookup near it reads new.
+void TestCartStore::lookupReadsTheListAsItIsNow_data() {
+    QTest::addColumn<int>("lookedUp");
+    QTest::addColumn<int>("rewritten");
+    QTest::newRow("a nearby cart") << 1 << 3;
+    QTest::newRow("fifty carts on") << 2 << 52;
+}
+
+void TestCartStore::lookupReadsTheListAsItIsNow() {
+    QFETCH(int, lookedUp);
+    QFETCH(int, rewritten);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    CompleteTheLists(fixture);
+    const QString list1 = fixture.carts(QStringLiteral("CARTS1.LST"));
+    QCOMPARE(CartListFiles::writeRecordOf(list1, rewritten, TitledRecord(QStringLiteral("Old"))),
+             0);
+    QCOMPARE(ConnectAudioWall(0, true), false);
+
+    CartInfo info;
+    QCOMPARE(GetCartInfo(info, lookedUp), 0);
+    QCOMPARE(CartListFiles::writeRecordOf(list1, rewritten, TitledRecord(QStringLiteral("New"))),
+             0);
+    QCOMPARE(TitleOf(rewritten), QStringLiteral("New"));
 }
 
 // A cart folder shared read-only (the normal case on a playout machine):
