@@ -16,11 +16,14 @@ std::map<qint32, std::unique_ptr<QFile>>& Files() {
     return files;
 }
 
-qint32 NextFreeNumber() {
-    qint32 n = 1;
-    while (Files().count(n))
-        ++n;
-    return n;
+// A number is never handed out twice: its holder keeps it after a failed
+// open or a close, and closes or reopens under it later.
+qint32 NewNumber() {
+    static qint32 last = 0;
+    do {
+        ++last;
+    } while (Files().count(last));
+    return last;
 }
 
 qint32 OpenFile(QFile& file, QIODevice::OpenMode mode) {
@@ -90,7 +93,7 @@ namespace CartListFiles {
 
 qint32 open(const QString& localPath, qint32& fileNumber) {
     if (fileNumber <= 0)
-        fileNumber = NextFreeNumber();
+        fileNumber = NewNumber();
     close(fileNumber);
     auto file = std::make_unique<QFile>(localPath);
     const qint32 error = OpenForLookups(*file);

@@ -13,8 +13,9 @@ namespace CartListFiles {
 constexpr qint32 ErrInputPastEnd = 62;
 
 // Opens the file for reading (creating it when missing) under fileNumber; a
-// fileNumber of 0 receives a new number. Open files are read unbuffered and
-// never written: writes open the file for writing on their own.
+// fileNumber of 0 receives a number never handed out before. Open files are
+// read unbuffered and never written: writes open the file for writing on
+// their own.
 qint32 open(const QString& localPath, qint32& fileNumber);
 void close(qint32 fileNumber);
 void closeAll();

@@ -19,6 +19,8 @@ private slots:
     void missingListAsksBeforeCreating();
     void declinedListIsNotCreatedBySilentConnect();
     void listThatCannotBeOpenedFailsThePart();
+    void failedPartKeepsItsOwnFileNumber_data();
+    void failedPartKeepsItsOwnFileNumber();
     void lookupReadsTheListAsItIsNow_data();
     void lookupReadsTheListAsItIsNow();
     void readOnlyListsServeLookups();
@@ -235,6 +237,44 @@ void TestCartStore::listThatCannotBeOpenedFailsThePart() {
     QCOMPARE(fixture.prompter.messages.size(), 2);
     QVERIFY(fixture.prompter.lastMessage().text.startsWith(
         QStringLiteral("There was a problem opening part 2 of the Audio Wall list file")));
+}
+
+// A part whose list cannot be opened keeps its file number to itself, so
+// its reconnects never close another part's list, and once mended it never
+// serves its records to another part.
+void TestCartStore::failedPartKeepsItsOwnFileNumber_data() {
+    QTest::addColumn<bool>("mended");
+    QTest::addColumn<QList<int>>("carts");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("failed part looked up again")
+        << false << QList<int>{2001, 1001, 2001} << QStringList{"Cart 2001", "", "Cart 2001"};
+    QTest::newRow("failed part mended") << true << QList<int>{1001, 2001, 1001}
+                                        << QStringList{"Cart 1001", "Cart 2001", "Cart 1001"};
+}
+
+void TestCartStore::failedPartKeepsItsOwnFileNumber() {
+    QFETCH(bool, mended);
+    QFETCH(QList<int>, carts);
+    QFETCH(QStringList, titles);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    NoCarts = 3000;
+    const QString list2 = fixture.carts(QStringLiteral("Carts2.lst"));
+    QVERIFY(QDir().mkpath(list2)); // a folder in its place: part 2's list cannot be opened
+    PlayoutFixture::WriteFile(fixture.carts(QStringLiteral("Carts3.lst")),
+                              TitledRecord(QStringLiteral("Cart 2001")));
+    fixture.prompter.queueAnswer(PromptAnswer::Yes); // create part 2's list
+
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QCOMPARE(CartPart[2].State, 2);
+    QCOMPARE(CartPart[3].State, 1);
+    if (mended) {
+        QVERIFY(QDir(list2).removeRecursively());
+        PlayoutFixture::WriteFile(list2, TitledRecord(QStringLiteral("Cart 1001")));
+    }
+    for (int i = 0; i < carts.size(); ++i)
+        QCOMPARE(TitleOf(carts[i]), titles[i]);
+    QCOMPARE(CartPart[3].State, 1);
 }
 
 // Each lookup reads the list file as it is on disk now: a record the playout
