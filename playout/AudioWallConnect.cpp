@@ -77,14 +77,19 @@ CreateChoice AskToCreate(int p, const QString& localList, bool silent) {
     return entry.CreateDeclined ? CreateChoice::Skip : CreateChoice::Go;
 }
 
+void LogFailure(int p, const QString& what, qint32 error) {
+    WriteLog(QStringLiteral("AudioWall list file ") + CartPart[p].ListFilePath +
+                 QStringLiteral(": ") + what + QStringLiteral(" failed, error ") +
+                 QString::number(error),
+             -1);
+}
+
 void MarkFailed(int p, const QString& what, qint32 error, bool silent) {
     CartPartEntry& entry = CartPart[p];
     CartListFiles::close(entry.FileNumber);
     entry.IsOpen = false;
     entry.State = 2;
-    WriteLog(QStringLiteral("AudioWall list file ") + entry.ListFilePath + QStringLiteral(": ") +
-                 what + QStringLiteral(" failed, error ") + QString::number(error),
-             -1);
+    LogFailure(p, what, error);
     if (!silent) {
         ReportError(what + QStringLiteral(" part %1 of the Audio Wall list file:\n\n\"").arg(p) +
                         entry.ListFilePath + QLatin1Char('"'),
@@ -119,7 +124,9 @@ void OpenListFile(int p, const QString& localList, bool silent) {
     entry.IsOpen = true;
     const qint32 filled = FillUp(p, localList);
     if (filled > 0) {
-        MarkFailed(p, QStringLiteral("filling up"), filled, silent);
+        // A short list on a read-only share: the part stays connected for
+        // the records it holds; carts beyond its end read blank.
+        LogFailure(p, QStringLiteral("filling up"), filled);
     } else if (filled < 0) {
         if (const qint32 error = CartListFiles::open(localList, entry.FileNumber))
             MarkFailed(p, QStringLiteral("opening"), error, silent);

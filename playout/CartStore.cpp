@@ -52,6 +52,12 @@ qint32 ReadCartRecord(qint32 n, int part, QByteArray& bytes) {
     }
     const qint64 record = n - qint64(part - 1) * CartsPerPart;
     const qint32 error = CartListFiles::readRecord(CartPart[part].FileNumber, record, bytes);
+    if (error == CartListFiles::ErrInputPastEnd) {
+        // Beyond the end of a list that could not be filled up: the blank
+        // record that filling up would have written.
+        bytes = BlankListRecord.toBytes();
+        return 0;
+    }
     if (error != 0)
         CartPart[part].State = 2;
     return error;

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 class TestCartStore : public QObject {
     Q_OBJECT
 
@@ -24,7 +26,7 @@ private slots:
     void lookupReadsTheListAsItIsNow_data();
     void lookupReadsTheListAsItIsNow();
     void readOnlyListsServeLookups();
-    void shortReadOnlyListFailsOnlyTheFillUp();
+    void shortReadOnlyListServesTheRecordsItHolds();
     void shortListIsFilledUp_data();
     void shortListIsFilledUp();
     void lastPartHoldsTheRemainder();
@@ -55,11 +57,23 @@ QByteArray TitledRecord(const QString& title) {
     return ConvertCartInfoToListRecord(info).toBytes();
 }
 
+QByteArray TitledRecords(const QStringList& titles) {
+    QByteArray bytes;
+    for (const QString& title : titles)
+        bytes += TitledRecord(title);
+    return bytes;
+}
+
 // The first title line of cart n as a lookup gives it.
 QString TitleOf(qint32 n) {
     CartInfo info;
     GetCartInfo(info, n);
     return info.Title1.trimmed();
+}
+
+int LinesContaining(const QStringList& lines, const QString& text) {
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& line) { return line.contains(text); }));
 }
 
 } // namespace
@@ -337,28 +351,56 @@ void TestCartStore::readOnlyListsServeLookups() {
     QCOMPARE(PlayoutFixture::ReadFile(list2), before);
 }
 
-// Filling up needs write access: without it only that part fails, with its
-// error shown, and the list is left as it was.
-void TestCartStore::shortReadOnlyListFailsOnlyTheFillUp() {
+// Filling up needs write access: without it the short list stays open for
+// the records it holds, the failure is logged once, and carts beyond its end
+// read blank until the playout system writes them.
+void TestCartStore::shortReadOnlyListServesTheRecordsItHolds() {
     if (!ReadOnlyFolder::inChild())
         return ReadOnlyFolder::runCurrentTestInChild();
     PlayoutFixture fixture;
     fixture.useFixtureWall();
     CompleteTheLists(fixture); // creates Carts2.lst
     const QString list2 = fixture.carts(QStringLiteral("Carts2.lst"));
-    const QByteArray shortList(3 * CartListRecord::Size, 'M');
+    const QByteArray shortList = TitledRecords({"Cart 1001", "Cart 1002", "Cart 1003"});
     PlayoutFixture::WriteFile(list2, shortList);
+    // The playout system's own handle, opened before the share turned read-only.
+    QFile playout(list2);
+    QVERIFY(playout.open(QIODevice::ReadWrite));
     ReadOnlyFolder readOnly(fixture.carts());
     QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
+    LogLevel = -1;
 
     QCOMPARE(ConnectAudioWall(0, false), false);
-    QCOMPARE(CartPart[1].State, 1);
-    QCOMPARE(CartPart[2].State, 2);
-    QCOMPARE(fixture.prompter.messages.size(), 1);
-    QVERIFY(fixture.prompter.lastMessage().text.contains(QStringLiteral("filling up part 2")));
-    QCOMPARE(PlayoutFixture::ReadFile(list2), shortList);
+    QVERIFY2(fixture.prompter.messages.isEmpty(), qPrintable(fixture.prompter.texts().join('\n')));
+    for (int p : {1, 2}) {
+        QCOMPARE(CartPart[p].State, 1);
+        QVERIFY(CartPart[p].IsOpen);
+    }
+    for (int cart : {1001, 1002, 1003})
+        QCOMPARE(TitleOf(cart), QStringLiteral("Cart %1").arg(cart));
     CartInfo info;
-    QCOMPARE(GetCartInfo(info, 1), 0);
+    for (int cart : {1004, 1200}) {
+        QCOMPARE(GetCartInfo(info, cart), 0);
+        QCOMPARE(info, BlankCartInfo);
+    }
+    QCOMPARE(CartPart[2].State, 1);
+    QCOMPARE(PlayoutFixture::ReadFile(list2), shortList);
+
+    // Right after a lookup near them, the playout system adds cart 1004 and
+    // rewrites cart 1002.
+    QCOMPARE(TitleOf(1001), QStringLiteral("Cart 1001"));
+    QVERIFY(playout.seek(3 * CartListRecord::Size));
+    QVERIFY(playout.write(TitledRecord(QStringLiteral("Cart 1004"))) == CartListRecord::Size);
+    QVERIFY(playout.seek(1 * CartListRecord::Size));
+    QVERIFY(playout.write(TitledRecord(QStringLiteral("New 1002"))) == CartListRecord::Size);
+    QVERIFY(playout.flush());
+    QCOMPARE(TitleOf(1002), QStringLiteral("New 1002"));
+    QCOMPARE(TitleOf(1004), QStringLiteral("Cart 1004"));
+    QCOMPARE(TitleOf(1), QStringLiteral("Hello"));
+
+    const QStringList log = fixture.LogLines();
+    QCOMPARE(LinesContaining(log, QStringLiteral("filling up failed")), 1);
+    QCOMPARE(LinesContaining(log, QStringLiteral("Carts2.lst")), 1);
 }
 
 void TestCartStore::shortListIsFilledUp_data() {
