@@ -206,20 +206,16 @@ bool clsZNTSerialOutput::WaitForDrain() {
 }
 
 void clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {
-    // Without a port control the activation writes its exit line alone.
-    if (m_commControl)
-        kLog.Started("SetTravelFlagActivated");
     SendTravelString(ParentService, TravelActivateFormat, "SetTravelFlagActivated");
 }
 
 void clsZNTSerialOutput::SetTravelFlagCleared(clsZNTService& ParentService) {
-    kLog.Started("SetTravelFlagCleared");
     SendTravelString(ParentService, TravelDeactivateFormat, "SetTravelFlagCleared");
 }
 
-// Follows the caller's "Started" line.
 void clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, const QString& format,
                                           const char* member) {
+    kLog.Started(member);
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
         return;

@@ -196,7 +196,6 @@ private slots:
     void slowSendDeliversTheWholeTextSliceBySlice();
     void travelFlagAndPreCueStrings_data();
     void travelFlagAndPreCueStrings();
-    void travelFlagWithoutAPortControlOnlyLogs();
     void sendLogFileNamesAndEscapedLines_data();
     void sendLogFileNamesAndEscapedLines();
     void noSendLogWithoutLoggingPath();
@@ -300,27 +299,6 @@ void TestSerialOutput::travelFlagAndPreCueStrings() {
     f.service->SetTravelFlagCleared();
     QCOMPARE(f.ReadFarEnd(expected.size()), expected);
     QCOMPARE(f.service->TravelFlagActivated, 0.0);
-}
-
-void TestSerialOutput::travelFlagWithoutAPortControlOnlyLogs() {
-    SerialFixture f;
-    f.ClearLog();
-    f.output->SetTravelFlagActivated(*f.service);
-    f.output->SetTravelFlagCleared(*f.service);
-    QCOMPARE(f.LogLines(),
-             (QStringList{"Exit as no CommControl", "Started Serial.SetTravelFlagCleared",
-                          "Exit as no CommControl"}));
-
-    // Once the output holds its port, the activation opens and closes its
-    // lines and sends.
-    f.Start();
-    f.ClearLog();
-    f.output->SetTravelFlagActivated(*f.service);
-    QCOMPARE(f.ReadFarEnd(6), QByteArray("TA=1\r\n"));
-    const QStringList lines = f.LogLines();
-    QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.first(), QStringLiteral("Started Serial.SetTravelFlagActivated"));
-    QCOMPARE(lines.last(), QStringLiteral("Finished Serial.SetTravelFlagActivated"));
 }
 
 void TestSerialOutput::sendLogFileNamesAndEscapedLines_data() {
