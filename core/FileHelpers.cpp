@@ -134,8 +134,8 @@ QString MapDriveToUNC(const QString& path) {
 
 namespace {
 
-// The critical box of a temporary file name that cannot be had; "" to return.
-QString TempFileNameFailed(int error) {
+// The critical box of a system without a temporary folder; "" to return.
+QString NoTempFolder(int error) {
     Prompter::current().message(QStringLiteral("Error getting a temporary file name :") +
                                     QString::number(ErrorNumberFromErrno(error)),
                                 PromptIcon::Critical, PromptButtons::Ok, AppInfo::Title);
@@ -148,12 +148,12 @@ QString MakeTempFileName(const QString& folder, const QString& extension) {
     QString dir = folder.trimmed();
     if (dir.isEmpty()) {
         if (!TolvaneHome::ensure())
-            return TempFileNameFailed(errno);
+            return NoTempFolder(errno);
         dir = TolvaneHome::tempDir();
     }
-    const QFileInfo info(dir);
-    if (!info.isDir())
-        return TempFileNameFailed(info.exists() ? ENOTDIR : ENOENT);
+    // A folder the caller names that cannot be used fails quietly.
+    if (!QFileInfo(dir).isDir())
+        return QString();
 
     const QString prefix = AppInfo::Title.toUpper().remove(QLatin1Char(' ')).left(3);
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -31,7 +31,8 @@ QString MapDriveToUNC(const QString& path);
 
 // A new temporary file name (no file of that name exists) with the given
 // extension; with an empty folder it lies in the private temporary folder.
-// The empty text on failure.
+// The empty text on failure, with a critical box only when the private
+// temporary folder cannot be had.
 QString MakeTempFileName(const QString& folder, const QString& extension);
 // Creates every missing level of a local folder path, or the last level of a
 // network path ("\\server\share\folder", through the path map).

@@ -28,6 +28,12 @@ bool ReadInfoFile(qint32 sourceType, const QString& path, ItemInfoList& items) {
     }
 }
 
+// Dallet 5.1 and generic text files list the next items; a Dallet 5.0 file
+// names the current item only.
+bool CarriesNextItems(qint32 sourceType) {
+    return sourceType == 12 || sourceType == 51;
+}
+
 } // namespace
 
 void ServiceWindowCore::tmrCheckInfoFile_Timer() {
@@ -42,8 +48,9 @@ void ServiceWindowCore::tmrCheckInfoFile_Timer() {
         return;
     m_lastInfoFileTime = modified;
 
+    const qint32 sourceType = m_service->InfoSourceType;
     ItemInfoList items;
-    if (!ReadInfoFile(m_service->InfoSourceType, path, items))
+    if (!ReadInfoFile(sourceType, path, items))
         return;
 
     const QPointer<ServiceWindowCore> self(this);
@@ -61,8 +68,10 @@ void ServiceWindowCore::tmrCheckInfoFile_Timer() {
     }
     if (!self)
         return;
-    // Next items the file no longer names are emptied, so none stays stale.
-    EmptyNextSlotsFrom(lastNext + 1);
+    // Next items the file no longer names are emptied, so none stays stale;
+    // a file without next items leaves those entered by other means alone.
+    if (CarriesNextItems(sourceType))
+        EmptyNextSlotsFrom(lastNext + 1);
 
     UpdateItemsList();
     m_information.Stamp();

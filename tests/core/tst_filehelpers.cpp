@@ -274,22 +274,45 @@ private slots:
         QVERIFY(MakeTempFileName(QString(), extension) != name);
     }
 
-    void makeTempFileNameInAMissingFolder_data() {
+    // Only a missing temporary folder of the system is shown in a critical
+    // box; a folder the caller names that cannot take the file gives the
+    // empty text quietly. Paths lie under a regular file, so that they fail
+    // for root too.
+    void makeTempFileNameFailures_data() {
+        QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("missing folder") << "missing/folder";
-        QTest::newRow("a file, not a folder") << "plain.txt";
+        QTest::addColumn<bool>("box");
+        QTest::newRow("named folder missing") << "root"
+                                              << "missing/folder" << false;
+        QTest::newRow("named folder is a file") << "root"
+                                                << "plain.txt" << false;
+        QTest::newRow("named folder under a file") << "root"
+                                                   << "plain.txt/sub" << false;
+        QTest::newRow("no temporary folder") << "plain.txt/root"
+                                             << "" << true;
     }
-    void makeTempFileNameInAMissingFolder() {
+    void makeTempFileNameFailures() {
+        QFETCH(QString, home);
         QFETCH(QString, folder);
+        QFETCH(bool, box);
         write("plain.txt", "x");
         FakePrompter prompter;
         Prompter::setCurrent(&prompter);
-        QCOMPARE(MakeTempFileName(m_home.filePath(folder), "ZIP"), QString());
-        QCOMPARE(int(prompter.messages.size()), 1);
-        QVERIFY(prompter.messages.first().text.startsWith("Error getting a temporary file name :"));
-        QCOMPARE(prompter.messages.first().icon, PromptIcon::Critical);
-        QVERIFY(!QFileInfo::exists(m_home.filePath("missing")));
+        qputenv("TOLVANE_HOME", m_home.filePath(home).toLocal8Bit());
+        const QString name =
+            MakeTempFileName(folder.isEmpty() ? QString() : m_home.filePath(folder), "ZIP");
+        qputenv("TOLVANE_HOME", m_home.filePath("root").toLocal8Bit());
         Prompter::setCurrent(nullptr);
+
+        QCOMPARE(name, QString());
+        QCOMPARE(int(prompter.messages.size()), box ? 1 : 0);
+        if (box) {
+            QVERIFY(
+                prompter.messages.first().text.startsWith("Error getting a temporary file name :"));
+            QCOMPARE(prompter.messages.first().icon, PromptIcon::Critical);
+        }
+        QVERIFY(!QFileInfo::exists(m_home.filePath("missing")));
+        QVERIFY(QFileInfo(m_home.filePath("plain.txt")).isFile());
     }
 
     void fileTimes() {

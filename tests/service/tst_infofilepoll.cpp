@@ -64,7 +64,8 @@ private:
         env->journal.clear();
     }
     // The slots hold what the reader makes of the file; next slots after the
-    // file's items are empty.
+    // file's items are empty, except under a Dallet 5.0 file, which names no
+    // next items and leaves the stale ones entered by hand.
     void CompareSlots(int kind) {
         const ItemInfoList expected = Read(kind, path);
         QVERIFY(!expected.isEmpty());
@@ -72,8 +73,15 @@ private:
                  expected[0] ? expected[0]->ItemName : QString());
         for (int i = 1; i <= 50; ++i) {
             const ItemInfoPtr want = i < expected.size() ? expected[i] : nullptr;
-            QCOMPARE(service().NextItem(i)->ItemName, want ? want->ItemName : QString());
+            const QString left = kind == 11 && i <= 5 ? QStringLiteral("Stale") : QString();
+            QCOMPARE(service().NextItem(i)->ItemName, want ? want->ItemName : left);
         }
+    }
+    QStringList NextNames(int count) {
+        QStringList names;
+        for (int i = 1; i <= count; ++i)
+            names << service().NextItem(i)->ItemName;
+        return names;
     }
 
 private slots:
@@ -129,6 +137,59 @@ private slots:
         QVERIFY(service().CurrentItem()->ItemName.contains("Song Z", Qt::CaseInsensitive));
         QCOMPARE(Pushes(), 3);
         QCOMPARE(core().grdItemInfo.TextMatrix(51, 4), service().CurrentItem()->ItemName);
+    }
+
+    // Next items entered by hand (here: five stale ones, then slot 5 again
+    // between the two changes) stay under a file that names no next items;
+    // a file that lists next items empties the slots it no longer names.
+    void nextSlotsTheFileDoesNotName_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QStringList>("nextAfterFirst");
+        QTest::addColumn<QStringList>("nextAfterSecond");
+        const QString stale = QStringLiteral("Stale");
+        QTest::newRow("Dallet 5.0: kept") << 11 << QByteArray("TITLE=Song A\r\nARTIST=Band B\r\n")
+                                          << QByteArray("TITLE=Song Z\r\nARTIST=Band B\r\n")
+                                          << QStringList{stale, stale, stale, stale, stale}
+                                          << QStringList{stale, stale, stale, stale, "Hand 5"};
+        QTest::newRow("Dallet 5.1: emptied")
+            << 12
+            << QByteArray("<BroadcastMonitor><Current><titleName>Song A</titleName></Current>"
+                          "<Next><titleName>Song B</titleName></Next></BroadcastMonitor>")
+            << QByteArray("<BroadcastMonitor><Current><titleName>Song Z</titleName></Current>"
+                          "</BroadcastMonitor>")
+            << QStringList{"Song B", "", "", "", ""} << QStringList{"", "", "", "", ""};
+        QTest::newRow("generic text: emptied")
+            << 51 << QByteArray("P Title: Song A;\r\nN Title: Song B;\r\nN Title: Song C;")
+            << QByteArray("P Title: Song Z;") << QStringList{"Song B", "Song C", "", "", ""}
+            << QStringList{"", "", "", "", ""};
+    }
+    void nextSlotsTheFileDoesNotName() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QStringList, nextAfterFirst);
+        QFETCH(QStringList, nextAfterSecond);
+        Write(first, -10);
+        StartService(kind);
+
+        core().tmrCheckInfoFile_Timer();
+        QCOMPARE(service().CurrentItem()->ItemName, QString("Song A"));
+        QCOMPARE(NextNames(5), nextAfterFirst);
+        QCOMPARE(Pushes(), 1);
+
+        clsZNTItemInfo byHand;
+        byHand.ItemName = "Hand 5";
+        byHand.ItemIndexNumber = 5;
+        QVERIFY(core().SetNextItem(&byHand, false));
+
+        Write(second, 0);
+        core().tmrCheckInfoFile_Timer();
+        QCOMPARE(service().CurrentItem()->ItemName, QString("Song Z"));
+        QCOMPARE(NextNames(5), nextAfterSecond);
+        QCOMPARE(Pushes(), 2);
+        QCOMPARE(core().grdItemInfo.TextMatrix(51, 4), QString("Song Z"));
     }
 
     void missingOrUnreadableFilePushesNothing() {
