@@ -48,8 +48,8 @@ public:
     void NotePlaced(const QString& destination);
     // The end of a run: the destinations (in `files`' folder) of the deletion
     // candidates that the output put in place itself and that are none of
-    // its pages, to be deleted. The candidates empty, and every destination
-    // handed back is forgotten, whether its delete succeeds or not.
+    // its pages, to be deleted. The candidates empty, and the output forgets
+    // having put any of them in place, whether its delete succeeds or not.
     QStringList TakeFilesToDelete(const TemplateFileList& files);
 
     const QStringList& UploadFiles() const { return m_uploadFiles; }
