@@ -1,6 +1,7 @@
 #include "outputs/AdditionalFileLists.h"
 
 #include "core/FileHelpers.h"
+#include "outputs/TemplateFileList.h"
 #include "platform/TolvaneHome.h"
 
 #include <QDir>
@@ -37,18 +38,18 @@ bool LiesUnder(const QString& path, const QString& folder) {
 
 } // namespace
 
-QString AdditionalFileRefusal(const QString& localPath) {
+AdditionalFileCheck CheckAdditionalFile(const QString& localPath) {
     const QFileInfo named(localPath);
     if (!named.exists())
-        return QString();
+        return {QStringLiteral("does not exist"), true};
     const QString target = named.canonicalFilePath();
     if (!QFileInfo(target).isFile())
-        return QStringLiteral("not a regular file");
+        return {QStringLiteral("not a regular file")};
     if (!HasPictureExtension(named.fileName()) || !HasPictureExtension(target))
-        return QStringLiteral("not a picture (.jpg, .jpeg, .png, .gif, .bmp)");
+        return {QStringLiteral("not a picture (.jpg, .jpeg, .png, .gif, .bmp)")};
     if (LiesUnder(target, CanonicalOrClean(TolvaneHome::root())))
-        return QStringLiteral("inside the installation root");
-    return QString();
+        return {QStringLiteral("inside the installation root")};
+    return {};
 }
 
 bool SameFileName(const QString& a, const QString& b, bool checkPath) {
@@ -88,4 +89,26 @@ void AdditionalFileLists::AddToDeleteFilesList(const QString& Filename, bool Che
 
 void AdditionalFileLists::RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath) {
     ClearMatching(m_deleteFiles, Filename, CheckPath);
+}
+
+void AdditionalFileLists::NotePlaced(const QString& destination) {
+    if (!NameListHolds(m_placedFiles, destination, true))
+        m_placedFiles.append(destination);
+}
+
+QStringList AdditionalFileLists::TakeFilesToDelete(const TemplateFileList& files) {
+    QStringList doomed;
+    if (!files.IsEmpty()) {
+        for (const QString& entry : std::as_const(m_deleteFiles)) {
+            if (entry.isEmpty())
+                continue;
+            const QString destination = files.AdditionalFileDestination(entry);
+            if (NameListHolds(m_placedFiles, destination, true) && !files.IsOwnPage(destination))
+                doomed << destination;
+            m_placedFiles.removeIf(
+                [&](const QString& placed) { return SameFileName(placed, destination, true); });
+        }
+    }
+    m_deleteFiles.clear();
+    return doomed;
 }

@@ -3,24 +3,35 @@
 #include <QString>
 #include <QStringList>
 
+class TemplateFileList;
+
 // True when two file names match: as whole paths with checkPath, else by
 // their file-name parts; letter case is ignored.
 bool SameFileName(const QString& a, const QString& b, bool checkPath);
 // True when a non-empty entry of the list matches the name.
 bool NameListHolds(const QStringList& list, const QString& name, bool checkPath);
 
-// Why the local file may not be copied or uploaded as an additional file;
-// empty when it may. Items name these files and a controller may name any
-// path, so only pictures go: a regular file (links followed) whose name, and
-// whose target's name, ends in .jpg, .jpeg, .png, .gif or .bmp (any letter
-// case), outside the installation root. A missing file is not refused: its
-// copy fails and the output's status says so.
-QString AdditionalFileRefusal(const QString& localPath);
+// Whether a local file may be copied or uploaded as an additional file.
+// Items name these files and a controller may name any path, so only
+// pictures go: a regular file (links followed) whose name, and whose
+// target's name, ends in .jpg, .jpeg, .png, .gif or .bmp (any letter case),
+// outside the installation root. A missing file is refused too, and marked
+// so that the output's status can say it could not be copied.
+struct AdditionalFileCheck {
+    QString Refusal;      // why the file may not go; empty when it may
+    bool Missing = false; // there is no such file
+};
+AdditionalFileCheck CheckAdditionalFile(const QString& localPath);
 
 // The additional files (pictures and the like) that the pages of a file or
 // web output name: those of the current run, and the deletion candidates,
 // the previous run's files that no page of this run has named again. An
 // entry set to "" counts as removed.
+//
+// The destination folder may hold files of the same names that others put
+// there, and a controller may name any file: so the lists also keep the
+// destinations that the output copied or uploaded itself, and only those
+// are ever deleted.
 class AdditionalFileLists {
 public:
     // The start of a run: every file of the previous run becomes a deletion
@@ -33,6 +44,14 @@ public:
     void AddToDeleteFilesList(const QString& Filename, bool CheckPath);
     void RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath);
 
+    // Notes a destination that the output put a file in place at.
+    void NotePlaced(const QString& destination);
+    // The end of a run: the destinations (in `files`' folder) of the deletion
+    // candidates that the output put in place itself and that are none of
+    // its pages, to be deleted. The candidates empty, and the output forgets
+    // having put any of them in place, whether its delete succeeds or not.
+    QStringList TakeFilesToDelete(const TemplateFileList& files);
+
     const QStringList& UploadFiles() const { return m_uploadFiles; }
     const QStringList& DeleteFiles() const { return m_deleteFiles; }
     QStringList& DeleteFiles() { return m_deleteFiles; }
@@ -40,4 +59,5 @@ public:
 private:
     QStringList m_uploadFiles;
     QStringList m_deleteFiles;
+    QStringList m_placedFiles;
 };

@@ -101,24 +101,17 @@ bool clsZNTFileOutput::UpdateOutput(clsZNTService& ParentService) {
         return false;
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         PlaceAdditionalFiles();
+    // A named file that does not exist could not be copied.
+    if (run.AdditionalFileMissing)
+        m_status = OutputStatusDestFileProblem;
     PlacePages();
     return m_status == OutputStatusOK;
 }
 
 bool clsZNTFileOutput::FinishOutput(clsZNTService&) {
-    QStringList& candidates = m_additionalFiles.DeleteFiles();
-    if (!m_files.IsEmpty()) {
-        for (const QString& entry : std::as_const(candidates)) {
-            if (entry.isEmpty())
-                continue;
-            // Only what this output copied itself goes, and never a page.
-            const QString destination = m_files.AdditionalFileDestination(entry);
-            if (IsPlacedFile(destination) && !IsOwnPage(destination))
-                DeleteFileSafely(destination);
-            ForgetPlacedFile(destination);
-        }
-    }
-    candidates.clear();
+    // Only what this output copied itself goes, and never a page.
+    for (const QString& destination : m_additionalFiles.TakeFilesToDelete(m_files))
+        DeleteFileSafely(destination);
     return false;
 }
 
@@ -173,12 +166,10 @@ void clsZNTFileOutput::PlaceAdditionalFiles() {
         const QString temporary = destination + QStringLiteral(".tmp");
         if (!FileHasContents(temporary))
             continue;
-        if (RenameFileSafely(temporary, destination)) {
-            if (!IsPlacedFile(destination))
-                m_placedFiles << destination;
-        } else {
+        if (RenameFileSafely(temporary, destination))
+            m_additionalFiles.NotePlaced(destination);
+        else
             m_status = OutputStatusDestFileProblem;
-        }
     }
 }
 
@@ -192,23 +183,4 @@ void clsZNTFileOutput::PlacePages() {
             m_status = OutputStatusDestFileProblem;
         file->TempFilename.clear();
     }
-}
-
-bool clsZNTFileOutput::IsOwnPage(const QString& path) const {
-    const QString local = Local(path);
-    for (const FileParametersPtr& file : m_files.Files()) {
-        for (const QString& page : {file->DestinationFileName(), file->FinalDestinationFileName}) {
-            if (!page.isEmpty() && Local(page).compare(local, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-    }
-    return false;
-}
-
-bool clsZNTFileOutput::IsPlacedFile(const QString& path) const {
-    return NameListHolds(m_placedFiles, path, true);
-}
-
-void clsZNTFileOutput::ForgetPlacedFile(const QString& path) {
-    m_placedFiles.removeIf([&](const QString& entry) { return SameFileName(entry, path, true); });
 }

@@ -72,16 +72,9 @@ private:
     // The end of a run: additional files, then pages, take their final names.
     void PlaceAdditionalFiles();
     void PlacePages();
-    // True for the final name of one of the output's own pages.
-    bool IsOwnPage(const QString& path) const;
-    // True for a file that this output put in place itself.
-    bool IsPlacedFile(const QString& path) const;
-    void ForgetPlacedFile(const QString& path);
 
     QPointer<QObject> m_pageBuffer;
     TemplateFileList m_files;
     AdditionalFileLists m_additionalFiles;
-    // Destinations of the additional files this output copied into place.
-    QStringList m_placedFiles;
     qint32 m_status = 0;
 };

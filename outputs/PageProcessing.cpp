@@ -138,6 +138,7 @@ public:
         : m_service(service), m_page(page), m_output(output), m_runFiles(runFiles) {}
 
     bool PageChosen() const { return m_pageChosen; }
+    bool AdditionalFileMissing() const { return m_additionalFileMissing; }
 
     void Process(clsFileParameters& file) {
         m_output.Note(PageStep::Processing, file.SourceFileName());
@@ -194,14 +195,15 @@ private:
             return;
         m_output.Note(PageStep::GatheringFiles, QString());
         for (const QString& entry : std::as_const(m_runFiles)) {
-            const QString refusal = AdditionalFileRefusal(PathMap().toLocal(entry));
-            if (refusal.isEmpty()) {
+            const AdditionalFileCheck check = CheckAdditionalFile(PathMap().toLocal(entry));
+            if (check.Refusal.isEmpty()) {
                 m_output.AddToUploadFilesList(entry, true);
-            } else {
-                WriteLog(QStringLiteral("Additional file refused (") + refusal +
-                             QStringLiteral("): ") + entry,
-                         -1);
+                continue;
             }
+            m_additionalFileMissing = m_additionalFileMissing || check.Missing;
+            WriteLog(QStringLiteral("Additional file refused (") + check.Refusal +
+                         QStringLiteral("): ") + entry,
+                     -1);
         }
     }
 
@@ -210,6 +212,7 @@ private:
     Steps& m_output;
     QStringList& m_runFiles;
     bool m_pageChosen = false;
+    bool m_additionalFileMissing = false;
 };
 
 } // namespace
@@ -333,7 +336,7 @@ RunResult ProcessPages(FileParametersList& files, clsZNTService& service, TextBu
     PageRun run(service, page, output, runFiles);
     for (const FileParametersPtr& file : files)
         run.Process(*file);
-    return {true, run.PageChosen()};
+    return {true, run.PageChosen(), run.AdditionalFileMissing()};
 }
 
 } // namespace PageProcessing

@@ -1,6 +1,7 @@
 #include "outputs/TemplateFileList.h"
 
 #include "core/FileHelpers.h"
+#include "platform/PathMap.h"
 
 qint32 TemplateFileList::Add(FileParametersPtr file) {
     if (file)
@@ -40,6 +41,18 @@ QString TemplateFileList::InformationString() const {
 QString TemplateFileList::AdditionalFileDestination(const QString& entry) const {
     const QString folder = m_files.empty() ? QString() : m_files.front()->DestinationPath;
     return folder + GetFileNamePart(entry);
+}
+
+bool TemplateFileList::IsOwnPage(const QString& path) const {
+    const PathMap paths;
+    const QString local = paths.toLocal(path);
+    for (const FileParametersPtr& file : m_files) {
+        for (const QString& page : {file->DestinationFileName(), file->FinalDestinationFileName}) {
+            if (!page.isEmpty() && paths.toLocal(page).compare(local, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 void TemplateFileList::Store(const QString& key, qint16 outputNumber) const {

@@ -24,6 +24,9 @@ public:
     // Where an additional file goes: the folder of template file 1 and the
     // file-name part of the entry.
     QString AdditionalFileDestination(const QString& entry) const;
+    // True for a name one of the pages is published under: a destination
+    // name or the final name of the last run (letter case ignored).
+    bool IsOwnPage(const QString& path) const;
 
     // The whole list under `key` for output M (see StoreTemplateFiles).
     void Store(const QString& key, qint16 outputNumber) const;

@@ -99,6 +99,9 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
     UploadPages();
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         UploadAdditionalFiles();
+    // A named file that does not exist could not be uploaded.
+    if (run.AdditionalFileMissing)
+        m_status = OutputStatusDestFileProblem;
     RenamePages();
     m_failedUploads.clear();
     if (m_session)
@@ -107,15 +110,10 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
 }
 
 bool clsZNTWebOutput::FinishOutput(clsZNTService&) {
-    QStringList& candidates = m_additionalFiles.DeleteFiles();
-    if (!m_files.IsEmpty()) {
-        for (const QString& entry : std::as_const(candidates)) {
-            if (!entry.isEmpty())
-                DeleteDestinationFile(m_files.AdditionalFileDestination(entry));
-        }
-    }
-    // A file whose delete failed is forgotten.
-    candidates.clear();
+    // Only what this output uploaded itself goes, and never a page; a file
+    // whose delete failed is forgotten.
+    for (const QString& destination : m_additionalFiles.TakeFilesToDelete(m_files))
+        DeleteDestinationFile(destination);
     CloseConnection();
     return true;
 }
@@ -354,7 +352,9 @@ void clsZNTWebOutput::UploadAdditionalFiles() {
     for (const QString& destination : std::as_const(marked)) {
         Log(QStringLiteral("Renaming uploading Temp File : ") + destination + kTmp +
             QStringLiteral(" to ") + destination);
-        if (!RenameDestinationFile(destination + kTmp, destination)) {
+        if (RenameDestinationFile(destination + kTmp, destination)) {
+            m_additionalFiles.NotePlaced(destination);
+        } else {
             Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
             m_status = OutputStatusDestFileProblem;
         }

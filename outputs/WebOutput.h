@@ -26,6 +26,9 @@
 // page first and uploads them afterwards, touching nothing but its own
 // members once the first transfer has begun.
 //
+// The server folder may hold files that others put there: the output
+// deletes only additional files it uploaded itself, and never a page.
+//
 // Every step of a run is written to the program log at level -1; the
 // password never is.
 class clsZNTWebOutput : public ZNTOutput, private PageProcessing::Steps {

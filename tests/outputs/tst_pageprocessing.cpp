@@ -259,25 +259,33 @@ private slots:
     }
 
     // The run file list is shared by all pages of a run: page 2 hands page
-    // 1's files on again, and the private temporary files are removed.
+    // 1's files on again, a file that does not exist is left out, and the
+    // private temporary files are removed.
     void runOverPages() {
         QTemporaryDir home;
         qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
+        QTemporaryDir pictures;
+        const QString a = pictures.filePath("a.jpg");
+        const QString b = pictures.filePath("b.jpg");
+        const QString missing = pictures.filePath("missing.jpg");
         const QString source1 = home.filePath("one.htm");
         const QString source2 = home.filePath("two.txt");
         for (const auto& [path, text] :
              {std::pair{source1, QByteArray("<html>\r\n<ZNT_NOW_PICTUREFILENAME>")},
-              std::pair{source2, QByteArray("<ZNT_NEXT1_PICTUREFILENAME>")}}) {
+              std::pair{source2, QByteArray("<ZNT_NEXT1_PICTUREFILENAME_1>,"
+                                            "<ZNT_NEXT1_PICTUREFILENAME_2>")},
+              std::pair{a, QByteArray("a")}, std::pair{b, QByteArray("b")}}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(text);
         }
         clsZNTService service(m_factory);
         clsZNTItemInfo current = Item("Song", 7);
-        current.AddPictureFile("/pics/a.jpg");
+        current.AddPictureFile(a);
         service.SetCurrentItem(current);
         clsZNTItemInfo next = Item("Next", 7);
-        next.AddPictureFile("/pics/b.jpg");
+        next.AddPictureFile(missing);
+        next.AddPictureFile(b);
         service.SetNextItem(1, next);
         service.LastUpdateOnServerIndex = 4;
 
@@ -293,14 +301,14 @@ private slots:
         RecordingSteps steps;
         QStringList runFiles{"stale"};
         const RunResult result = ProcessPages(files, service, &page, steps, runFiles);
-        QVERIFY(result.HadFiles && result.PageChosen);
-        QCOMPARE(runFiles, (QStringList{"/pics/a.jpg", "/pics/b.jpg"}));
-        QCOMPARE(steps.uploads, (QStringList{"/pics/a.jpg", "/pics/a.jpg", "/pics/b.jpg"}));
+        QVERIFY(result.HadFiles && result.PageChosen && result.AdditionalFileMissing);
+        QCOMPARE(runFiles, (QStringList{a, missing, b}));
+        QCOMPARE(steps.uploads, (QStringList{a, a, b}));
         QCOMPARE(steps.placed, (QStringList{"/www/one44.tmp", "/www/two44.tmp"}));
         QCOMPARE(files[0]->FinalDestinationFileName, QString("/www/one4.htm"));
         QVERIFY(steps.content[0].startsWith("<html>\r\n<!-- ZNT last updated"));
         QVERIFY(steps.content[0].endsWith("a.jpg"));
-        QCOMPARE(steps.content[1], QByteArray("b.jpg"));
+        QCOMPARE(steps.content[1], QByteArray("missing.jpg,b.jpg"));
         // The missing template is a source problem and is not chosen.
         QCOMPARE(steps.status, 6);
         QVERIFY(files[0]->UpdateMe && files[1]->UpdateMe && !files[2]->UpdateMe);

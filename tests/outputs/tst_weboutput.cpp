@@ -225,6 +225,117 @@ private slots:
         QCOMPARE(output->Status(), 4);
     }
 
+    // The server folder holds files that others put there. The output
+    // deletes only a picture it uploaded itself, once no page names it, and
+    // forgets it then: what appears under that name later is not its own.
+    void onlyPicturesItUploadedAreDeleted() {
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate(
+            "now.htm",
+            "<ZNT_NOW_PICTUREFILENAME_1>,<ZNT_NOW_PICTUREFILENAME_2>|<ZNT_NOW_ITEMNAME>");
+        web.WritePicture("logo.jpg", "our logo");
+        web.WritePicture("a.jpg", "picture a");
+        web.PutServerFile("pages/logo.jpg", "site logo");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        const auto run = [&](const QString& name, const QStringList& pictures) {
+            web.SetCurrent(name, pictures);
+            web.Run();
+            return web.ServerFiles();
+        };
+
+        // logo.jpg is on the server already: left as it is, never uploaded.
+        QCOMPARE(run("One", {"logo.jpg", "a.jpg"}),
+                 (QStringList{"pages/a.jpg", "pages/logo.jpg", "pages/now.htm"}));
+        QVERIFY(web.Log().contains("File Exists, so no need to upload"));
+        // Neither is named now: the picture the output uploaded goes, the
+        // site's own logo stays.
+        QCOMPARE(run("Two", {}), (QStringList{"pages/logo.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/logo.jpg"), QByteArray("site logo"));
+        QCOMPARE(run("Three", {}), (QStringList{"pages/logo.jpg", "pages/now.htm"}));
+
+        // Someone else puts an a.jpg there; named again, it is not replaced,
+        // and once no longer named it is not deleted a second time.
+        web.PutServerFile("pages/a.jpg", "their a");
+        QCOMPARE(run("Four", {"a.jpg"}),
+                 (QStringList{"pages/a.jpg", "pages/logo.jpg", "pages/now.htm"}));
+        QCOMPARE(run("Five", {}), (QStringList{"pages/a.jpg", "pages/logo.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/a.jpg"), QByteArray("their a"));
+        QCOMPARE(web.ServerFile("pages/logo.jpg"), QByteArray("site logo"));
+        QVERIFY(web.ServerFile("pages/now.htm").endsWith("|Five"));
+        QCOMPARE(output->Status(), 4);
+        const QStringList commands = web.server.commands();
+        QCOMPARE(commands.filter(QRegularExpression("^STOR pages/logo")), QStringList());
+        QCOMPARE(commands.filter(QRegularExpression("^RNFR pages/(a|logo)\\.jpg$")).size(), 1);
+    }
+
+    // A controller names files as the item's pictures. A file that does not
+    // exist here is never uploaded, whatever its name, and the page, its
+    // name named or not, is never deleted.
+    void namedPageIsNeverDeleted_data() {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<int>("namingStatus");
+        QTest::newRow("missing file named as the page") << "/nonexistent/dir/now.htm"
+                                                        << "pages/now.htm"
+                                                        << "0" << 7;
+        QTest::newRow("missing file named as the page, always uploaded")
+            << "/nonexistent/dir/now.htm"
+            << "pages/now.htm"
+            << "1" << 7;
+        QTest::newRow("missing picture named as the page") << "/nonexistent/dir/now.png"
+                                                           << "pages/now.png"
+                                                           << "1" << 7;
+        // A real picture of the page's name is uploaded over the page, then
+        // the page is renamed over it: the name stays the page's.
+        QTest::newRow("picture named as the page") << "pictures/now.png"
+                                                   << "pages/now.png"
+                                                   << "1" << 4;
+    }
+    void namedPageIsNeverDeleted() {
+        QFETCH(QString, named);
+        QFETCH(QString, page);
+        QFETCH(QString, alwaysCopy);
+        QFETCH(int, namingStatus);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WritePicture("now.png", "picture");
+        web.WriteWebOutput({{"now.htm", page}}, alwaysCopy);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        const QString local = named.startsWith('/') ? named : web.fx.Path(named);
+        web.fx.SetCurrent("First", 7);
+        web.Run();
+
+        web.fx.SetCurrent("Second", 7, {local});
+        web.Run();
+        const int statusWhenNamed = output->Status();
+        QCOMPARE(web.ServerFiles(), QStringList{page});
+        for (const QString& item : QStringList{"Third", "Fourth"}) {
+            web.fx.SetCurrent(item, 7);
+            web.Run();
+            QCOMPARE(web.ServerFiles(), QStringList{page});
+            QVERIFY(web.ServerFile(page).contains("<body>" + item.toLatin1() + "|"));
+            QCOMPARE(output->Status(), 4);
+        }
+        // A missing file is refused with its cause, and the status says it
+        // could not be uploaded.
+        QCOMPARE(statusWhenNamed, namingStatus);
+        QCOMPARE(web.Log().contains("Additional file refused (does not exist): " + local),
+                 namingStatus != 4);
+        const QStringList commands = web.server.commands();
+        QCOMPARE(commands.filter(QRegularExpression("^DELE ")), QStringList());
+        // Nothing but the page's own temporary file went up, save the real
+        // picture.
+        const QStringList others =
+            commands.filter(QRegularExpression("^STOR (?!pages/now\\.tmp$)"));
+        QCOMPARE(others, namingStatus == 4 ? QStringList{"STOR pages/now.png.tmp"} : QStringList());
+    }
+
     // A controller can name any local file as a picture: the settings
     // database never reaches the server, and the refusal is logged.
     void settingsDatabaseIsNotUploaded() {
