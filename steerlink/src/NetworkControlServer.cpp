@@ -34,6 +34,13 @@ bool isQuietConnectionError(int number) {
            number == SocketControl::ErrConnectionReset || number == SocketControl::ErrTimedOut;
 }
 
+// Whether a connection may still bring lines: it is connected, or its peer
+// closed and what it sent is not all handled yet.
+bool bringsLines(const SocketControl& connection) {
+    return connection.State() == SocketControl::StateConnected ||
+           connection.State() == SocketControl::StateClosing;
+}
+
 } // namespace
 
 // Who holds control. A controller exists exactly when the address is set.
@@ -46,13 +53,25 @@ struct Controller {
     bool exists() const { return !address.isEmpty(); }
 };
 
+// What the connection on one slot sent, and how far it is handled.
+struct Incoming {
+    LineBuffer buffer;
+    // Counts the connections the slot has taken, so that work left over from
+    // one connection never touches the next.
+    quint64 connection = 0;
+    // The peer's address, kept for the lines handled after the peer closed.
+    QString address;
+    // Lines whose handling has not returned yet (it waits on a nested loop).
+    int linesInHand = 0;
+    bool readingPaused = false;
+    bool pumpQueued = false;
+};
+
 struct NetworkControlServer::Private {
     SocketControl listener;
     // Connection slots 1 to 5; element 0 is unused (the listener).
     std::array<SocketControl, kConnectionSlots + 1> connections;
-    std::array<LineBuffer, kConnectionSlots + 1> buffers;
-    std::array<bool, kConnectionSlots + 1> readingPaused{};
-    std::array<bool, kConnectionSlots + 1> pumpQueued{};
+    std::array<Incoming, kConnectionSlots + 1> incoming;
 
     qint32 status = ncsOff;
     QString terminator = kDefaultTerminator;
@@ -88,8 +107,9 @@ NetworkControlServer::NetworkControlServer(QObject* parent)
         connect(
             connection, &SocketControl::DataArrival, this, [this, slot] { pump(slot); },
             Qt::QueuedConnection);
-        connect(connection, &SocketControl::Closed, this,
-                [this, slot] { onConnectionClosed(slot); });
+        // A peer's close ends the connection once the lines it sent before
+        // are handled.
+        connect(connection, &SocketControl::Closed, this, [this, slot] { pumpNextTurn(slot); });
         connect(connection, &SocketControl::Error, this, &NetworkControlServer::onConnectionError);
         connect(
             connection, &SocketControl::SendProgress, this,
@@ -216,7 +236,7 @@ void NetworkControlServer::SendActiveNetworkController(const QString& message) {
 void NetworkControlServer::TerminateConnections() {
     d->sendTracking = false;
     for (int slot = 1; slot <= kConnectionSlots; ++slot) {
-        d->buffers[slot].clear();
+        d->incoming[slot].buffer.clear();
         if (d->connections[slot].State() != SocketControl::StateClosed)
             d->connections[slot].Close();
     }
@@ -270,7 +290,7 @@ void NetworkControlServer::clickBootButton() {
 qint64 NetworkControlServer::bufferedBytes() const {
     qint64 total = 0;
     for (int slot = 1; slot <= kConnectionSlots; ++slot) {
-        total += d->buffers[slot].size() + d->connections[slot].BytesReceived() +
+        total += d->incoming[slot].buffer.size() + d->connections[slot].BytesReceived() +
                  d->connections[slot].BytesPending();
     }
     return total;
@@ -294,9 +314,14 @@ void NetworkControlServer::refreshStatusDisplay() {
 void NetworkControlServer::onConnectionRequest(int requestID) {
     for (int slot = 1; slot <= kConnectionSlots; ++slot) {
         if (d->connections[slot].State() == SocketControl::StateClosed) {
-            d->buffers[slot].clear();
-            d->readingPaused[slot] = false;
-            d->connections[slot].Accept(requestID);
+            Incoming& incoming = d->incoming[slot];
+            incoming.buffer.clear();
+            ++incoming.connection;
+            incoming.linesInHand = 0;
+            incoming.readingPaused = false;
+            incoming.address = d->connections[slot].Accept(requestID)
+                                   ? d->connections[slot].RemoteHostIP()
+                                   : QString();
             return;
         }
     }
@@ -304,62 +329,80 @@ void NetworkControlServer::onConnectionRequest(int requestID) {
 
 // Handles the finished lines of a slot and reads more, until nothing is left,
 // the peer has too many unread replies or this turn's lines are done (the
-// rest follow on the event loop's next turn).
+// rest follow on the event loop's next turn). When the peer has closed, the
+// connection ends once its last finished line is handled.
 void NetworkControlServer::pump(int slot) {
     const QPointer<NetworkControlServer> self(this);
     SocketControl& connection = d->connections[slot];
+    Incoming& incoming = d->incoming[slot];
+    const quint64 serving = incoming.connection;
     int handled = 0;
-    while (self && connection.State() == SocketControl::StateConnected) {
-        if (connection.BytesPending() > kMaxReplyBacklog) {
-            d->readingPaused[slot] = true;
+    while (self && incoming.connection == serving && bringsLines(connection)) {
+        const bool peerClosed = connection.State() == SocketControl::StateClosing;
+        // A closed peer takes no replies; its lines are handled all the same.
+        if (!peerClosed && connection.BytesPending() > kMaxReplyBacklog) {
+            incoming.readingPaused = true;
             return;
         }
-        d->readingPaused[slot] = false;
+        incoming.readingPaused = false;
         if (handled == kLinesPerTurn) {
             pumpNextTurn(slot);
             return;
         }
         QString line;
-        if (d->buffers[slot].takeLine(d->terminator, &line)) {
+        if (incoming.buffer.takeLine(d->terminator, &line)) {
             ++handled;
             // What follows is taken up on the event loop's next turn too: a
             // line whose handling waits (an output run) then does not hold up
             // the lines that came with it.
-            if (d->buffers[slot].size() > 0 || connection.BytesReceived() > 0)
+            if (incoming.buffer.size() > 0 || connection.BytesReceived() > 0)
                 pumpNextTurn(slot);
+            ++incoming.linesInHand;
             handleLine(slot, line);
+            if (self && incoming.connection == serving)
+                --incoming.linesInHand;
             continue;
         }
-        if (connection.BytesReceived() == 0 || !readChunk(slot))
-            return;
+        if (connection.BytesReceived() > 0) {
+            if (!readChunk(slot))
+                return;
+            continue;
+        }
+        // Nothing left to handle. A line still in hand further out ends the
+        // connection when it returns, so that control outlasts it.
+        if (peerClosed && incoming.linesInHand == 0)
+            endConnection(slot);
+        return;
     }
 }
 
 void NetworkControlServer::pumpNextTurn(int slot) {
-    if (d->pumpQueued[slot])
+    if (d->incoming[slot].pumpQueued)
         return;
-    d->pumpQueued[slot] = true;
+    d->incoming[slot].pumpQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this, slot] {
-            d->pumpQueued[slot] = false;
+            d->incoming[slot].pumpQueued = false;
             pump(slot);
         },
         Qt::QueuedConnection);
 }
 
-// Reads one chunk into the slot's buffer; false when the connection ended.
+// Reads one chunk into the slot's buffer; false when the connection ended
+// meanwhile.
 bool NetworkControlServer::readChunk(int slot) {
     const QPointer<NetworkControlServer> self(this);
     SocketControl& connection = d->connections[slot];
+    Incoming& incoming = d->incoming[slot];
+    const quint64 reading = incoming.connection;
     const QString text = Cp1252::decode(connection.GetData(kReadChunk));
     emit RawNetworkMessage(text);
-    if (!self || connection.State() != SocketControl::StateConnected)
+    if (!self || incoming.connection != reading || !bringsLines(connection))
         return false;
-    LineBuffer& buffer = d->buffers[slot];
-    buffer.append(text, d->stripLineFeeds);
-    if (buffer.holdsOverlongLine(d->terminator)) {
-        onConnectionClosed(slot);
+    incoming.buffer.append(text, d->stripLineFeeds);
+    if (incoming.buffer.holdsOverlongLine(d->terminator)) {
+        endConnection(slot);
         return false;
     }
     return true;
@@ -411,7 +454,7 @@ void NetworkControlServer::logon(int slot, const QString& line, qsizetype wordLe
     const qint32 release =
         leadingNumber(extractField(line, position + 1, QStringLiteral(","), &position, true));
     const qint32 request = leadingNumber(extractField(line, position + 1, blank, &position, true));
-    const QString address = d->connections[slot].RemoteHostIP();
+    const QString address = d->incoming[slot].address;
 
     if (hasController() && d->controller.slot != slot &&
         (d->controller.mode == qsrlImmedRelease || request == qsrqForce)) {
@@ -456,12 +499,12 @@ void NetworkControlServer::sendToConnection(int slot, const QString& text) {
     }
 }
 
-// The peer closed slot `slot`, or it sent a line too long to keep: the
-// connection ends, its unfinished line is dropped, and a controller there
-// loses control, which everyone left is told.
-void NetworkControlServer::onConnectionClosed(int slot) {
-    d->buffers[slot].clear();
-    d->readingPaused[slot] = false;
+// The peer of slot `slot` closed and what it sent before is handled, or it
+// sent a line too long to keep: the connection ends, its unfinished line is
+// dropped, and a controller there loses control, which everyone left is told.
+void NetworkControlServer::endConnection(int slot) {
+    d->incoming[slot].buffer.clear();
+    d->incoming[slot].readingPaused = false;
     if (d->connections[slot].State() != SocketControl::StateClosed)
         d->connections[slot].Close();
     if (!hasController() || d->controller.slot != slot)
@@ -490,7 +533,7 @@ void NetworkControlServer::onConnectionError(int number, const QString& descript
 void NetworkControlServer::onSendProgress(int slot, qint64 bytesSent, qint64 bytesRemaining) {
     if (d->sendTracking && slot == d->trackedSlot)
         emit SendProgress(bytesSent, bytesRemaining);
-    if (d->readingPaused[slot] && bytesRemaining <= kMaxReplyBacklog)
+    if (d->incoming[slot].readingPaused && bytesRemaining <= kMaxReplyBacklog)
         QMetaObject::invokeMethod(
             this, [this, slot] { pump(slot); }, Qt::QueuedConnection);
 }

@@ -171,7 +171,7 @@ bool Controller::Connect(int port) {
         kWaitMs);
 }
 
-bool Controller::LogOn(int controlNumber, const QString& name, const QString& serviceName) {
+bool Controller::ConnectTo(int controlNumber) {
     const int port = 6900 + controlNumber;
     m_lines.clear();
     m_buffer.clear();
@@ -180,6 +180,13 @@ bool Controller::LogOn(int controlNumber, const QString& name, const QString& se
         return false;
     }
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
+}
+
+bool Controller::LogOn(int controlNumber, const QString& name, const QString& serviceName) {
+    const int port = 6900 + controlNumber;
+    if (!ConnectTo(controlNumber))
+        return false;
     if (!Send("NET_CONTROL_LOGON " + name.toLatin1() + " 0,0") ||
         !WaitUntil([&] { return Lines().contains(QStringLiteral("GET_INFORMATION")); })) {
         m_error = QStringLiteral("no control granted on port %1: %2")

@@ -108,6 +108,11 @@ public:
     // "GET_INFORMATION"; then checks with "STATUS?" that the port belongs to
     // the service called `serviceName`. False (with Error()) on any failure.
     bool LogOn(int controlNumber, const QString& name, const QString& serviceName);
+    // Only connects to 127.0.0.1:6900 + controlNumber, as a playout does that
+    // logs on within what it sends next.
+    bool ConnectTo(int controlNumber);
+    // Closes the connection at once; what was sent still goes out.
+    void Close() { m_socket.disconnectFromHost(); }
     QString Error() const { return m_error; }
 
     // Sends one message with its CR.

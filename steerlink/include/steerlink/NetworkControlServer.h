@@ -119,7 +119,7 @@ private:
     void logon(int slot, const QString& line, qsizetype wordLength);
     void logoff(int slot);
     void sendToConnection(int slot, const QString& text);
-    void onConnectionClosed(int slot);
+    void endConnection(int slot);
     void onConnectionError(int number, const QString& description);
     void onSendProgress(int slot, qint64 bytesSent, qint64 bytesRemaining);
     void onSendComplete(int slot);
