@@ -116,17 +116,16 @@ private slots:
         QFETCH(int, sending);
         Station s(2);
         s.StopReading(sending);
-        clsZNTService& service = s.Window(sending)->ServiceInfo();
+        QPointer<frmService> window = s.Window(sending);
         bool heldDuringSend = false;
         QTimer::singleShot(300, [&] {
             if (action == 0)
                 s.main->CloseBySystem();
             else
                 s.main->RemoveService(sending);
-            heldDuringSend = !service.Updating && s.main->isVisible() &&
-                             s.main->NumberServices == 2 && s.Window(sending)->Core().Enabled();
+            heldDuringSend = window && !window->ServiceInfo().Updating && s.main->isVisible() &&
+                             s.main->NumberServices == 2 && window->Core().Enabled();
         });
-        QPointer<frmService> window = s.Window(sending);
         window->SetZNTInformation("SET_CURRENT_ITEM ItemName=TRAVEL news");
         QVERIFY(heldDuringSend);
 
