@@ -5,7 +5,6 @@
 #include "outputs/EncoderOutput.h"
 #include "outputs/SerialOutput.h"
 #include "outputs/StandardOutputKinds.h"
-#include "platform/serial/SerialPortControl.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -67,13 +66,7 @@ private:
         clsZNTService& Service() { return win->core.ServiceInfo(); }
         // The port nobody reads: what it is given stays queued, so the slow
         // send's first slice never drains.
-        void StopReadingSerial() {
-            auto* control =
-                qobject_cast<SerialPortControl*>(win->core.Controls.Element(OutputTypeSerial, 1));
-            QVERIFY(control && control->PortOpen());
-            control->setOutBufferSize(8 * 1024 * 1024);
-            QVERIFY(control->Output(QByteArray(256 * 1024, 'f')));
-        }
+        void StopReadingSerial() { QVERIFY(kit::StopReadingSerial(win->core)); }
         QString Stored(const QString& subkey, const QString& name) const {
             return GetRegistryString(HKEY_LOCAL_MACHINE,
                                      kit::ServiceKey(1) + (subkey.isEmpty() ? "" : "\\" + subkey),

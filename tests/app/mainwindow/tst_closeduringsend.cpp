@@ -7,7 +7,6 @@
 #include "app/mainwindow/ServiceWindows.h"
 #include "dialogs/StandardDialogs.h"
 #include "outputs/StandardOutputKinds.h"
-#include "platform/serial/SerialPortControl.h"
 #include "service/frmService.h"
 
 #include <QApplication>
@@ -52,19 +51,14 @@ struct Station {
         app.setNumberServices(services);
         for (int n = 1; n <= services; ++n) {
             ptys.push_back(std::make_unique<PtyPair>());
-            SaveRegistryString(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\SerialPorts",
-                               QStringLiteral("COM%1").arg(n + 6), ptys.back()->slavePath(),
-                               QString());
             kit::SetText(n, "ServiceName", QStringLiteral("Radio %1").arg(n));
             kit::SetNumber(n, "InfoSourceType", 99);
             kit::SetNumber(n, "InstantUpdate", 1);
             kit::SetText(n, "TravelFlagActivateString", "TRAVEL");
-            kit::SetOutputCount(n, OutputTypeSerial, 1);
-            const QString serial = kit::ServiceKey(n) + "\\" + OutputTypeSubkey(OutputTypeSerial);
-            SaveRegistryLong(HKEY_LOCAL_MACHINE, serial, "CommPort1", n + 6, 0);
-            SaveRegistryString(HKEY_LOCAL_MACHINE, serial, "UseSlowSend1", "1", QString());
-            SaveRegistryString(HKEY_LOCAL_MACHINE, serial, "TravelActivateFormat1", "TA",
-                               QString());
+            kit::SeedSlowSerialOutput(n, n + 6, ptys.back()->slavePath());
+            SaveRegistryString(HKEY_LOCAL_MACHINE,
+                               kit::ServiceKey(n) + "\\" + OutputTypeSubkey(OutputTypeSerial),
+                               "TravelActivateFormat1", "TA", QString());
         }
         main = &app.makeMain();
         main->CreateServiceWindow = StandardServiceWindows(dialogs);
@@ -75,13 +69,7 @@ struct Station {
         return qobject_cast<frmService*>(main->Services[size_t(n - 1)]->Window());
     }
     // Nobody reads service n's terminal: a slow send there waits.
-    void StopReading(int n) {
-        auto* control = qobject_cast<SerialPortControl*>(
-            Window(n)->Core().Controls.Element(OutputTypeSerial, 1));
-        QVERIFY(control && control->PortOpen());
-        control->setOutBufferSize(8 * 1024 * 1024);
-        QVERIFY(control->Output(QByteArray(256 * 1024, 'f')));
-    }
+    void StopReading(int n) { QVERIFY(kit::StopReadingSerial(Window(n)->Core())); }
     bool Unloaded() const { return app.events.contains(QStringLiteral("unloaded")); }
 };
 

@@ -7,7 +7,6 @@
 #include "app/mainwindow/ServiceWindows.h"
 #include "app/tools/ManualEntry.h"
 #include "outputs/StandardOutputKinds.h"
-#include "platform/serial/SerialPortControl.h"
 #include "service/frmService.h"
 
 #include <QLineEdit>
@@ -35,15 +34,10 @@ private slots:
         RegisterStandardOutputKinds(OutputFactory::instance());
         PtyPair pty;
         QVERIFY(pty.isOpen());
-        SaveRegistryString(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\SerialPorts", "COM7",
-                           pty.slavePath(), QString());
         kit::SetText(1, "ServiceName", "Radio One");
         kit::SetNumber(1, "InfoSourceType", 99);
         kit::SetNumber(1, "InstantUpdate", 1);
-        kit::SetOutputCount(1, OutputTypeSerial, 1);
-        const QString serial = kit::ServiceKey(1) + "\\" + OutputTypeSubkey(OutputTypeSerial);
-        SaveRegistryLong(HKEY_LOCAL_MACHINE, serial, "CommPort1", 7, 0);
-        SaveRegistryString(HKEY_LOCAL_MACHINE, serial, "UseSlowSend1", "1", QString());
+        kit::SeedSlowSerialOutput(1, 7, pty.slavePath());
 
         kit::FakeMainWindow mainWindow;
         kit::FakeDialogs dialogs;
@@ -51,11 +45,7 @@ private slots:
         auto* window = qobject_cast<frmService*>(child->Window());
         QVERIFY(window);
         // Nobody reads the terminal: the push's slow send waits.
-        auto* control =
-            qobject_cast<SerialPortControl*>(window->Core().Controls.Element(OutputTypeSerial, 1));
-        QVERIFY(control && control->PortOpen());
-        control->setOutBufferSize(8 * 1024 * 1024);
-        QVERIFY(control->Output(QByteArray(256 * 1024, 'f')));
+        QVERIFY(kit::StopReadingSerial(window->Core()));
 
         QPointer<frmManualZNT> entry = ShowManualEntryFor(nullptr, *child);
         entry->txtItemName->setText("Typed Song");
