@@ -36,6 +36,8 @@ constexpr int kSlowTextLength = 1200;
 constexpr int kQuietMs = 700;
 // The bound on one look at the program (an answer, a published file).
 constexpr int kLookMs = 10000;
+// How long an asked-for end may take once the wait is over.
+constexpr int kEndMs = 15000;
 
 // The grid's word for a kind, and a text of its dialog that an edit
 // replaces: the new text is in the settings afterwards, the old one gone.
@@ -187,43 +189,45 @@ public:
     // Starts a run of stuck service `service` that waits on its peer; true
     // once it waits (its File output has the item and the peer holds it).
     bool StartWait(int service, Trigger trigger) {
-        Hold();
         const QByteArray item = "Wait" + QByteArray::number(++m_items);
-        const int takenBefore = Taken();
-        const qsizetype bytesBefore = m_serialBytes;
-        const auto waiting = [&] {
-            if (m_kind == Serial) {
-                ReadSerial();
-                return m_serialBytes > bytesBefore;
-            }
-            return Open() > 0 && Taken() > takenBefore;
-        };
         switch (trigger) {
         case Item:
-            Send(service, "SET_CURRENT_ITEM ItemName=" + item + " ItemType=7");
-            break;
+            return AwaitWait(
+                [&] { Send(service, "SET_CURRENT_ITEM ItemName=" + item + " ItemType=7"); });
         case PreCue:
-            Send(service, "CURRENTITEM_NEAREND");
-            break;
+            return AwaitWait([&] { Send(service, "CURRENTITEM_NEAREND"); });
         case TravelSet:
-            Send(service, "SET_CURRENT_ITEM ItemName=\"TRAVEL " + item + "\" ItemType=9");
-            break;
+            return AwaitWait(
+                [&] {
+                    Send(service, "SET_CURRENT_ITEM ItemName=\"TRAVEL " + item + "\" ItemType=9");
+                },
+                'A');
         case TravelClear:
             // Up first, to its end; the flag comes down a second after the
             // next item.
             if (!StartWait(service, TravelSet))
                 return false;
             Release();
-            Hold();
-            Send(service, "SET_CURRENT_ITEM ItemName=" + item + " ItemType=7");
-            return WaitUntil(
-                       [&] {
-                           ReadSerial();
-                           return m_serialText.contains('D');
-                       },
-                       kLookMs) ||
-                   Fail("no travel-flag clear send");
+            return AwaitWait(
+                [&] { Send(service, "SET_CURRENT_ITEM ItemName=" + item + " ItemType=7"); }, 'D');
         }
+        return false;
+    }
+    // Holds the peers, runs `start`, and waits until a stuck output waits on
+    // its peer (a Serial one: until `serialMark` arrives, or any byte).
+    bool AwaitWait(const std::function<void()>& start, char serialMark = 0) {
+        Hold();
+        const int takenBefore = Taken();
+        const qsizetype bytesBefore = m_serialBytes;
+        start();
+        const auto waiting = [&] {
+            if (m_kind == Serial) {
+                ReadSerial();
+                return serialMark != 0 ? m_serialText.contains(serialMark)
+                                       : m_serialBytes > bytesBefore;
+            }
+            return Open() > 0 && Taken() > takenBefore;
+        };
         return WaitUntil(waiting, kLookMs) || Fail("the stuck output does not wait");
     }
     bool StartWait(int service) { return StartWait(service, m_trigger); }
@@ -490,14 +494,20 @@ private:
     QElapsedTimer m_lap;
 };
 
-void AddKindRows() {
-    QTest::addColumn<int>("kind");
-    QTest::newRow("Web, FTP before the greeting") << int(WebBeforeGreeting);
-    QTest::newRow("Web, FTP after log-on") << int(WebAfterLogOn);
-    QTest::newRow("HTTP") << int(Http);
-    QTest::newRow("ShoutCast") << int(ShoutCast);
-    QTest::newRow("DAB") << int(Dab);
-    QTest::newRow("Serial") << int(Serial);
+// One row per kind; with a trigger, the trigger column's value too.
+void AddKindRows(std::optional<Trigger> trigger = std::nullopt) {
+    const auto row = [&](const char* name, Kind kind) {
+        if (trigger)
+            QTest::newRow(name) << int(kind) << int(*trigger);
+        else
+            QTest::newRow(name) << int(kind);
+    };
+    row("Web, FTP before the greeting", WebBeforeGreeting);
+    row("Web, FTP after log-on", WebAfterLogOn);
+    row("HTTP", Http);
+    row("ShoutCast", ShoutCast);
+    row("DAB", Dab);
+    row("Serial", Serial);
 }
 
 // The settings of service `number` as the export shows them.
@@ -559,7 +569,10 @@ class WaitActionsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void actionsDuringWait_data() { AddKindRows(); }
+    void actionsDuringWait_data() {
+        QTest::addColumn<int>("kind");
+        AddKindRows();
+    }
     void actionsDuringWait() {
         QFETCH(int, kind);
         const KindFacts facts = Facts(Kind(kind));
@@ -630,21 +643,19 @@ private slots:
         // Manual entry pushes with the service's instant updates on, and the
         // window is cancelled or closed while that push waits.
         for (const QString& send : {QString("Update!"), QString("OK")}) {
-            station.Hold();
             CHECK(station.Do({"activate", stuck}));
             CHECK(station.Do({"menu", "Set an Item's Information Manually"}));
             const QString item = "Manual" + send.left(2);
             CHECK(station.DoWhenUp({"set", "Update ZNT", "Item Name:", item}));
-            CHECK(station.Do({"click", "Update ZNT", send}));
-            QVERIFY2(WaitUntil([&] { return station.Published(1) == "Now: " + item.toLatin1(); },
-                               kLookMs),
-                     station.Published(1).constData());
-            QTest::qWait(300);
+            CHECK(station.AwaitWait([&] { station.Do({"click", "Update ZNT", send}); }));
             if (send == "OK")
                 CHECK(station.Do({"close", "Update ZNT"}));
             else
                 CHECK(station.Do({"click", "Update ZNT", "Cancel"}));
             DONE("manual entry closed during its push");
+            QVERIFY2(WaitUntil([&] { return station.Published(1) == "Now: " + item.toLatin1(); },
+                               kLookMs),
+                     station.Published(1).constData());
         }
 
         // The service settings, changed with OK.
@@ -694,6 +705,126 @@ private slots:
         QVERIFY2(OutputCount(settings, 1, facts.subkey) == own &&
                      OutputCount(settings, 1, "HTTPRequest") == http,
                  qPrintable(settings));
+    }
+
+    // Remove Service while the service's run waits: the last service (its
+    // window goes), then one that is not the last (its window stays, not
+    // enabled).
+    void removeDuringWait_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("trigger");
+        AddKindRows(Item);
+        QTest::newRow("Serial, travel flag set") << int(Serial) << int(TravelSet);
+        QTest::newRow("Serial, travel flag cleared") << int(Serial) << int(TravelClear);
+    }
+    void removeDuringWait() {
+        QFETCH(int, kind);
+        QFETCH(int, trigger);
+        WaitingStation station(Kind(kind), Trigger(trigger), 3);
+        CHECK(station.Start());
+
+        CHECK(station.StartWait(3));
+        CHECK(station.RemoveService(3));
+        QTest::qWait(300);
+        DONE("the last service removed");
+
+        CHECK(station.StartWait(1));
+        CHECK(station.RemoveService(1));
+        QTest::qWait(300);
+        const QString faults = station.Faults({2});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        station.Release();
+        QVERIFY2(station.Faults({2}).isEmpty(), qPrintable(station.Faults({2})));
+
+        QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
+        QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
+        const QString settings = station.installation.ZntSettings();
+        QVERIFY2(ServiceSettings(settings, 1).isEmpty() && ServiceSettings(settings, 3).isEmpty(),
+                 qPrintable(settings));
+        QVERIFY2(ServiceSettings(settings, 2).contains(station.Name(2)), qPrintable(settings));
+    }
+
+    // The program asked to end while a run waits: by Exit, or by SIGTERM
+    // (also with an output's or the service's settings dialog open that
+    // the user opened during the wait). It ends by itself once the wait is
+    // over, exit status 0, the settings as they were.
+    void endDuringWait_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("trigger");
+        QTest::addColumn<int>("ending");
+        const struct {
+            const char* name;
+            Ending ending;
+        } endings[] = {{"Exit", ExitMenu},
+                       {"SIGTERM", Sigterm},
+                       {"SIGTERM, output dialog open", SigtermEditOpen},
+                       {"SIGTERM, settings dialog open", SigtermSettingsOpen}};
+        const struct {
+            const char* name;
+            Kind kind;
+        } kinds[] = {{"Web, FTP before the greeting", WebBeforeGreeting},
+                     {"Web, FTP after log-on", WebAfterLogOn},
+                     {"HTTP", Http},
+                     {"ShoutCast", ShoutCast},
+                     {"DAB", Dab},
+                     {"Serial", Serial}};
+        for (const auto& kind : kinds) {
+            for (const auto& ending : endings)
+                QTest::addRow("%s, %s", kind.name, ending.name)
+                    << int(kind.kind) << int(Item) << int(ending.ending);
+        }
+        for (const auto& ending : {endings[0], endings[1]}) {
+            QTest::addRow("ShoutCast pre-cue, %s", ending.name)
+                << int(ShoutCast) << int(PreCue) << int(ending.ending);
+            QTest::addRow("Serial travel flag set, %s", ending.name)
+                << int(Serial) << int(TravelSet) << int(ending.ending);
+            QTest::addRow("Serial travel flag cleared, %s", ending.name)
+                << int(Serial) << int(TravelClear) << int(ending.ending);
+        }
+    }
+    void endDuringWait() {
+        QFETCH(int, kind);
+        QFETCH(int, trigger);
+        QFETCH(int, ending);
+        const KindFacts facts = Facts(Kind(kind));
+        WaitingStation station(Kind(kind), Trigger(trigger), 2);
+        CHECK(station.Start());
+        const QString before = station.installation.ZntSettings();
+        CHECK(station.StartWait(1));
+
+        switch (Ending(ending)) {
+        case ExitMenu:
+            CHECK(station.Do({"menu", "Exit"}));
+            CHECK(station.Answer("Yes"));
+            // "... cannot be closed until it has finished updating ...":
+            // close when it has.
+            CHECK(station.Answer("Yes"));
+            break;
+        case Sigterm:
+            station.znt.Process().Terminate();
+            break;
+        case SigtermEditOpen:
+            CHECK(station.SelectOutput(1, 2));
+            CHECK(station.Do({"menu", "Edit"}));
+            QVERIFY(WaitUntil(
+                [&] { return station.gui().HasWindow(facts.word + " Output Properties"); }));
+            station.znt.Process().Terminate();
+            break;
+        case SigtermSettingsOpen:
+            CHECK(station.Do({"activate", station.Name(1)}));
+            CHECK(station.Do({"menu", "Service Properties"}));
+            QVERIFY(WaitUntil([&] { return station.gui().HasWindow("Service Settings"); }));
+            station.znt.Process().Terminate();
+            break;
+        }
+        QTest::qWait(300);
+        QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
+        station.Release();
+        QVERIFY2(station.znt.Process().WaitForEnd(kEndMs), qPrintable(station.znt.Output()));
+        QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
+        const QString after = station.installation.ZntSettings();
+        QCOMPARE(OutputCount(after, 1, facts.subkey), kKindOutputs);
+        QCOMPARE(ServiceSettings(after, 2), ServiceSettings(before, 2));
     }
 };
 
