@@ -8,9 +8,11 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -28,7 +30,12 @@
 // connections: a handler runs to its end before the service goes on. An
 // output may process events while it waits, so a handler can ask for another
 // update in the middle of one: such a request is remembered and run once the
-// running one has ended, never inside it.
+// running one has ended, never inside it. A travel flag or pre-cue asked for
+// meanwhile goes out at once, held only while an output it goes to is itself
+// in the middle of a call.
+//
+// Whatever stops, replaces or destroys the service's outputs waits for the
+// service's sends to end (AfterSends), so that no send loses what it uses.
 class clsZNTService : public QObject {
     Q_OBJECT
 
@@ -83,6 +90,10 @@ public:
     // settings batch. False (and the previous settings left whole) when the
     // service is closed, when a write failed or an output's store threw.
     bool StoreServiceInformation();
+    // Reads the open service's own settings and its kinds' update intervals
+    // again, leaving its outputs as they are (settings written by the
+    // settings dialog while a reload of the service must wait).
+    void ReadOwnSettings();
 
     // Runs every kind that is due, in ascending kind code: with
     // ForceFullUpdate every kind that has outputs (and the rotating counter
@@ -95,6 +106,18 @@ public:
     // Raise or lower the travel flag and tell every serial output.
     void SetTravelFlagActivated();
     void SetTravelFlagCleared();
+
+    // True while any send of the service is in progress: an update run, a
+    // pre-cue, a travel-flag send (Updating covers update runs only).
+    bool Sending() const { return m_engineBusy; }
+    // Runs `action` now when no send is in progress; otherwise once the
+    // sends have ended, from the event loop, in the order asked, and only
+    // while `context` still exists. For whatever stops, replaces or destroys
+    // the service's outputs or the window that holds it.
+    void AfterSends(QObject* context, std::function<void()> action);
+    // Runs the actions of `context` that wait for the sends to end, when
+    // none is in progress (a window that closes runs its own first).
+    void RunAfterSendsOf(const QObject* context);
 
     static constexpr qint32 NumberOutputTypes() { return NumberOfOutputTypes; }
 
@@ -211,6 +234,8 @@ signals:
     void OutputUpdateFinished(qint32 outputType, qint16 outputNumber);
     void UpdateStarted();
     void UpdateFinished();
+    // The last send in progress has ended (Sending() is false again).
+    void SendsEnded();
 
 private:
     using OutputList = std::vector<OutputPtr>;
@@ -220,9 +245,16 @@ private:
     struct PendingRuns {
         std::optional<bool> push;  // UpdateOutputs; the value: full update
         std::vector<qint32> kinds; // UpdateOutputType
-        bool preCue = false;
+        bool Any() const { return push || !kinds.empty(); }
+    };
+    // A travel flag or pre-cue that waits for an output it goes to.
+    struct HeldSends {
         std::optional<bool> travel; // true: activated, false: cleared
-        bool Any() const { return push || !kinds.empty() || preCue || travel; }
+        bool preCue = false;
+    };
+    struct AfterSend {
+        QPointer<QObject> context;
+        std::function<void()> action;
     };
 
     void ClearService();
@@ -247,8 +279,13 @@ private:
     bool RunKind(qint32 outputType);
     bool DoPreCue();
     bool DoTravelFlag(bool activated);
+    void AskTravelFlag(bool activated);
+    bool TravelHeld() const;
+    bool PreCueHeld() const;
+    bool SendHeld();
+    void RunAfterSends();
     bool RunPasses(qint32 outputType, const QString& logPrefix, const MiddleStep& middle);
-    void CallOutput(const QString& what, const std::function<void()>& call);
+    bool CallOutput(qint32 outputType, const QString& what, const std::function<void()>& call);
 
     const OutputFactory& m_factory;
     qint16 m_serviceNumber = 0;
@@ -273,5 +310,11 @@ private:
 
     bool m_engineBusy = false;
     PendingRuns m_pending;
+    HeldSends m_held;
+    // Member calls in progress per kind, and travel or pre-cue runs going on.
+    std::array<int, NumberOfOutputTypes + 1> m_callsInProgress{};
+    int m_travelRuns = 0;
+    int m_preCueRuns = 0;
+    std::deque<AfterSend> m_afterSends;
     QHash<QString, QString> m_silentPeers;
 };

@@ -13,29 +13,14 @@
 // The update engine: update runs over the outputs of a kind, the pre-cue and
 // the travel flag. Every run goes through RunExclusive, so that a run asked
 // for while another is going on (an output's wait lets timers and messages
-// in) is remembered and run once the first one has ended.
+// in) is remembered and run once the first one has ended. A travel flag or
+// pre-cue asked for meanwhile goes out at once, inside the other run's wait,
+// unless an output it goes to is in the middle of a call itself (or a run of
+// its own kind is going on): then it is held until that call ends.
 
 namespace {
 
 const QString kSendAudioEvent = QStringLiteral("SAE\r\n");
-
-// Clears the busy mark when the outermost run ends, unless the service died.
-class BusyMark {
-public:
-    BusyMark(QPointer<clsZNTService> service, bool& busy) : m_service(service), m_busy(busy) {
-        m_busy = true;
-    }
-    ~BusyMark() {
-        if (m_service)
-            m_busy = false;
-    }
-    BusyMark(const BusyMark&) = delete;
-    BusyMark& operator=(const BusyMark&) = delete;
-
-private:
-    QPointer<clsZNTService> m_service;
-    bool& m_busy;
-};
 
 } // namespace
 
@@ -62,48 +47,91 @@ void clsZNTService::UpdateOutputType(qint32 outputType) {
 }
 
 void clsZNTService::CurrentItemNearEnd() {
-    if (m_engineBusy) {
-        WriteLog(QStringLiteral("PreCue asked for during a run: held until it ends"), 5);
-        m_pending.preCue = true;
+    if (!m_engineBusy) {
+        RunExclusive([this] { return DoPreCue(); });
         return;
     }
-    RunExclusive([this] { return DoPreCue(); });
+    // Pre-cues that wait behind the same call would reach the encoder back
+    // to back with nothing between them: they go out as one.
+    m_held.preCue = true;
+    if (PreCueHeld()) {
+        WriteLog(QStringLiteral("PreCue held until the output's call in progress ends"), 5);
+        return;
+    }
+    SendHeld();
 }
 
 void clsZNTService::SetTravelFlagActivated() {
     TravelFlagActivated = DateTimeValue(Clock::current().now());
     TravelFlagDeactivatePending = false;
-    if (m_engineBusy) {
-        m_pending.travel = true;
-        return;
-    }
-    RunExclusive([this] { return DoTravelFlag(true); });
+    AskTravelFlag(true);
 }
 
 void clsZNTService::SetTravelFlagCleared() {
     TravelFlagActivated = 0;
     TravelFlagDeactivatePending = false;
-    if (m_engineBusy) {
-        m_pending.travel = false;
+    AskTravelFlag(false);
+}
+
+void clsZNTService::AskTravelFlag(bool activated) {
+    if (!m_engineBusy) {
+        RunExclusive([this, activated] { return DoTravelFlag(activated); });
         return;
     }
-    RunExclusive([this] { return DoTravelFlag(false); });
+    // Only the latest state of the flag matters to the encoder.
+    m_held.travel = activated;
+    if (TravelHeld()) {
+        WriteLog(QStringLiteral("Travel flag held until the serial output's call in progress ends"),
+                 5);
+        return;
+    }
+    SendHeld();
+}
+
+bool clsZNTService::TravelHeld() const {
+    return m_callsInProgress[OutputTypeSerial] > 0 || m_travelRuns > 0;
+}
+
+bool clsZNTService::PreCueHeld() const {
+    return m_callsInProgress[OutputTypeEncoder] > 0 || m_callsInProgress[OutputTypeSerial] > 0 ||
+           m_preCueRuns > 0;
+}
+
+// Sends the held travel flag and pre-cue whose outputs are free now. False
+// when the service was destroyed meanwhile.
+bool clsZNTService::SendHeld() {
+    if (m_held.travel && !TravelHeld()) {
+        const bool activated = *std::exchange(m_held.travel, std::nullopt);
+        if (!DoTravelFlag(activated))
+            return false;
+    }
+    if (m_held.preCue && !PreCueHeld()) {
+        m_held.preCue = false;
+        if (!DoPreCue())
+            return false;
+    }
+    return true;
 }
 
 void clsZNTService::RunExclusive(const std::function<bool()>& run) {
     const QPointer<clsZNTService> self(this);
-    const BusyMark busy(self, m_engineBusy);
+    m_engineBusy = true;
     m_silentPeers.clear();
-    if (!run())
-        return;
+    bool alive = run();
     // What was asked for meanwhile, once each; what those runs are asked for
     // in turn follows in the next round.
-    while (self && m_pending.Any()) {
+    while (alive && m_pending.Any()) {
         const PendingRuns pending = std::exchange(m_pending, PendingRuns{});
         m_silentPeers.clear();
-        if (!RunPending(pending))
-            return;
+        alive = RunPending(pending);
     }
+    if (!self)
+        return;
+    m_engineBusy = false;
+    if (!m_afterSends.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { RunAfterSends(); }, Qt::QueuedConnection);
+    emit SendsEnded();
 }
 
 bool clsZNTService::RunPending(const PendingRuns& pending) {
@@ -113,11 +141,49 @@ bool clsZNTService::RunPending(const PendingRuns& pending) {
         if (!RunKind(kind))
             return false;
     }
-    if (pending.preCue && !DoPreCue())
-        return false;
-    if (pending.travel && !DoTravelFlag(*pending.travel))
-        return false;
     return true;
+}
+
+void clsZNTService::AfterSends(QObject* context, std::function<void()> action) {
+    if (!m_engineBusy && m_afterSends.empty()) {
+        action();
+        return;
+    }
+    WriteLog(QStringLiteral("Change of outputs held until the service's sends end"), 5);
+    m_afterSends.push_back({context, std::move(action)});
+    if (!m_engineBusy)
+        QMetaObject::invokeMethod(
+            this, [this] { RunAfterSends(); }, Qt::QueuedConnection);
+}
+
+void clsZNTService::RunAfterSends() {
+    const QPointer<clsZNTService> self(this);
+    while (self && !m_engineBusy && !m_afterSends.empty()) {
+        AfterSend next = std::move(m_afterSends.front());
+        m_afterSends.pop_front();
+        if (next.context)
+            next.action();
+    }
+}
+
+void clsZNTService::RunAfterSendsOf(const QObject* context) {
+    if (m_engineBusy)
+        return;
+    std::vector<std::function<void()>> own;
+    for (auto it = m_afterSends.begin(); it != m_afterSends.end();) {
+        if (it->context == context) {
+            own.push_back(std::move(it->action));
+            it = m_afterSends.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QPointer<clsZNTService> self(this);
+    for (const std::function<void()>& action : own) {
+        if (!self)
+            return;
+        action();
+    }
 }
 
 bool clsZNTService::DoUpdateOutputs(bool forceFullUpdate) {
@@ -177,24 +243,35 @@ bool clsZNTService::RunKind(qint32 outputType) {
 }
 
 bool clsZNTService::DoPreCue() {
+    const QPointer<clsZNTService> self(this);
+    ++m_preCueRuns;
     const bool alive =
-        RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "), [](ZNTOutput& output) {
-            output.SendScriptCommand(QStringLiteral("CMD"), kSendAudioEvent);
-        });
-    if (!alive)
+        RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
+                  [](ZNTOutput& output) {
+                      output.SendScriptCommand(QStringLiteral("CMD"), kSendAudioEvent);
+                  }) &&
+        RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "),
+                  [this](ZNTOutput& output) { output.SendString(*this, kSendAudioEvent); });
+    if (!alive || !self)
         return false;
-    return RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "),
-                     [this](ZNTOutput& output) { output.SendString(*this, kSendAudioEvent); });
+    --m_preCueRuns;
+    return SendHeld();
 }
 
 bool clsZNTService::DoTravelFlag(bool activated) {
-    return RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
-                     [this, activated](ZNTOutput& output) {
-                         if (activated)
-                             output.SetTravelFlagActivated(*this);
-                         else
-                             output.SetTravelFlagCleared(*this);
-                     });
+    const QPointer<clsZNTService> self(this);
+    ++m_travelRuns;
+    const bool alive = RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
+                                 [this, activated](ZNTOutput& output) {
+                                     if (activated)
+                                         output.SetTravelFlagActivated(*this);
+                                     else
+                                         output.SetTravelFlagCleared(*this);
+                                 });
+    if (!alive || !self)
+        return false;
+    --m_travelRuns;
+    return SendHeld();
 }
 
 // The three passes over the outputs of one kind: every output prepared, then
@@ -231,7 +308,7 @@ bool clsZNTService::RunPasses(qint32 outputType, const QString& logPrefix,
         if (!self)
             return false;
         if ((number = numberOf(output)) != 0)
-            CallOutput(label(number), [&] { output.PrepareOutput(*this); });
+            CallOutput(outputType, label(number), [&] { output.PrepareOutput(*this); });
         return !self.isNull();
     };
     const auto update = [&](ZNTOutput& output, qint32 number) {
@@ -240,7 +317,7 @@ bool clsZNTService::RunPasses(qint32 outputType, const QString& logPrefix,
             return false;
         if ((number = numberOf(output)) == 0)
             return true;
-        CallOutput(label(number), [&] { middle(output); });
+        CallOutput(outputType, label(number), [&] { middle(output); });
         if (!self)
             return false;
         if ((number = numberOf(output)) != 0)
@@ -248,7 +325,7 @@ bool clsZNTService::RunPasses(qint32 outputType, const QString& logPrefix,
         return !self.isNull();
     };
     const auto finish = [&](ZNTOutput& output, qint32 number) {
-        CallOutput(label(number), [&] { output.FinishOutput(*this); });
+        CallOutput(outputType, label(number), [&] { output.FinishOutput(*this); });
         if (!self)
             return false;
         if ((number = numberOf(output)) != 0)
@@ -260,7 +337,13 @@ bool clsZNTService::RunPasses(qint32 outputType, const QString& logPrefix,
 
 // An output that throws is logged and left behind; the run goes on with the
 // next one, so every run still ends with Updating False and UpdateFinished.
-void clsZNTService::CallOutput(const QString& what, const std::function<void()>& call) {
+// While the call runs, the output counts as busy: a travel flag or pre-cue
+// for it waits until the call has ended, then goes out. False when the
+// service was destroyed meanwhile.
+bool clsZNTService::CallOutput(qint32 outputType, const QString& what,
+                               const std::function<void()>& call) {
+    const QPointer<clsZNTService> self(this);
+    ++m_callsInProgress[outputType];
     try {
         call();
     } catch (const std::exception& error) {
@@ -270,6 +353,10 @@ void clsZNTService::CallOutput(const QString& what, const std::function<void()>&
     } catch (...) {
         WriteLog(QStringLiteral("Output failed: ") + what, -1);
     }
+    if (!self)
+        return false;
+    --m_callsInProgress[outputType];
+    return SendHeld();
 }
 
 void clsZNTService::MarkSilentPeer(const QString& peer, const QString& cause) {

@@ -155,6 +155,16 @@ void clsZNTService::LoadOutputs(qint32 outputType) {
     SetOutputUpdateInterval(outputType, read.NumberText("UpdateInterval", "0"));
 }
 
+void clsZNTService::ReadOwnSettings() {
+    if (m_serviceNumber == 0)
+        return;
+    ReadServiceSettings();
+    for (const qint32 kind : kSettingsOrder) {
+        const SettingsReader read(KindKey(m_serviceNumber, kind));
+        SetOutputUpdateInterval(kind, read.NumberText("UpdateInterval", "0"));
+    }
+}
+
 std::vector<qint32> clsZNTService::KeptOutputKinds() const {
     std::vector<qint32> kinds;
     for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {

@@ -88,7 +88,7 @@ void ServiceWindowCore::cmdAddOutput_Click() {
                 added->StartOutput(ControlFor(kind, n, true));
         }
     }
-    m_service->StoreServiceInformation();
+    StoreService();
     UpdateOutputList();
 }
 
@@ -98,7 +98,7 @@ void ServiceWindowCore::EditOutput() {
     const qint32 kind = grdOutputs.CellNumber(row, 0);
     const OutputPtr old = IsEditableKind(kind) ? m_service->Output(kind, number) : nullptr;
     if (!old) {
-        m_service->StoreServiceInformation();
+        StoreService();
         return;
     }
     grdOutputs.SetCol(grdOutputs.Cols() - 1);
@@ -107,13 +107,19 @@ void ServiceWindowCore::EditOutput() {
     const OutputPtr result = m_dialogs.RunOutputProperties(kind, old);
     if (!SameClass(result, old))
         return;
-    if (const OutputPtr current = m_service->Output(kind, number))
-        current->StopOutput();
-    SetOfKind(*m_service, kind, number, result);
-    if (const OutputPtr replaced = m_service->Output(kind, number))
-        replaced->StartOutput(ControlFor(kind, number, false));
-    UpdateOutputList();
-    m_service->StoreServiceInformation();
+    // The old output may be in the middle of a send: it is replaced once the
+    // service's sends have ended, wherever it stands in its list by then.
+    m_service->AfterSends(this, [this, kind, old, result] {
+        const qint16 at = qint16(NumberOf(kind, old));
+        if (at == 0)
+            return; // deleted meanwhile
+        old->StopOutput();
+        SetOfKind(*m_service, kind, at, result);
+        if (const OutputPtr replaced = m_service->Output(kind, at))
+            replaced->StartOutput(ControlFor(kind, at, false));
+        UpdateOutputList();
+        StoreService();
+    });
 }
 
 void ServiceWindowCore::DeleteOutput() {
@@ -125,16 +131,28 @@ void ServiceWindowCore::DeleteOutput() {
         return;
     const qint32 kind = grdOutputs.CellNumber(row, 0);
     const qint16 number = qint16(grdOutputs.CellNumber(row, 1));
-    if (IsEditableKind(kind)) {
-        const qint32 oldCount = m_service->OutputCount(kind);
-        if (const OutputPtr removed = m_service->Output(kind, number)) {
-            RemoveOfKind(*m_service, kind, number);
+    const OutputPtr removed = IsEditableKind(kind) ? m_service->Output(kind, number) : nullptr;
+    // The output may be in the middle of a send: it goes once the service's
+    // sends have ended.
+    m_service->AfterSends(this, [this, kind, removed] {
+        if (const qint32 at = removed ? NumberOf(kind, removed) : 0) {
+            const qint32 oldCount = m_service->OutputCount(kind);
+            RemoveOfKind(*m_service, kind, qint16(at));
             removed->StopOutput();
-            RestartFrom(kind, number, oldCount);
+            RestartFrom(kind, at, oldCount);
         }
+        SaveSettings();
+        UpdateOutputList();
+    });
+}
+
+// The number of `output` in its kind's list now; 0 when it is not there.
+qint32 ServiceWindowCore::NumberOf(qint32 outputType, const OutputPtr& output) const {
+    for (qint32 i = 1; i <= m_service->OutputCount(outputType); ++i) {
+        if (m_service->Output(outputType, i) == output)
+            return i;
     }
-    SaveSettings();
-    UpdateOutputList();
+    return 0;
 }
 
 // After output `firstNumber` of a kind was deleted, the outputs behind it

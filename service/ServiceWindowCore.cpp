@@ -57,6 +57,10 @@ ServiceWindowCore::ServiceWindowCore(MainWindowLink& mainWindow, ServiceDialogs&
             &ServiceWindowCore::ServiceInfo_ServiceClosed);
     connect(service, &clsZNTService::UpdateFinished, this,
             &ServiceWindowCore::ServiceInfo_UpdateFinished);
+    // The end of any send counts as an update finished: a close that waits
+    // for the updates waits for travel-flag and pre-cue sends as well.
+    connect(service, &clsZNTService::SendsEnded, this,
+            &ServiceWindowCore::ServiceInfo_UpdateFinished);
     connect(service, &clsZNTService::OutputUpdateStarting, this,
             [this](qint32 t, qint16 n) { ColourOutputRow(t, n, 0xFFFF); });
     connect(service, &clsZNTService::OutputUpdateUpdating, this,
@@ -98,6 +102,8 @@ void ServiceWindowCore::Unload() {
     m_steerlinkServer->EndListen();
     m_steerlinkServer->TerminateConnections();
     Controls.CloseAll();
+    // Changes that waited for a send go into the settings stored now.
+    m_service->RunAfterSendsOf(this);
     SaveSettings();
     m_service->SetServiceNumber(0);
 }
@@ -131,8 +137,28 @@ void ServiceWindowCore::ShowEnabled(bool enabled) {
 }
 
 bool ServiceWindowCore::SaveSettings() {
-    m_service->StoreServiceInformation();
+    StoreService();
     return true;
+}
+
+void ServiceWindowCore::StoreService() {
+    // The settings dialog has written settings that the service takes in
+    // only after its sends: they must not be stored over.
+    if (m_reloadPending)
+        m_service->ReadOwnSettings();
+    m_service->StoreServiceInformation();
+}
+
+void ServiceWindowCore::ReloadAfterSends(const std::function<void()>& then) {
+    m_reloadPending = true;
+    m_service->AfterSends(this, [this, then] {
+        if (bUnloaded)
+            return; // the unload stores the dialog's settings
+        m_reloadPending = false;
+        LoadSettings();
+        if (then)
+            then();
+    });
 }
 
 void ServiceWindowCore::EditProperties() {
@@ -162,16 +188,22 @@ void ServiceWindowCore::EditProperties() {
     }
     if (!self)
         return;
+    // The service is reloaded once its sends have ended; until then the
+    // window stays in its editing state, so that it starts no push.
+    const auto finish = [this, changed] {
+        m_editingProperties = false;
+        tmrUpdateOutputsDisplay.start();
+        tmrUpdateOutputs.start();
+        m_mainWindow.SetServicePropertiesChanged(false);
+        if (changed)
+            emit busyCursor(false);
+    };
     if (changed) {
         emit busyCursor(true);
-        LoadSettings();
+        ReloadAfterSends(finish);
+    } else {
+        finish();
     }
-    m_editingProperties = false;
-    tmrUpdateOutputsDisplay.start();
-    tmrUpdateOutputs.start();
-    m_mainWindow.SetServicePropertiesChanged(false);
-    if (changed)
-        emit busyCursor(false);
 }
 
 void ServiceWindowCore::pnlServiceNumber_Click() {
@@ -193,7 +225,7 @@ void ServiceWindowCore::pnlServiceNumber_Click() {
     }
     dialog.reset();
     if (self)
-        LoadSettings();
+        ReloadAfterSends({});
 }
 
 void ServiceWindowCore::ServiceInfo_ServiceOpened() {

@@ -142,6 +142,11 @@ private:
     void ServiceInfo_UpdateFinished();
     void ShowEnabled(bool enabled);
     void StartOutputs();
+    // Stores the service's settings; while a reload waits for the sends to
+    // end, with the settings the dialog wrote.
+    void StoreService();
+    // LoadSettings, then `then`, once the service's sends have ended.
+    void ReloadAfterSends(const std::function<void()>& then);
     QObject* ControlFor(qint32 outputType, int outputNumber, bool create);
     bool Minimised() const { return IsMinimised && IsMinimised(); }
 
@@ -170,6 +175,7 @@ private:
     void RelaySerialEvent(int index);
     void RelayDabEvent(int index, int eventNumber);
     void RestartFrom(qint32 outputType, int firstNumber, int oldCount);
+    qint32 NumberOf(qint32 outputType, const OutputPtr& output) const;
 
     MainWindowLink& m_mainWindow;
     ServiceDialogs& m_dialogs;
@@ -183,6 +189,7 @@ private:
     bool m_enabled = false;
     bool m_noticeShown = false;
     bool m_editingProperties = false;
+    bool m_reloadPending = false;
     // The settings dialog open for this service, while its wait runs.
     ServiceSettingsDialog* m_settingsDialog = nullptr;
     QString m_serviceNameCaption;

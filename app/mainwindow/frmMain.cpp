@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -166,6 +167,22 @@ void frmMain::AddService() {
 }
 
 void frmMain::RemoveService(qint32 serviceNumber) {
+    // A service in the middle of a send goes once its sends have ended.
+    if (ServiceChildWindow* window = ServiceWindow(serviceNumber)) {
+        window->ServiceInfo().AfterSends(
+            this, [this, serviceNumber] { RemoveServiceNow(serviceNumber); });
+        return;
+    }
+    RemoveServiceNow(serviceNumber);
+}
+
+ServiceChildWindow* frmMain::ServiceWindow(qint32 serviceNumber) const {
+    if (serviceNumber < 1 || size_t(serviceNumber) > Services.size())
+        return nullptr;
+    return Services[size_t(serviceNumber) - 1].get();
+}
+
+void frmMain::RemoveServiceNow(qint32 serviceNumber) {
     // Only an existing service can go.
     if (serviceNumber < 1 || serviceNumber > NumberServices)
         return;
@@ -230,13 +247,17 @@ void frmMain::sizeToServices() {
     resize(innerWidth, outer.height() - decorations.height());
 }
 
-void frmMain::ServiceFinished() {
-    if (!bCloseOnFinished)
-        return;
+bool frmMain::AnyServiceSending() const {
     for (const auto& child : Services) {
-        if (child && child->ServiceInfo().Updating)
-            return;
+        if (child && (child->ServiceInfo().Updating || child->ServiceInfo().Sending()))
+            return true;
     }
+    return false;
+}
+
+void frmMain::ServiceFinished() {
+    if (!bCloseOnFinished || AnyServiceSending())
+        return;
     bCloseOnFinished = false;
     // The update run that called us is still on the stack: close from the
     // event loop, once it has returned.
@@ -244,12 +265,10 @@ void frmMain::ServiceFinished() {
 }
 
 void frmMain::completeWaitingClose() {
-    for (const auto& child : Services) {
-        if (child && child->ServiceInfo().Updating) {
-            // Another run began meanwhile: wait for it as well.
-            bCloseOnFinished = true;
-            return;
-        }
+    if (AnyServiceSending()) {
+        // Another send began meanwhile: wait for it as well.
+        bCloseOnFinished = true;
+        return;
     }
     CloseByProgram();
 }
@@ -261,15 +280,37 @@ void frmMain::CloseByProgram() {
 }
 
 void frmMain::CloseBySystem() {
+    // A dialog holds its caller on the stack until it ends: end it as Cancel
+    // and close once the callers have returned to the event loop.
+    if (EndOpenDialogs()) {
+        QTimer::singleShot(0, this, &frmMain::CloseBySystem);
+        return;
+    }
     m_systemClose = true;
     close();
     m_systemClose = false;
 }
 
+bool frmMain::EndOpenDialogs() {
+    bool ended = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        // Modal dialogs run their own event loop; the service settings
+        // dialog is modeless but its service window waits for it.
+        if (dialog->isModal() || dialog->inherits("frmServiceSettings")) {
+            dialog->reject();
+            ended = true;
+        }
+    }
+    return ended;
+}
+
 bool frmMain::askToWaitForUpdates(bool ask) {
     bool cancel = false;
     for (const auto& child : Services) {
-        if (!child || !child->ServiceInfo().Updating)
+        if (!child || !(child->ServiceInfo().Updating || child->ServiceInfo().Sending()))
             continue;
         cancel = true;
         if (ask &&

@@ -62,8 +62,9 @@ public:
     // question, but still waiting for running updates.
     void CloseByProgram();
     // Closes the main window because the system asked the program to end:
-    // no question is asked; running updates are waited for as if the user
-    // had answered Yes to "Do you want it to close when it has finished?".
+    // no question is asked; open dialogs end as Cancel first; running
+    // updates are waited for as if the user had answered Yes to "Do you
+    // want it to close when it has finished?".
     void CloseBySystem();
 
     // Collaborators, set before Load. The service windows' maker has no
@@ -91,7 +92,7 @@ public:
     std::function<bool(const QString& path)> OpenHelpFile;
 
     // Adds a service and opens its settings; removes service n (numbers of
-    // the other services never change).
+    // the other services never change), once its sends have ended.
     void AddService();
     void RemoveService(qint32 serviceNumber);
     // The help file and the update notes in the program folder.
@@ -183,6 +184,13 @@ private:
 
     // Services and closing (frmMain.cpp).
     void createServiceWindow(qint16 serviceNumber);
+    ServiceChildWindow* ServiceWindow(qint32 serviceNumber) const;
+    void RemoveServiceNow(qint32 serviceNumber);
+    // True while a service is updating or sending (a travel flag, a pre-cue).
+    bool AnyServiceSending() const;
+    // Ends the open modal dialogs and service settings dialogs as Cancel;
+    // true when one was open.
+    bool EndOpenDialogs();
     void sizeToServices();
     bool askToWaitForUpdates(bool ask);
     void completeWaitingClose();

@@ -198,8 +198,12 @@ frmManualZNT::frmManualZNT(QWidget* owner) : QDialog(owner) {
     cmdCancel->setAutoDefault(false);
     connect(cmdUpdate, &QPushButton::clicked, this, &frmManualZNT::Update);
     connect(cmdOK, &QPushButton::clicked, this, [this] {
+        // The push may wait on a peer, and the window may be closed (and
+        // deleted) meanwhile.
+        const QPointer<frmManualZNT> self(this);
         Update();
-        close();
+        if (self)
+            close();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
 
@@ -331,10 +335,15 @@ void frmManualZNT::SetShowPresenter(const QString& showReference, const QString&
 
 void frmManualZNT::Update() {
     const QStringList messages = BuildManualEntryMessages(Fields());
+    // Each message may push the outputs, and this window may close while a
+    // push waits: the press's messages still go out, through a sink of their
+    // own, and nothing of the window is touched meanwhile.
+    const ManualEntrySink send = UpdateForm;
+    if (!send)
+        return;
     for (const QString& message : messages) {
-        // A missing or vanished target is ignored; the next message is tried.
-        if (UpdateForm)
-            UpdateForm(message);
+        // A vanished target is ignored; the next message is tried.
+        send(message);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 // The update engine: run order and events, the due rule, the rotating
 // counter, the pre-cue and the travel flag, and runs that meet trouble.
@@ -362,7 +363,7 @@ private slots:
     // A request made by a handler while an output waits in the middle of a
     // run is held and run once after it.
     void requestDuringRunIsHeld_data() {
-        QTest::addColumn<int>("request"); // 0 push, 1 full push, 2 kind run, 3 pre-cue, 4 travel
+        QTest::addColumn<int>("request"); // 0 push, 1 full push, 2 kind run
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<int>("counter");
         QTest::newRow("push: nothing due yet") << 0 << QStringList() << 1;
@@ -372,8 +373,6 @@ private slots:
                                    << 2;
         QTest::newRow("kind run") << 2 << QStringList({"run started", "F update", "run finished"})
                                   << 1;
-        QTest::newRow("pre-cue") << 3 << QStringList({"S send SAE\\r\\n"}) << 1;
-        QTest::newRow("travel flag") << 4 << QStringList({"S travel on"}) << 1;
     }
     void requestDuringRunIsHeld() {
         QFETCH(int, request);
@@ -395,14 +394,8 @@ private slots:
                 case 1:
                     service->UpdateOutputs(true);
                     break;
-                case 2:
-                    service->UpdateOutputType(OutputTypeFile);
-                    break;
-                case 3:
-                    service->CurrentItemNearEnd();
-                    break;
                 default:
-                    service->SetTravelFlagActivated();
+                    service->UpdateOutputType(OutputTypeFile);
                     break;
                 }
             }
@@ -418,13 +411,181 @@ private slots:
         QCOMPARE(env->journal.mid(0, firstEnd + 1).count("F update"), 1);
         QStringList rest;
         for (const QString& line : env->journal.mid(firstEnd + 1)) {
-            if (line.startsWith("run") || line == "F update" || line.contains("SAE") ||
-                line.contains("travel"))
+            if (line.startsWith("run") || line == "F update")
                 rest << line;
         }
         QCOMPARE(rest, after);
         QCOMPARE(int(service->LastUpdateOnServerIndex), counter);
         QVERIFY(!service->Updating);
+    }
+
+    // A travel flag or pre-cue asked for while an output waits in the middle
+    // of a run goes out at once, unless an output it goes to (serial for the
+    // travel flag, encoder and serial for the pre-cue) is the one in the
+    // middle of its call: then it goes out as soon as that call ends.
+    // "asked" marks the moment the waiting output's call goes on.
+    void travelAndPreCueDuringRun_data() {
+        QTest::addColumn<qint32>("waitingKind");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("expected");
+        const QString sae = "SAE\\r\\n";
+        const QStringList preCue = {"E script CMD " + sae, "E finish", "S send " + sae, "S finish"};
+        QTest::newRow("travel during a File call: at once")
+            << qint32(OutputTypeFile) << QStringList({"on"})
+            << QStringList(
+                   {"F update", "S travel on", "S finish", "asked", "F finish", "run finished"});
+        QTest::newRow("two travel states during a File call: both at once")
+            << qint32(OutputTypeFile) << QStringList({"on", "off"})
+            << QStringList({"F update", "S travel on", "S finish", "S travel off", "S finish",
+                            "asked", "F finish", "run finished"});
+        QTest::newRow("travel during an encoder call: at once")
+            << qint32(OutputTypeEncoder) << QStringList({"on"})
+            << QStringList(
+                   {"E update", "S travel on", "S finish", "asked", "E finish", "run finished"});
+        QTest::newRow("travel during the serial output's call: after it")
+            << qint32(OutputTypeSerial) << QStringList({"on"})
+            << QStringList(
+                   {"S update", "asked", "S travel on", "S finish", "S finish", "run finished"});
+        QTest::newRow("two travel states held together: the latest goes")
+            << qint32(OutputTypeSerial) << QStringList({"on", "off"})
+            << QStringList(
+                   {"S update", "asked", "S travel off", "S finish", "S finish", "run finished"});
+        QTest::newRow("two pre-cues during a File call: two, at once")
+            << qint32(OutputTypeFile) << QStringList({"precue", "precue"})
+            << QStringList({"F update"}) + preCue + preCue +
+                   QStringList({"asked", "F finish", "run finished"});
+        QTest::newRow("two pre-cues during an encoder call: one, after it")
+            << qint32(OutputTypeEncoder) << QStringList({"precue", "precue"})
+            << QStringList({"E update", "asked"}) + preCue +
+                   QStringList({"E finish", "run finished"});
+        QTest::newRow("pre-cue during a serial call: after it")
+            << qint32(OutputTypeSerial) << QStringList({"precue"})
+            << QStringList({"S update", "asked"}) + preCue +
+                   QStringList({"S finish", "run finished"});
+    }
+    void travelAndPreCueDuringRun() {
+        QFETCH(qint32, waitingKind);
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, expected);
+        FakeOutputPtr waiting;
+        for (const FakeOutputPtr& output :
+             {Add("E", OutputTypeEncoder), Add("S", OutputTypeSerial), Add("F", OutputTypeFile)}) {
+            if (output->Kind == waitingKind)
+                waiting = output;
+        }
+        QVERIFY(waiting);
+        bool asked = false;
+        waiting->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member != "update" || std::exchange(asked, true))
+                return;
+            for (const QString& request : requests) {
+                if (request == "on")
+                    service->SetTravelFlagActivated();
+                else if (request == "off")
+                    service->SetTravelFlagCleared();
+                else
+                    service->CurrentItemNearEnd();
+            }
+            env->journal << "asked";
+        };
+
+        service->UpdateOutputType(waitingKind);
+
+        QStringList seen;
+        for (const QString& line : env->journal) {
+            if (line.endsWith(" update") || line.endsWith(" finish") || line == "asked" ||
+                line == "run finished" || line.contains("travel") || line.contains("SAE"))
+                seen << line;
+        }
+        QCOMPARE(seen, expected);
+        QVERIFY(!service->Sending());
+    }
+
+    // Every send counts as one in progress, the travel flag and the pre-cue
+    // too, though they leave Updating alone; the end of the last one is
+    // signalled once.
+    void sendsInProgress_data() {
+        QTest::addColumn<int>("send"); // 0 update run, 1 pre-cue, 2 travel flag
+        QTest::addColumn<bool>("updating");
+        QTest::newRow("update run") << 0 << true;
+        QTest::newRow("pre-cue") << 1 << false;
+        QTest::newRow("travel flag") << 2 << false;
+    }
+    void sendsInProgress() {
+        QFETCH(int, send);
+        QFETCH(bool, updating);
+        FakeOutputPtr serial = Add("S", OutputTypeSerial);
+        QStringList seen;
+        serial->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member == "prepare")
+                seen << QString("sending %1, updating %2")
+                            .arg(service->Sending())
+                            .arg(service->Updating);
+        };
+        int ended = 0;
+        connect(service.get(), &clsZNTService::SendsEnded, this, [&] {
+            seen << QString("ended, sending %1").arg(service->Sending());
+            ++ended;
+        });
+        if (send == 0)
+            service->UpdateOutputType(OutputTypeSerial);
+        else if (send == 1)
+            service->CurrentItemNearEnd();
+        else
+            service->SetTravelFlagActivated();
+        QCOMPARE(seen, QStringList({QString("sending 1, updating %1").arg(int(updating)),
+                                    "ended, sending 0"}));
+        QCOMPARE(ended, 1);
+    }
+
+    // What waits for the sends runs at once when none is in progress;
+    // asked for during one, it runs from the event loop after the last send
+    // has ended, in the order asked, and not once its context is gone.
+    void afterSendsWaitsForTheSends() {
+        FakeOutputPtr serial = Add("S", OutputTypeSerial);
+        QObject context;
+        auto gone = std::make_unique<QObject>();
+        service->AfterSends(&context, [&] { env->journal << "at once"; });
+        QCOMPARE(env->journal.last(), QString("at once"));
+
+        serial->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member != "travel on")
+                return;
+            service->AfterSends(&context, [&] { env->journal << "first"; });
+            service->AfterSends(gone.get(), [&] { env->journal << "never"; });
+            service->AfterSends(&context, [&] {
+                env->journal << QString("second, sending %1").arg(service->Sending());
+            });
+        };
+        service->SetTravelFlagActivated();
+        gone.reset();
+        QVERIFY(!env->journal.contains("first"));
+        service->AfterSends(&context, [&] { env->journal << "third"; });
+        QVERIFY(!env->journal.contains("third"));
+        QTRY_VERIFY(env->journal.contains("third"));
+        QCOMPARE(env->journal.mid(env->journal.indexOf("first")),
+                 QStringList({"first", "second, sending 0", "third"}));
+    }
+
+    // A window that closes runs its own waiting actions first, and only its own.
+    void afterSendsOfOneContext() {
+        FakeOutputPtr serial = Add("S", OutputTypeSerial);
+        QObject window;
+        QObject other;
+        serial->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member != "travel on")
+                return;
+            service->AfterSends(&other, [&] { env->journal << "other"; });
+            service->AfterSends(&window, [&] { env->journal << "window"; });
+            service->RunAfterSendsOf(&window); // still sending: nothing runs
+        };
+        service->SetTravelFlagActivated();
+        QVERIFY(!env->journal.contains("window"));
+        service->RunAfterSendsOf(&window);
+        QVERIFY(env->journal.contains("window"));
+        QVERIFY(!env->journal.contains("other"));
+        QTRY_VERIFY(env->journal.contains("other"));
+        QCOMPARE(env->journal.count("window"), 1);
     }
 
     void serviceDestroyedDuringRun() {
