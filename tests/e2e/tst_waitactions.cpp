@@ -61,7 +61,7 @@ KindFacts Facts(Kind kind) {
     case Dab:
         return {"DAB", "DAB", "DAB", "RadioDAB", "EditedDAB"};
     case Serial:
-        return {"Serial", "Serial", "Serial", "SEEDED", "EDITED"};
+        return {"Serial", "Serial", "Serial", "TA=1", "TA=ON"};
     }
     return {};
 }
@@ -445,6 +445,8 @@ private:
             auto encoder = std::make_shared<clsZNTEncoderOutput>();
             encoder->EncoderType = EncoderKindShoutCast;
             encoder->SHOUTCastServerName = "127.0.0.1";
+            // Not the same text as the server's box, which an edit changes.
+            encoder->WME7ComputerName = "wme-host";
             encoder->SHOUTCastServerPort = qint16(port);
             encoder->SHOUTCastServerPassword = "source-pw";
             encoder->SimpleTextFormat = "<ZNT_NOW_ITEMNAME>";
@@ -469,7 +471,6 @@ private:
             const QString slow(kSlowTextLength, QChar('x'));
             serial->SimpleTextFormat =
                 travel ? QString("NP=<ZNT_NOW_ITEMNAME>") : "NP=<ZNT_NOW_ITEMNAME>" + slow;
-            serial->AppendCharsFormat = "SEEDED";
             serial->TravelActivateFormat = travel ? QString(kSlowTextLength, QChar('A')) : "TA=1";
             serial->TravelDeactivateFormat = travel ? QString(kSlowTextLength, QChar('D')) : "TA=0";
             info.AddSerialOutput(serial);
@@ -510,19 +511,27 @@ void AddKindRows(std::optional<Trigger> trigger = std::nullopt) {
     row("Serial", Serial);
 }
 
-// The settings of service `number` as the export shows them.
-QString ServiceSettings(const QString& all, int number) {
-    const QString head =
-        QString("[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\ZNT\\Service%1").arg(number);
+// The settings of service `number` (or of one of its subkeys) as the
+// export shows them.
+QString ServiceSettings(const QString& all, int number, const QString& subkey = QString()) {
+    QString head = QString("[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\ZNT\\Service%1").arg(number);
+    if (!subkey.isEmpty())
+        head += "\\" + subkey;
     QStringList lines;
     bool inside = false;
     for (const QString& line : all.split('\n')) {
         if (line.startsWith('['))
-            inside = line.startsWith(head + "]") || line.startsWith(head + "\\");
+            inside = line.startsWith(head + "]", Qt::CaseInsensitive) ||
+                     line.startsWith(head + "\\", Qt::CaseInsensitive);
         if (inside)
             lines << line;
     }
     return lines.join('\n');
+}
+
+// The values of one subkey of service `number`, and of its subkeys.
+QString KeySettings(const QString& all, int number, const QString& subkey) {
+    return ServiceSettings(all, number, subkey);
 }
 
 // The stored number of outputs of a kind ("NumberOutputs" of its subkey).
@@ -677,15 +686,6 @@ private slots:
         CHECK(station.Answer("Yes"));
         DONE("the waiting output deleted");
 
-        // The waiting output edited with OK.
-        const QString dialog = facts.word + " Output Properties";
-        CHECK(station.StartWait(1));
-        CHECK(station.SelectOutput(1, 2));
-        CHECK(station.Do({"menu", "Edit"}));
-        CHECK(station.DoWhenUp({"set", dialog, facts.oldText, facts.newText}));
-        CHECK(station.Do({"click", dialog, "OK"}));
-        DONE("the waiting output edited");
-
         // An earlier output of the kind deleted while a later one waits.
         CHECK(station.StartWait(1));
         CHECK(station.SelectOutput(1, 1));
@@ -693,11 +693,22 @@ private slots:
         CHECK(station.Answer("Yes"));
         DONE("an earlier output deleted");
 
+        // The waiting output edited with OK (the last step: an edited output
+        // starts on its own time, which a later wait would have to allow for).
+        const QString dialog = facts.word + " Output Properties";
+        CHECK(station.StartWait(1));
+        CHECK(station.SelectOutput(1, 1));
+        CHECK(station.Do({"menu", "Edit"}));
+        CHECK(station.DoWhenUp({"set", dialog, facts.oldText, facts.newText}));
+        CHECK(station.Do({"click", dialog, "OK"}));
+        DONE("the waiting output edited");
+
         QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
         QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
         const QString settings = ServiceSettings(station.installation.ZntSettings(), 1);
-        QVERIFY2(settings.contains(facts.newText) && !settings.contains(facts.oldText),
-                 qPrintable(settings));
+        const QString kindSettings = KeySettings(settings, 1, facts.subkey);
+        QVERIFY2(kindSettings.contains(facts.newText) && !kindSettings.contains(facts.oldText),
+                 qPrintable(kindSettings));
         QVERIFY2(settings.contains("edited.jpg"), qPrintable(settings));
         // The deleted outputs are gone, the added one is there.
         const int http = kind == Http ? 2 : 1;
