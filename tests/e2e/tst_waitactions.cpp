@@ -281,16 +281,22 @@ public:
     }
 
     // The first lines of a sanitizer's report in znt's output; "" when none.
-    QString SanitizerReport() const {
-        const QString output = znt.Output();
-        qsizetype start = output.indexOf("ERROR: AddressSanitizer");
-        if (start < 0)
-            start = output.indexOf("runtime error:");
-        if (start < 0)
-            start = output.indexOf("AddressSanitizer:DEADLYSIGNAL");
-        if (start < 0)
+    QString SanitizerReport() {
+        const auto start = [](const QString& output) {
+            for (const char* mark :
+                 {"ERROR: AddressSanitizer", "runtime error:", "AddressSanitizer:DEADLYSIGNAL"}) {
+                const qsizetype at = output.indexOf(mark);
+                if (at >= 0)
+                    return output.lastIndexOf('\n', at) + 1;
+            }
+            return qsizetype(-1);
+        };
+        if (start(znt.Output()) < 0)
             return QString();
-        return output.mid(start).split('\n').mid(0, 14).join('\n');
+        // The sanitizer ends the program once its report is written whole.
+        znt.Process().WaitForEnd(kLookMs);
+        const QString output = znt.Output();
+        return output.mid(start(output)).split('\n').mid(0, 14).join('\n');
     }
 
     // Milliseconds since the last call (for the log of a case's steps).
