@@ -48,6 +48,29 @@ inline void SetOutputCount(int serviceNumber, qint32 kind, int count) {
                        QStringLiteral("NumberOutputs"), QString::number(count), QString());
 }
 
+// Serial output 1 of service `serviceNumber`, on COM `port`, the terminal at
+// `device`, sending slowly (slices that must each drain).
+inline void SeedSlowSerialOutput(int serviceNumber, int port, const QString& device) {
+    SaveRegistryString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tolvane\\SerialPorts"),
+                       QStringLiteral("COM%1").arg(port), device, QString());
+    SetOutputCount(serviceNumber, OutputTypeSerial, 1);
+    const QString key =
+        ServiceKey(serviceNumber) + QLatin1Char('\\') + OutputTypeSubkey(OutputTypeSerial);
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("CommPort1"), port, 0);
+    SaveRegistryString(HKEY_LOCAL_MACHINE, key, QStringLiteral("UseSlowSend1"), QStringLiteral("1"),
+                       QString());
+}
+
+// Nobody reads the terminal of the window's serial output 1: what its port is
+// given stays queued, so a slow send's first slice waits the drain limit.
+inline bool StopReadingSerial(ServiceWindowCore& core) {
+    auto* control = qobject_cast<SerialPortControl*>(core.Controls.Element(OutputTypeSerial, 1));
+    if (!control || !control->PortOpen())
+        return false;
+    control->setOutBufferSize(8 * 1024 * 1024);
+    return control->Output(QByteArray(256 * 1024, 'f'));
+}
+
 // A service test environment (private root, settings store, log, manual
 // clock at its default time, factory of journalling fake outputs, a prompter
 // that queues the test's answers).

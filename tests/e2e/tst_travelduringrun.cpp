@@ -1,0 +1,77 @@
+#include "E2eHarness.h"
+#include "E2ePeers.h"
+#include "HttpTestServer.h"
+
+#include "outputs/HTTPOutput.h"
+#include "outputs/SerialOutput.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace e2e;
+
+// The built znt with a Serial output on a pseudo-terminal and an HTTP output
+// whose server takes the connection and never answers: a travel item sent
+// while the HTTP run waits raises the flag on the serial port at once, not
+// once the silent server's time limit has run out.
+class TravelDuringRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void travelFlagGoesOutDuringAnotherRun() {
+        Station station;
+        SocatPty pty(station.installation.Root());
+        QVERIFY(pty.Start());
+        QTcpServer silent; // takes connections, never answers
+        QVERIFY(HttpTestServer::ListenOnShortPort(silent));
+        station.installation.SeedString("Software\\Tolvane\\SerialPorts", "COM3", pty.DevicePath());
+        station.Seed([&](clsZNTService& service) {
+            service.TravelFlagActivateString = "TRAVEL";
+            auto serial = std::make_shared<clsZNTSerialOutput>();
+            serial->CommPort = 3;
+            serial->SimpleTextFormat = "NP=<ZNT_NOW_ITEMNAME>";
+            serial->AppendCharsFormat = "{0D}{0A}";
+            serial->TravelActivateFormat = "TA";
+            service.AddSerialOutput(serial);
+            auto http = std::make_shared<clsZNTHTTPOutput>();
+            http->ServerName = "127.0.0.1";
+            http->ServerPort = qint16(silent.serverPort());
+            http->HTTPRequestType = clsZNTHTTPOutput::RequestGET;
+            http->URL = "/nowplaying";
+            http->SimpleTextFormat = "?title=<ZNT_NOW_ITEMNAME>";
+            service.AddHTTPOutput(http);
+        });
+        QVERIFY2(station.Start(), qPrintable(station.Error()));
+        QByteArray received;
+        const auto receives = [&](const QByteArray& bytes) {
+            return WaitUntil([&] {
+                received += pty.ReadAvailable();
+                return received.contains(bytes);
+            });
+        };
+        QTest::qWait(200);
+        pty.ReadAvailable();
+
+        // The serial run goes first, then the HTTP run waits on the silent
+        // server.
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Hello ItemType=7"));
+        QVERIFY2(receives("NP=Hello\r\n"), received.constData());
+        QVERIFY(WaitUntil([&] { return silent.hasPendingConnections(); }));
+
+        received.clear();
+        QElapsedTimer sent;
+        sent.start();
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=\"TRAVEL news\" ItemType=9"));
+        QVERIFY2(receives("TA"), received.constData());
+        QVERIFY2(sent.elapsed() < 1000,
+                 qPrintable(QString("the travel flag came after %1 ms").arg(sent.elapsed())));
+        QVERIFY(received.startsWith("TA"));
+        // The travel item itself follows once the held HTTP run has ended.
+        QVERIFY2(receives("NP=TRAVEL news\r\n"), received.constData());
+        QVERIFY(station.Stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TravelDuringRunTest)
+#include "tst_travelduringrun.moc"
