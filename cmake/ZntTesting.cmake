@@ -1,12 +1,25 @@
-# znt_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One Qt Test executable per test file, registered with CTest.
+# znt_add_test(<name> SOURCES <files...> LIBS <targets...> [FUNCTIONS <names...>])
+# One Qt Test executable per test file, registered with CTest. With
+# FUNCTIONS, each of those test functions is a CTest entry of its own
+# (<name>_<function>), so that a long test's parts run side by side and each
+# keeps within the time limit of one test.
 function(znt_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE
         ZNT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
+    set(tests ${name})
+    if(ARG_FUNCTIONS)
+        set(tests "")
+        foreach(function ${ARG_FUNCTIONS})
+            add_test(NAME ${name}_${function} COMMAND ${name} ${function})
+            list(APPEND tests ${name}_${function})
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${tests} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()

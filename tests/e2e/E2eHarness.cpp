@@ -131,10 +131,17 @@ bool Program::Start(const QString& path, const QStringList& arguments,
 }
 
 bool Program::Stop(int limitMs) {
-    if (!IsRunning())
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    m_process.terminate();
-    if (!m_process.waitForFinished(limitMs)) {
+    Terminate();
+    return WaitForEnd(limitMs);
+}
+
+void Program::Terminate() {
+    if (IsRunning())
+        m_process.terminate();
+}
+
+bool Program::WaitForEnd(int limitMs) {
+    if (IsRunning() && !m_process.waitForFinished(limitMs)) {
         Kill();
         return false;
     }
@@ -246,8 +253,10 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 
 // Znt.
 
-bool Znt::Start(const QStringList& arguments) {
-    return m_program.Start(ZntPath(), arguments, m_installation.Environment(),
+bool Znt::Start(const QStringList& arguments, const QProcessEnvironment& extra) {
+    QProcessEnvironment environment = m_installation.Environment();
+    environment.insert(extra);
+    return m_program.Start(ZntPath(), arguments, environment,
                            m_installation.Path(QStringLiteral("znt.out")));
 }
 

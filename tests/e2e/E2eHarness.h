@@ -90,6 +90,10 @@ public:
     // SIGTERM, then waits (bounded) for the end; true when it ended by itself
     // with exit code 0.
     bool Stop(int limitMs = kWaitMs);
+    // SIGTERM only.
+    void Terminate();
+    // Waits (bounded) for the end; true when it ended with exit code 0.
+    bool WaitForEnd(int limitMs = kWaitMs);
     void Kill();
     qint64 ProcessId() const { return m_process.processId(); }
     // Resident memory in kB (VmRSS), 0 when unknown.
@@ -142,7 +146,9 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 class Znt {
 public:
     explicit Znt(Installation& installation) : m_installation(installation) {}
-    bool Start(const QStringList& arguments = {});
+    // `extra`: variables added to the installation's environment.
+    bool Start(const QStringList& arguments = {},
+               const QProcessEnvironment& extra = QProcessEnvironment());
     bool Stop() { return m_program.Stop(); }
     Program& Process() { return m_program; }
     QString Output() const;

@@ -1,0 +1,70 @@
+#include "E2eGui.h"
+
+#include "E2eHarness.h"
+
+#include <QFileInfo>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kReplyLimitMs = 10000;
+
+QString PreloadList() {
+    QStringList libraries;
+    // A sanitizer build's runtime must come before any other library.
+    const QString first = QStringLiteral(ZNT_E2E_PRELOAD_FIRST);
+    if (QFileInfo(first).isAbsolute() && QFileInfo::exists(first))
+        libraries << first;
+    libraries << QStringLiteral(ZNT_E2E_DRIVER_PATH);
+    return libraries.join(QLatin1Char(':'));
+}
+
+} // namespace
+
+void Gui::AddTo(QProcessEnvironment& environment) const {
+    environment.insert(QStringLiteral("LD_PRELOAD"), PreloadList());
+    environment.insert(QStringLiteral("ZNT_E2E_DRIVER"), m_socketPath);
+}
+
+bool Gui::Connect() {
+    return WaitUntil([&] {
+        m_socket.abort();
+        m_socket.connectToServer(m_socketPath);
+        return m_socket.waitForConnected(500);
+    });
+}
+
+QString Gui::Do(const QStringList& words) {
+    m_socket.write(words.join(QLatin1Char('\t')).toUtf8() + '\n');
+    m_socket.flush();
+    if (!WaitUntil([&] { return m_socket.canReadLine(); }, kReplyLimitMs))
+        return QString();
+    return QString::fromUtf8(m_socket.readLine()).trimmed();
+}
+
+bool Gui::Ok(const QStringList& words) {
+    const QString reply = Do(words);
+    m_error = words.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+              (reply.isEmpty() ? QStringLiteral("no reply") : reply);
+    return reply == QLatin1String("ok");
+}
+
+QString Gui::Answer(const QString& button, int limitMs) {
+    QString reply;
+    WaitUntil(
+        [&] {
+            reply = Do({QStringLiteral("answer"), button});
+            return reply != QLatin1String("none");
+        },
+        limitMs);
+    m_error = QStringLiteral("answer ") + button + QStringLiteral(": ") + reply;
+    return reply.startsWith(QLatin1String("ok\t")) ? reply.mid(3) : QString();
+}
+
+bool Gui::HasWindow(const QString& title) {
+    const QString reply = Do({QStringLiteral("windows")});
+    return reply.mid(3).split(QLatin1Char('|')).filter(QLatin1Char(':') + title).size() > 0;
+}
+
+} // namespace e2e

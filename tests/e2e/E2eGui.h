@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLocalSocket>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// The windows of a running znt, worked as a user would through the
+// test-only driver that the program loads (tests/e2e/driver/GuiDriver.cpp:
+// the commands and what <window> means are described there).
+namespace e2e {
+
+class Gui {
+public:
+    // `socketPath`: where the driver listens (an absolute path).
+    explicit Gui(QString socketPath) : m_socketPath(std::move(socketPath)) {}
+
+    // What makes a program started with this environment load the driver.
+    void AddTo(QProcessEnvironment& environment) const;
+    // Connects to the driver (retrying while the program starts).
+    bool Connect();
+
+    // One command; its reply ("" when none came within the bound).
+    QString Do(const QStringList& words);
+    // True when the command's reply is "ok"; otherwise Error() has the reply.
+    bool Ok(const QStringList& words);
+    QString Error() const { return m_error; }
+
+    // Answers the message box that is up, or comes up within `limitMs`, with
+    // `button`; the box's text, "" when none came (Error() says why).
+    QString Answer(const QString& button, int limitMs = 10000);
+    // Whether a visible window has that title.
+    bool HasWindow(const QString& title);
+
+private:
+    QString m_socketPath;
+    QLocalSocket m_socket;
+    QString m_error;
+};
+
+} // namespace e2e
