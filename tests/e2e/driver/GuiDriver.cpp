@@ -61,14 +61,14 @@ QWidget* ServiceWindow(const QString& name) {
     return nullptr;
 }
 
-QWidget* FindWindow(const QString& spec) {
-    if (spec == QLatin1String("modal"))
+QWidget* FindWindow(const QString& which) {
+    if (which == QLatin1String("modal"))
         return QApplication::activeModalWidget();
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->windowTitle() == spec)
+        if (top->isVisible() && top->windowTitle() == which)
             return top;
     }
-    return ServiceWindow(spec);
+    return ServiceWindow(which);
 }
 
 template <typename T> T* FindVisible(QWidget* window, const std::function<bool(T*)>& matches) {
@@ -184,10 +184,10 @@ private:
                words.value(3);
     }
 
-    static QString Click(const QString& spec, const QString& text) {
-        QWidget* window = FindWindow(spec);
+    static QString Click(const QString& which, const QString& text) {
+        QWidget* window = FindWindow(which);
         if (!window)
-            return QStringLiteral("error\tno window ") + spec;
+            return QStringLiteral("error\tno window ") + which;
         QAbstractButton* button = FindVisible<QAbstractButton>(
             window, [&](QAbstractButton* b) { return Plain(b->text()) == text && b->isEnabled(); });
         if (!button)
@@ -196,10 +196,10 @@ private:
         return QStringLiteral("ok");
     }
 
-    static QString Set(const QString& spec, const QString& field, const QString& text) {
-        QWidget* window = FindWindow(spec);
+    static QString Set(const QString& which, const QString& field, const QString& text) {
+        QWidget* window = FindWindow(which);
         if (!window)
-            return QStringLiteral("error\tno window ") + spec;
+            return QStringLiteral("error\tno window ") + which;
         QLineEdit* box = nullptr;
         if (QLabel* label = FindVisible<QLabel>(
                 window, [&](QLabel* l) { return Plain(l->text()) == field && l->buddy(); }))
@@ -212,10 +212,10 @@ private:
         return QStringLiteral("ok");
     }
 
-    static QString Choose(const QString& spec, const QString& item) {
-        QWidget* window = FindWindow(spec);
+    static QString Choose(const QString& which, const QString& item) {
+        QWidget* window = FindWindow(which);
         if (!window)
-            return QStringLiteral("error\tno window ") + spec;
+            return QStringLiteral("error\tno window ") + which;
         for (QComboBox* combo : window->findChildren<QComboBox*>()) {
             for (int i = 0; i < combo->count(); ++i) {
                 if (combo->itemText(i).startsWith(item)) {
@@ -235,10 +235,10 @@ private:
         return QStringLiteral("error\tno item ") + item;
     }
 
-    static QString Close(const QString& spec) {
-        QWidget* window = FindWindow(spec);
+    static QString Close(const QString& which) {
+        QWidget* window = FindWindow(which);
         if (!window)
-            return QStringLiteral("error\tno window ") + spec;
+            return QStringLiteral("error\tno window ") + which;
         QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
         return QStringLiteral("ok");
     }
