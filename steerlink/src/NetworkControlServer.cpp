@@ -61,8 +61,6 @@ struct Incoming {
     quint64 connection = 0;
     // The peer's address, kept for the lines handled after the peer closed.
     QString address;
-    // Lines whose handling has not returned yet (it waits on a nested loop).
-    int linesInHand = 0;
     bool readingPaused = false;
     bool pumpQueued = false;
 };
@@ -317,7 +315,6 @@ void NetworkControlServer::onConnectionRequest(int requestID) {
             Incoming& incoming = d->incoming[slot];
             incoming.buffer.clear();
             ++incoming.connection;
-            incoming.linesInHand = 0;
             incoming.readingPaused = false;
             incoming.address = d->connections[slot].Accept(requestID)
                                    ? d->connections[slot].RemoteHostIP()
@@ -357,10 +354,7 @@ void NetworkControlServer::pump(int slot) {
             // the lines that came with it.
             if (incoming.buffer.size() > 0 || connection.BytesReceived() > 0)
                 pumpNextTurn(slot);
-            ++incoming.linesInHand;
             handleLine(slot, line);
-            if (self && incoming.connection == serving)
-                --incoming.linesInHand;
             continue;
         }
         if (connection.BytesReceived() > 0) {
@@ -368,9 +362,10 @@ void NetworkControlServer::pump(int slot) {
                 return;
             continue;
         }
-        // Nothing left to handle. A line still in hand further out ends the
-        // connection when it returns, so that control outlasts it.
-        if (peerClosed && incoming.linesInHand == 0)
+        // Nothing left to hand over: the connection ends now, even while a
+        // line further out is still being handled (an output run waiting on
+        // its peer), so that a controller coming back gets control at once.
+        if (peerClosed)
             endConnection(slot);
         return;
     }

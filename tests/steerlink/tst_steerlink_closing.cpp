@@ -63,7 +63,7 @@ private slots:
     void linesBeforeACloseAreHandled_data();
     void linesBeforeACloseAreHandled();
     void twoConnectionsBurstingAndClosingAreBothHandled();
-    void closeDuringAWaitingLineEndsControlAfterIt();
+    void closeDuringAWaitingLineEndsControlOnceAllLinesAreHandedOver();
     void slotTakenAgainDuringAWaitingLineServesTheNewcomer();
 };
 
@@ -152,22 +152,25 @@ void TestSteerlinkClosing::twoConnectionsBurstingAndClosingAreBothHandled() {
 
 // The host's handling of a line waits on a nested event loop (an output run)
 // and the peer closes meanwhile: the lines behind it are still taken up
-// during the wait, and control ends only when the waiting line returns.
-void TestSteerlinkClosing::closeDuringAWaitingLineEndsControlAfterIt() {
+// during the wait, and control ends as soon as they are, so that the playout
+// system, coming back during the run, gets control at once.
+void TestSteerlinkClosing::closeDuringAWaitingLineEndsControlOnceAllLinesAreHandedOver() {
     Fixture fixture;
     RawClient playout;
-    bool availableDuringTheRun = true;
-    QObject::connect(
-        &fixture.server, &NetworkControlServer::MessageFromController, &fixture.server,
-        [&](const QString& text) {
-            if (!text.contains(QLatin1String("Item 1\"")))
-                return;
-            WaitUntil([&] { return playout.socket.state() == QAbstractSocket::UnconnectedState; },
-                      testkit::kWaitMs);
-            WaitProcessingEvents(0.3); // the close and the lines behind arrive
-            fixture.events << QStringLiteral("run ended");
-            availableDuringTheRun = !fixture.onlooker.received.isEmpty();
-        });
+    RawClient returning;
+    bool controlAgainDuringTheRun = false;
+    QObject::connect(&fixture.server, &NetworkControlServer::MessageFromController, &fixture.server,
+                     [&](const QString& text) {
+                         if (!text.contains(QLatin1String("Item 1\"")))
+                             return;
+                         WaitUntil([&] { return !fixture.onlooker.received.isEmpty(); },
+                                   testkit::kWaitMs);
+                         if (returning.connectTo(fixture.port)) {
+                             returning.send("NET_CONTROL_LOGON castrel 0,0\r");
+                             controlAgainDuringTheRun = returning.expect("NET_CONTROL_START\r");
+                         }
+                         fixture.events << QStringLiteral("run ended");
+                     });
     QVERIFY(playout.connectTo(fixture.port));
     playout.send("NET_CONTROL_LOGON castrel 0,0\r");
     QVERIFY(playout.expect("NET_CONTROL_START\r"));
@@ -175,11 +178,11 @@ void TestSteerlinkClosing::closeDuringAWaitingLineEndsControlAfterIt() {
     playout.send(itemLines(5));
     playout.close();
 
-    QVERIFY(fixture.controlEnded());
-    QVERIFY(fixture.onlooker.expect("NET_CONTROL_AVAILABLE\r"));
-    QVERIFY(!availableDuringTheRun);
-    const QStringList expected =
-        QStringList{kGranted} + itemEvents(5) + QStringList{QStringLiteral("run ended"), kEnded};
+    QVERIFY(WaitUntil([&] { return fixture.events.contains(QStringLiteral("run ended")); },
+                      testkit::kWaitMs));
+    QVERIFY(controlAgainDuringTheRun);
+    const QStringList expected = QStringList{kGranted} + itemEvents(5) +
+                                 QStringList{kEnded, kGranted, QStringLiteral("run ended")};
     QCOMPARE(fixture.events, expected);
 }
 
