@@ -15,7 +15,18 @@
 #include <QLocale>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using DabTest::kHost;
 using DabTest::kTimeoutMs;
@@ -90,6 +101,84 @@ QString Repeat(const QString& piece, int count) {
     return text;
 }
 
+// A peer on 127.0.0.1:`port`, on a thread of its own, that holds every
+// connection it takes without a word (while holding) or closes it at once
+// (once released: what it holds goes too); with `reset` it closes with a
+// reset instead of an orderly close.
+class ClosingPeer {
+public:
+    ClosingPeer(quint16 port, bool reset, bool holding) : m_reset(reset), m_holding(holding) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening =
+            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_listener, 8) == 0;
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ClosingPeer() { Stop(); }
+    ClosingPeer(const ClosingPeer&) = delete;
+    ClosingPeer& operator=(const ClosingPeer&) = delete;
+
+    bool Listening() const { return m_listening; }
+    int Taken() const { return m_taken; }
+    void Release() {
+        const std::lock_guard lock(m_mutex);
+        m_holding = false;
+        for (const int held : std::exchange(m_held, {}))
+            Close(held);
+    }
+    // Stops listening: the port is free for a real server.
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        Release();
+        if (m_listener >= 0)
+            ::close(m_listener);
+        m_listener = -1;
+    }
+
+private:
+    void Serve() {
+        while (m_listening && !m_stop) {
+            pollfd listener{m_listener, POLLIN, 0};
+            if (::poll(&listener, 1, 20) <= 0)
+                continue;
+            const int taken = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (taken < 0)
+                continue;
+            ++m_taken;
+            const std::lock_guard lock(m_mutex);
+            if (m_holding)
+                m_held.push_back(taken);
+            else
+                Close(taken);
+        }
+    }
+    void Close(int descriptor) const {
+        if (m_reset) {
+            const linger now{1, 0};
+            ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+        ::close(descriptor);
+    }
+
+    int m_listener = -1;
+    bool m_listening = false;
+    const bool m_reset;
+    bool m_holding;
+    std::vector<int> m_held;
+    std::mutex m_mutex;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_taken = 0;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestDabOutput : public QObject {
@@ -103,6 +192,8 @@ private slots:
     void sendLogOnlyWithALoggingPath();
     void serverThatNeverAnswersLogOn();
     void restartedServerIsReconnectedOnTheNextUpdate();
+    void serverThatClosedAtOnceIsLoggedOnOnceItServes_data();
+    void serverThatClosedAtOnceIsLoggedOnOnceItServes();
     void idleConnectionIsKeptAlivePastTheTimeOut();
     void startOutputKeepsOrReplacesTheConnection();
     void stopOutputClosesAndReleases();
@@ -268,6 +359,77 @@ void TestDabOutput::restartedServerIsReconnectedOnTheNextUpdate() {
     QTRY_COMPARE_WITH_TIMEOUT(station.texts(),
                               (QStringList{QStringLiteral("Song A"), QStringLiteral("Song B")}),
                               kTimeoutMs);
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+}
+
+void TestDabOutput::serverThatClosedAtOnceIsLoggedOnOnceItServes_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("stalledFirst");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("closedRuns");
+    QTest::newRow("closed at once, one run") << false << false << false << 1;
+    QTest::newRow("closed at once, three runs") << false << false << false << 3;
+    QTest::newRow("reset at once, three runs") << true << false << false << 3;
+    QTest::newRow("stalled, then released") << false << true << false << 2;
+    QTest::newRow("edited while released") << false << true << true << 2;
+    QTest::newRow("edited while released, reset") << true << true << true << 2;
+}
+
+// A server that closes every connection at once (stalled and released, or
+// restarting), then serves again: the next update logs on and sends.
+void TestDabOutput::serverThatClosedAtOnceIsLoggedOnOnceItServes() {
+    QFETCH(bool, reset);
+    QFETCH(bool, stalledFirst);
+    QFETCH(bool, edited);
+    QFETCH(int, closedRuns);
+
+    ServerThread station(kService, kPassword);
+    const auto port = quint16(station.port());
+    station.stop();
+    ClosingPeer peer(port, reset, stalledFirst);
+    QVERIFY(peer.Listening());
+
+    DabFixture f;
+    f.output->ServerPort = port;
+    f.output->StartOutput(&f.client);
+    if (stalledFirst) {
+        f.SetCurrent(QStringLiteral("Stalled"));
+        f.Update();
+        peer.Release();
+    }
+
+    // The edited output starts on a fresh control while the peer closes at once.
+    DabClientControl fresh;
+    if (edited) {
+        auto replacement = std::make_shared<clsZNTDABOutput>();
+        replacement->ServerName = kHost;
+        replacement->ServerPort = port;
+        replacement->ServiceName = kService;
+        replacement->ServicePassword = kPassword;
+        replacement->SimpleTextFormat = QStringLiteral("<ZNT_NOW_ITEMNAME>");
+        f.output->StopOutput();
+        f.service->SetDABOutput(1, replacement);
+        f.output = replacement.get();
+        QObject::connect(&fresh, &DabClientControl::Connected,
+                         [output = f.output] { output->LoginToLumacast(); });
+        QVERIFY(f.output->StartOutput(&fresh));
+    }
+    for (int run = 1; run <= closedRuns; ++run) {
+        f.SetCurrent(QStringLiteral("Lost %1").arg(run));
+        f.Update();
+    }
+    QVERIFY(f.LogLines().contains(QStringLiteral("Exit as not logged on")));
+    QVERIFY(peer.Taken() > 0);
+
+    peer.Stop();
+    station.start();
+    QCOMPARE(station.port(), int(port));
+    f.ClearLog();
+    f.SetCurrent(QStringLiteral("Song B"));
+    f.Update();
+    const QStringList log = f.LogLines();
+    QVERIFY2(log.contains(QStringLiteral("Connection is logged on")), qPrintable(log.join('\n')));
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song B")}, kTimeoutMs);
     QCOMPARE(f.Status(), QStringLiteral("OK"));
 }
 
