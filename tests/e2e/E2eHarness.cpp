@@ -88,6 +88,11 @@ void Installation::SeedString(const QString& key, const QString& name, const QSt
     OpenStore()->writeString(HKEY_LOCAL_MACHINE, key, name, value);
 }
 
+void Installation::SeedSerialPort(int number, const QString& device) {
+    SeedString(QStringLiteral("Software\\Tolvane\\SerialPorts"),
+               QStringLiteral("COM%1").arg(number), device);
+}
+
 QString Installation::ZntSettings() const {
     return OpenStore()->exportRegedit4(HKEY_LOCAL_MACHINE, kZntKey);
 }

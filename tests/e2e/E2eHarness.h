@@ -54,6 +54,8 @@ public:
     void SeedService(qint16 number, const std::function<void(clsZNTService&)>& fill);
     // Writes one string value under HKEY_LOCAL_MACHINE.
     void SeedString(const QString& key, const QString& name, const QString& value);
+    // Makes serial port COM`number` lead to `device`.
+    void SeedSerialPort(int number, const QString& device);
 
     // Every key and value under "Software\Tolvane\ZNT" with its type and
     // bytes, as text (equal texts: equal settings).

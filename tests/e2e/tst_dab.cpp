@@ -1,7 +1,6 @@
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "E2ePeers.h"
-
-#include "outputs/DABOutput.h"
 
 #include <QtTest>
 
@@ -53,13 +52,7 @@ private slots:
         const int before = GreenPixels(display.Screenshot());
 
         station.Seed([&](clsZNTService& service) {
-            auto dab = std::make_shared<clsZNTDABOutput>();
-            dab->ServerName = "127.0.0.1";
-            dab->ServerPort = port;
-            dab->ServiceName = "RadioDAB";
-            dab->ServicePassword = "dab-pw";
-            dab->SimpleTextFormat = "<ZNT_NOW_ITEMNAME>";
-            service.AddDABOutput(dab);
+            service.AddDABOutput(DabOutputFor(port, "RadioDAB", "dab-pw"));
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
         QVERIFY2(WaitUntil([&] { return display.WindowNames().contains(") connected"); }),

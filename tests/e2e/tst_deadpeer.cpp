@@ -1,16 +1,10 @@
 #include "DabTestSupport.h"
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "E2ePeers.h"
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
 #include "RevivingPeer.h"
-
-#include "outputs/DABOutput.h"
-#include "outputs/EncoderBackend.h"
-#include "outputs/EncoderOutput.h"
-#include "outputs/FileParameters.h"
-#include "outputs/HTTPOutput.h"
-#include "outputs/WebOutput.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -83,50 +77,19 @@ public:
     void AddOutput(clsZNTService& service, quint16 port) const {
         switch (m_kind) {
         case FtpBeforeGreeting:
-        case FtpAfterLogOn: {
-            auto web = std::make_shared<clsZNTWebOutput>();
-            web->FTPServerName = "127.0.0.1";
-            web->FTPServerPort = port;
-            web->FTPUsername = m_ftp->user();
-            web->FTPPassword = m_ftp->password();
-            web->CopyAdditionalFiles = 0;
-            auto file = std::make_shared<clsFileParameters>();
-            file->SetSourceFileName(m_template);
-            file->SetDestinationFileName("now.txt");
-            web->AddUpdateFile(file);
-            service.AddWebOutput(web);
+        case FtpAfterLogOn:
+            service.AddWebOutput(
+                WebOutputFor(port, m_ftp->user(), m_ftp->password(), m_template, "now.txt"));
             break;
-        }
-        case Http: {
-            auto http = std::make_shared<clsZNTHTTPOutput>();
-            http->ServerName = "127.0.0.1";
-            http->ServerPort = qint16(port);
-            http->HTTPRequestType = clsZNTHTTPOutput::RequestGET;
-            http->URL = "/nowplaying";
-            http->SimpleTextFormat = "?title=<ZNT_NOW_ITEMNAME>";
-            service.AddHTTPOutput(http);
+        case Http:
+            service.AddHTTPOutput(HttpOutputFor(port));
             break;
-        }
-        case ShoutCast: {
-            auto encoder = std::make_shared<clsZNTEncoderOutput>();
-            encoder->EncoderType = EncoderKindShoutCast;
-            encoder->SHOUTCastServerName = "127.0.0.1";
-            encoder->SHOUTCastServerPort = qint16(port);
-            encoder->SHOUTCastServerPassword = "source-pw";
-            encoder->SimpleTextFormat = "<ZNT_NOW_ITEMNAME>";
-            service.AddEncoderOutput(encoder);
+        case ShoutCast:
+            service.AddEncoderOutput(ShoutCastOutputFor(port, "source-pw", "<ZNT_NOW_ITEMNAME>"));
             break;
-        }
-        case Dab: {
-            auto dab = std::make_shared<clsZNTDABOutput>();
-            dab->ServerName = "127.0.0.1";
-            dab->ServerPort = port;
-            dab->ServiceName = kDabService;
-            dab->ServicePassword = kDabPassword;
-            dab->SimpleTextFormat = "<ZNT_NOW_ITEMNAME>";
-            service.AddDABOutput(dab);
+        case Dab:
+            service.AddDABOutput(DabOutputFor(port, kDabService, kDabPassword));
             break;
-        }
         }
     }
 

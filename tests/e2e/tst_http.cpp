@@ -1,7 +1,6 @@
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "HttpTestServer.h"
-
-#include "outputs/HTTPOutput.h"
 
 #include <QtTest>
 
@@ -18,15 +17,10 @@ private slots:
         HttpTestServer server(station.Path("http"));
         QVERIFY(server.start());
         station.Seed([&](clsZNTService& service) {
-            auto http = std::make_shared<clsZNTHTTPOutput>();
-            http->ServerName = "127.0.0.1";
-            http->ServerPort = qint16(server.port());
-            http->HTTPRequestType = clsZNTHTTPOutput::RequestGET;
+            auto http = HttpOutputFor(server.port());
             http->bAuthentication = true;
             http->mstrUsername = "station";
             http->mstrPassword = "s3cret";
-            http->URL = "/nowplaying";
-            http->SimpleTextFormat = "?title=<ZNT_NOW_ITEMNAME>";
             service.AddHTTPOutput(http);
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));

@@ -1,7 +1,6 @@
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "E2ePeers.h"
-
-#include "outputs/SerialOutput.h"
 
 #include <QtTest>
 
@@ -17,17 +16,12 @@ private slots:
         Station station;
         SocatPty pty(station.installation.Root());
         QVERIFY(pty.Start());
-        station.installation.SeedString("Software\\Tolvane\\SerialPorts", "COM3", pty.DevicePath());
+        station.installation.SeedSerialPort(3, pty.DevicePath());
         station.Seed([&](clsZNTService& service) {
             service.TravelFlagActivateString = "TRAVEL";
             service.TravelFlagDeactivateTimeout = 1;
-            auto serial = std::make_shared<clsZNTSerialOutput>();
-            serial->CommPort = 3;
-            serial->SimpleTextFormat = "NP=<ZNT_NOW_ITEMNAME>";
-            serial->AppendCharsFormat = "{0D}{0A}";
-            serial->TravelActivateFormat = "TA=1{0D}{0A}";
-            serial->TravelDeactivateFormat = "TA=0{0D}{0A}";
-            service.AddSerialOutput(serial);
+            service.AddSerialOutput(SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}",
+                                                    "TA=1{0D}{0A}", "TA=0{0D}{0A}"));
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
         QByteArray received;

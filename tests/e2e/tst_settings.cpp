@@ -22,8 +22,7 @@ private slots:
     void settingsSurviveTwoRuns() {
         Station station;
         const quint16 nobody = 9; // discard: nothing answers there
-        station.installation.SeedString("Software\\Tolvane\\SerialPorts", "COM4",
-                                        station.Path("no-such-tty"));
+        station.installation.SeedSerialPort(4, station.Path("no-such-tty"));
         station.Seed([&](clsZNTService& service) {
             service.NoPictureFileName = "none.png";
             service.TravelFlagActivateString = "TRAVEL";

@@ -1,8 +1,6 @@
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "E2ePeers.h"
-
-#include "outputs/EncoderBackend.h"
-#include "outputs/EncoderOutput.h"
 
 #include <QtTest>
 
@@ -19,13 +17,9 @@ private slots:
         QVERIFY2(icecast.Start(), qPrintable(icecast.Error()));
         Station station;
         station.Seed([&](clsZNTService& service) {
-            auto encoder = std::make_shared<clsZNTEncoderOutput>();
-            encoder->EncoderType = EncoderKindShoutCast;
-            encoder->SHOUTCastServerName = "127.0.0.1";
-            encoder->SHOUTCastServerPort = qint16(icecast.Port());
-            encoder->SHOUTCastServerPassword = IcecastServer::kSourcePassword;
-            encoder->SimpleTextFormat = "<ZNT_NOW_ITEMNAME> - <ZNT_NOW_ARTISTS>";
-            service.AddEncoderOutput(encoder);
+            service.AddEncoderOutput(ShoutCastOutputFor(icecast.Port(),
+                                                        IcecastServer::kSourcePassword,
+                                                        "<ZNT_NOW_ITEMNAME> - <ZNT_NOW_ARTISTS>"));
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
 

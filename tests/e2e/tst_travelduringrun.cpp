@@ -1,9 +1,7 @@
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "E2ePeers.h"
 #include "HttpTestServer.h"
-
-#include "outputs/HTTPOutput.h"
-#include "outputs/SerialOutput.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -25,22 +23,12 @@ private slots:
         QVERIFY(pty.Start());
         QTcpServer silent; // takes connections, never answers
         QVERIFY(HttpTestServer::ListenOnShortPort(silent));
-        station.installation.SeedString("Software\\Tolvane\\SerialPorts", "COM3", pty.DevicePath());
+        station.installation.SeedSerialPort(3, pty.DevicePath());
         station.Seed([&](clsZNTService& service) {
             service.TravelFlagActivateString = "TRAVEL";
-            auto serial = std::make_shared<clsZNTSerialOutput>();
-            serial->CommPort = 3;
-            serial->SimpleTextFormat = "NP=<ZNT_NOW_ITEMNAME>";
-            serial->AppendCharsFormat = "{0D}{0A}";
-            serial->TravelActivateFormat = "TA";
-            service.AddSerialOutput(serial);
-            auto http = std::make_shared<clsZNTHTTPOutput>();
-            http->ServerName = "127.0.0.1";
-            http->ServerPort = qint16(silent.serverPort());
-            http->HTTPRequestType = clsZNTHTTPOutput::RequestGET;
-            http->URL = "/nowplaying";
-            http->SimpleTextFormat = "?title=<ZNT_NOW_ITEMNAME>";
-            service.AddHTTPOutput(http);
+            service.AddSerialOutput(
+                SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "TA", "TA=0{0D}{0A}"));
+            service.AddHTTPOutput(HttpOutputFor(silent.serverPort()));
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
         QByteArray received;

@@ -1,16 +1,10 @@
 #include "DabTestSupport.h"
 #include "E2eGui.h"
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "E2ePeers.h"
+#include "PeerScript.h"
 #include "PtyPair.h"
-
-#include "outputs/DABOutput.h"
-#include "outputs/EncoderBackend.h"
-#include "outputs/EncoderOutput.h"
-#include "outputs/FileParameters.h"
-#include "outputs/HTTPOutput.h"
-#include "outputs/SerialOutput.h"
-#include "outputs/WebOutput.h"
 
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -110,17 +104,7 @@ private:
             // Counted by state: the test's waits never delete the sockets.
             QObject::connect(socket, &QTcpSocket::disconnected, &m_server,
                              [this, socket] { m_open.removeAll(socket); });
-            auto* next = new qsizetype(0);
-            QObject::connect(socket, &QObject::destroyed, [next] { delete next; });
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, next] {
-                while (socket->canReadLine()) {
-                    socket->readLine();
-                    if (*next < m_replies.size())
-                        socket->write(m_replies.at((*next)++) + "\r\n");
-                }
-            });
-            if (!m_greeting.isEmpty())
-                socket->write(m_greeting + "\r\n");
+            PlayScript(socket, m_greeting, m_replies);
         }
     }
 
@@ -395,10 +379,8 @@ private:
     void Seed(int service) {
         // Serial ports 1 to 4 lead to the test's pseudo-terminals, 9 nowhere.
         for (size_t i = 0; i < m_ptys.size(); ++i)
-            installation.SeedString("Software\\Tolvane\\SerialPorts", QString("COM%1").arg(i + 1),
-                                    m_ptys[i]->slavePath());
-        installation.SeedString("Software\\Tolvane\\SerialPorts", "COM9",
-                                installation.Path("no-such-device"));
+            installation.SeedSerialPort(int(i + 1), m_ptys[i]->slavePath());
+        installation.SeedSerialPort(9, installation.Path("no-such-device"));
         installation.SeedService(qint16(service), [&](clsZNTService& info) {
             info.ServiceName = Name(service);
             info.InfoSourceType = 0;
@@ -423,62 +405,33 @@ private:
             refused ? RefusedPort() : (m_peers.empty() ? 0 : m_peers[size_t(set)]->Port());
         switch (m_kind) {
         case WebBeforeGreeting:
-        case WebAfterLogOn: {
-            auto web = std::make_shared<clsZNTWebOutput>();
-            web->FTPServerName = "127.0.0.1";
-            web->FTPServerPort = port;
-            web->FTPUsername = "station";
-            web->FTPPassword = "secret";
-            web->CopyAdditionalFiles = 0;
-            auto file = std::make_shared<clsFileParameters>();
-            file->SetSourceFileName(installation.Path("page.tpl"));
-            file->SetDestinationFileName("now.txt");
-            web->AddUpdateFile(file);
-            info.AddWebOutput(web);
+        case WebAfterLogOn:
+            info.AddWebOutput(
+                WebOutputFor(port, "station", "secret", installation.Path("page.tpl"), "now.txt"));
             break;
-        }
-        case Http: {
-            auto http = std::make_shared<clsZNTHTTPOutput>();
-            http->ServerName = "127.0.0.1";
-            http->ServerPort = qint16(port);
-            http->HTTPRequestType = clsZNTHTTPOutput::RequestGET;
-            http->URL = "/nowplaying";
-            http->SimpleTextFormat = "?title=<ZNT_NOW_ITEMNAME>";
-            info.AddHTTPOutput(http);
+        case Http:
+            info.AddHTTPOutput(HttpOutputFor(port));
             break;
-        }
         case ShoutCast: {
-            auto encoder = std::make_shared<clsZNTEncoderOutput>();
-            encoder->EncoderType = EncoderKindShoutCast;
-            encoder->SHOUTCastServerName = "127.0.0.1";
+            auto encoder = ShoutCastOutputFor(port, "source-pw", "<ZNT_NOW_ITEMNAME>");
             // Not the same text as the server's box, which an edit changes.
             encoder->WME7ComputerName = "wme-host";
-            encoder->SHOUTCastServerPort = qint16(port);
-            encoder->SHOUTCastServerPassword = "source-pw";
-            encoder->SimpleTextFormat = "<ZNT_NOW_ITEMNAME>";
             info.AddEncoderOutput(encoder);
             break;
         }
-        case Dab: {
-            auto dab = std::make_shared<clsZNTDABOutput>();
-            dab->ServerName = "127.0.0.1";
-            dab->ServerPort = port;
-            dab->ServiceName = "RadioDAB";
-            dab->ServicePassword = "dab-pw";
-            dab->SimpleTextFormat = "<ZNT_NOW_ITEMNAME>";
-            info.AddDABOutput(dab);
+        case Dab:
+            info.AddDABOutput(DabOutputFor(port, "RadioDAB", "dab-pw"));
             break;
-        }
         case Serial: {
-            auto serial = std::make_shared<clsZNTSerialOutput>();
-            serial->CommPort = qint16(refused ? 9 : 2 * set + number - 1);
-            serial->UseSlowSend = true;
             const bool travel = m_trigger == TravelSet || m_trigger == TravelClear;
             const QString slow(kSlowTextLength, QChar('x'));
-            serial->SimpleTextFormat =
+            const QString format =
                 travel ? QString("NP=<ZNT_NOW_ITEMNAME>") : "NP=<ZNT_NOW_ITEMNAME>" + slow;
-            serial->TravelActivateFormat = travel ? QString(kSlowTextLength, QChar('A')) : "TA=1";
-            serial->TravelDeactivateFormat = travel ? QString(kSlowTextLength, QChar('D')) : "TA=0";
+            const QString up = travel ? QString(kSlowTextLength, QChar('A')) : "TA=1";
+            const QString down = travel ? QString(kSlowTextLength, QChar('D')) : "TA=0";
+            auto serial = SerialOutputFor(qint16(refused ? 9 : 2 * set + number - 1), format,
+                                          QString(), up, down);
+            serial->UseSlowSend = true;
             info.AddSerialOutput(serial);
             break;
         }

@@ -1,8 +1,6 @@
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
 #include "FtpTestServer.h"
-
-#include "outputs/FileParameters.h"
-#include "outputs/WebOutput.h"
 
 #include <QtTest>
 
@@ -18,17 +16,10 @@ class WebTest : public QObject {
     // first three pictures, to the FTP server.
     static void SeedWebOutput(Station& station, const FtpTestServer& ftp, const QString& page) {
         station.Seed([&](clsZNTService& service) {
-            auto web = std::make_shared<clsZNTWebOutput>();
-            web->FTPServerName = "127.0.0.1";
-            web->FTPServerPort = ftp.port();
-            web->FTPUsername = ftp.user();
-            web->FTPPassword = ftp.password();
+            auto web =
+                WebOutputFor(ftp.port(), ftp.user(), ftp.password(), page, "pages/index.html");
             web->CopyAdditionalFiles = 1;
             web->AlwaysCopyFiles = 0;
-            auto file = std::make_shared<clsFileParameters>();
-            file->SetSourceFileName(page);
-            file->SetDestinationFileName("pages/index.html");
-            web->AddUpdateFile(file);
             service.AddWebOutput(web);
         });
     }
@@ -43,17 +34,8 @@ private slots:
         const QString page = station.Path("page.tpl");
         QVERIFY(WriteFile(page, "Now: <ZNT_NOW_ITEMNAME>\n" + filler));
         station.Seed([&](clsZNTService& service) {
-            auto web = std::make_shared<clsZNTWebOutput>();
-            web->FTPServerName = "127.0.0.1";
-            web->FTPServerPort = ftp.port();
-            web->FTPUsername = ftp.user();
-            web->FTPPassword = ftp.password();
-            web->CopyAdditionalFiles = 0;
-            auto file = std::make_shared<clsFileParameters>();
-            file->SetSourceFileName(page);
-            file->SetDestinationFileName("now.txt");
-            web->AddUpdateFile(file);
-            service.AddWebOutput(web);
+            service.AddWebOutput(
+                WebOutputFor(ftp.port(), ftp.user(), ftp.password(), page, "now.txt"));
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
 

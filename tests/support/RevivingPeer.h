@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeerScript.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -47,17 +49,7 @@ private:
         ++m_deadConnections;
         ++m_deadOpen;
         QObject::connect(socket, &QObject::destroyed, &m_server, [this] { --m_deadOpen; });
-        auto* next = new qsizetype(0);
-        QObject::connect(socket, &QObject::destroyed, [next] { delete next; });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, next] {
-            while (socket->canReadLine()) {
-                socket->readLine();
-                if (*next < m_replies.size())
-                    socket->write(m_replies.at((*next)++) + "\r\n");
-            }
-        });
-        if (!m_greeting.isEmpty())
-            socket->write(m_greeting + "\r\n");
+        PlayScript(socket, m_greeting, m_replies);
     }
 
     // Bytes from the client wait in its socket until the live side is
