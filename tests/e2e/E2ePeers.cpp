@@ -104,6 +104,13 @@ QByteArray SocatPty::ReadAvailable() {
     return bytes;
 }
 
+bool SocatPty::ReadUntil(QByteArray& received, const QByteArray& bytes) {
+    return WaitUntil([&] {
+        received += ReadAvailable();
+        return received.contains(bytes);
+    });
+}
+
 // IcecastServer.
 
 IcecastServer::IcecastServer() : m_folder(m_dir.path()) {}

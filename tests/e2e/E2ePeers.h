@@ -26,6 +26,9 @@ public:
     QString DevicePath() const;
     // Bytes that arrived at the far end since the last call.
     QByteArray ReadAvailable();
+    // Adds what arrives to `received` until it holds `bytes`; false when it
+    // did not within the wait's bound.
+    bool ReadUntil(QByteArray& received, const QByteArray& bytes);
 
 private:
     QString m_folder;

@@ -25,30 +25,24 @@ private slots:
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
         QByteArray received;
-        const auto receives = [&](const QByteArray& bytes) {
-            return WaitUntil([&] {
-                received += pty.ReadAvailable();
-                return received.contains(bytes);
-            });
-        };
         // Whatever the output sent as it opened the port is not this case's.
         QTest::qWait(200);
         pty.ReadAvailable();
         received.clear();
 
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Hello ItemType=7"));
-        QVERIFY2(receives("NP=Hello\r\n"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "NP=Hello\r\n"), received.constData());
         QCOMPARE(received, QByteArray("NP=Hello\r\n"));
 
         received.clear();
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=\"TRAVEL news\" ItemType=9"));
-        QVERIFY2(receives("TA=1\r\n"), received.constData());
-        QVERIFY2(receives("NP=TRAVEL news\r\n"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "TA=1\r\n"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "NP=TRAVEL news\r\n"), received.constData());
 
         received.clear();
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Music ItemType=7"));
-        QVERIFY2(receives("NP=Music\r\n"), received.constData());
-        QVERIFY2(receives("TA=0\r\n"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "NP=Music\r\n"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "TA=0\r\n"), received.constData());
         QVERIFY(station.Stop());
     }
 };

@@ -32,31 +32,25 @@ private slots:
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
         QByteArray received;
-        const auto receives = [&](const QByteArray& bytes) {
-            return WaitUntil([&] {
-                received += pty.ReadAvailable();
-                return received.contains(bytes);
-            });
-        };
         QTest::qWait(200);
         pty.ReadAvailable();
 
         // The serial run goes first, then the HTTP run waits on the silent
         // server.
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Hello ItemType=7"));
-        QVERIFY2(receives("NP=Hello\r\n"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "NP=Hello\r\n"), received.constData());
         QVERIFY(WaitUntil([&] { return silent.hasPendingConnections(); }));
 
         received.clear();
         QElapsedTimer sent;
         sent.start();
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=\"TRAVEL news\" ItemType=9"));
-        QVERIFY2(receives("TA"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "TA"), received.constData());
         QVERIFY2(sent.elapsed() < 1000,
                  qPrintable(QString("the travel flag came after %1 ms").arg(sent.elapsed())));
         QVERIFY(received.startsWith("TA"));
         // The travel item itself follows once the held HTTP run has ended.
-        QVERIFY2(receives("NP=TRAVEL news\r\n"), received.constData());
+        QVERIFY2(pty.ReadUntil(received, "NP=TRAVEL news\r\n"), received.constData());
         QVERIFY(station.Stop());
     }
 };
