@@ -198,6 +198,8 @@ public:
 
     // Output `outputNumber` (from 1) of any kind; nullptr when there is none.
     OutputPtr Output(qint32 outputType, qint32 outputNumber) const;
+    // The number of `output` in its kind's list now; 0 when it is not there.
+    qint32 PositionOf(qint32 outputType, const ZNTOutput* output) const;
 
     // Seconds between periodic runs of a kind (1 to 15; 0: none).
     qint32 OutputUpdateInterval(qint32 outputType) const;
@@ -268,7 +270,6 @@ private:
     void ReplaceOutput(qint32 outputType, qint32 outputNumber, const OutputPtr& output);
     OutputList* List(qint32 outputType);
     const OutputList* List(qint32 outputType) const;
-    qint32 PositionOf(qint32 outputType, const ZNTOutput* output) const;
 
     // The engine. Each Do/Run member gives false when the service was
     // destroyed by a handler during it (the caller must then stop at once).

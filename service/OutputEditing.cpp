@@ -110,7 +110,7 @@ void ServiceWindowCore::EditOutput() {
     // The old output may be in the middle of a send: it is replaced once the
     // service's sends have ended, wherever it stands in its list by then.
     m_service->AfterSends(this, [this, kind, old, result] {
-        const qint16 at = qint16(NumberOf(kind, old));
+        const qint16 at = qint16(m_service->PositionOf(kind, old.get()));
         if (at == 0)
             return; // deleted meanwhile
         old->StopOutput();
@@ -135,7 +135,7 @@ void ServiceWindowCore::DeleteOutput() {
     // The output may be in the middle of a send: it goes once the service's
     // sends have ended.
     m_service->AfterSends(this, [this, kind, removed] {
-        if (const qint32 at = removed ? NumberOf(kind, removed) : 0) {
+        if (const qint32 at = removed ? m_service->PositionOf(kind, removed.get()) : 0) {
             const qint32 oldCount = m_service->OutputCount(kind);
             RemoveOfKind(*m_service, kind, qint16(at));
             removed->StopOutput();
@@ -144,15 +144,6 @@ void ServiceWindowCore::DeleteOutput() {
         SaveSettings();
         UpdateOutputList();
     });
-}
-
-// The number of `output` in its kind's list now; 0 when it is not there.
-qint32 ServiceWindowCore::NumberOf(qint32 outputType, const OutputPtr& output) const {
-    for (qint32 i = 1; i <= m_service->OutputCount(outputType); ++i) {
-        if (m_service->Output(outputType, i) == output)
-            return i;
-    }
-    return 0;
 }
 
 // After output `firstNumber` of a kind was deleted, the outputs behind it

@@ -175,7 +175,6 @@ private:
     void RelaySerialEvent(int index);
     void RelayDabEvent(int index, int eventNumber);
     void RestartFrom(qint32 outputType, int firstNumber, int oldCount);
-    qint32 NumberOf(qint32 outputType, const OutputPtr& output) const;
 
     MainWindowLink& m_mainWindow;
     ServiceDialogs& m_dialogs;
