@@ -127,6 +127,5 @@ DABOutputFields frmDABOutputProperties::Fields() const {
 OutputPtr RunDABOutputDialog(QWidget* parent, const OutputPtr& existing) {
     frmDABOutputProperties dialog(parent);
     dialog.DisplayOutput(std::dynamic_pointer_cast<clsZNTDABOutput>(existing));
-    dialog.exec();
-    return dialog.GetOutput();
+    return dialog.exec() == QDialog::Accepted ? dialog.GetOutput() : nullptr;
 }

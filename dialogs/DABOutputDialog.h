@@ -30,8 +30,7 @@ std::shared_ptr<clsZNTDABOutput> BuildDABOutput(const DABOutputFields& fields);
 
 // The DAB output properties dialog, a fresh one for every use: DisplayOutput
 // hands the output in and keeps it, exec() shows it, GetOutput() gives the
-// new output after OK, nullptr after Cancel and the kept one after the close
-// box.
+// new output after OK, nullptr after Cancel or the close box.
 class frmDABOutputProperties : public OutputPropertiesDialog<clsZNTDABOutput, DABOutputFields>,
                                public MaxLengthControls,
                                public OutputTextControls {
@@ -58,5 +57,5 @@ private:
 };
 
 // Runs a fresh dialog once, modally, on `existing` (a DAB output, or nullptr): the new output
-// after OK, nullptr after Cancel, `existing` after the close box.
+// after OK, nullptr after Cancel or the close box.
 OutputPtr RunDABOutputDialog(QWidget* parent, const OutputPtr& existing);

@@ -91,5 +91,5 @@ private:
 };
 
 // Runs the dialog once, modally, on `existing` (an encoder output, or nullptr): the new output
-// after OK, nullptr after Cancel, `existing` after the close box.
+// after OK, nullptr after Cancel or the close box.
 OutputPtr RunEncoderOutputDialog(QWidget* parent, const OutputPtr& existing);

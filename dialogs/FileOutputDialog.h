@@ -127,5 +127,5 @@ protected:
 };
 
 // Runs the dialog once, modally, on `existing` (a file output, or nullptr): the new output after
-// OK, nullptr after Cancel, `existing` after the close box.
+// OK, nullptr after Cancel or the close box.
 OutputPtr RunFileOutputDialog(QWidget* parent, const OutputPtr& existing);

@@ -34,8 +34,7 @@ std::shared_ptr<clsZNTHTTPOutput> BuildHTTPOutput(const HTTPOutputFields& fields
 
 // The HTTP output properties dialog. The caller hands the output in through
 // the constructor (and, as its result, in clsOutput); after exec() clsOutput
-// holds the new output after OK, nullptr after Cancel and stays as it was
-// after the close box.
+// holds the new output after OK, nullptr after Cancel or the close box.
 class frmHTTPOutputProperties : public OutputPropertiesDialog<clsZNTHTTPOutput, HTTPOutputFields>,
                                 public FormatControls {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "core/ZNTOutput.h"
 #include "core/windows/WidgetHelpers.h"
 
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -149,16 +150,14 @@ struct MaxLengthControls {
 };
 
 // Runs a properties dialog of the output class Output once, modally, on the
-// output handed in: clsOutput starts as that output, so the result is the new
-// output after OK, nullptr after Cancel and the handed-in output after the
-// close box (nullptr when it is of another class).
+// output handed in (nullptr when it is of another class): the result is the
+// new output after OK, nullptr after Cancel or the close box.
 template <class Dialog, class Output>
 OutputPtr RunOutputPropertiesDialog(QWidget* parent, const OutputPtr& existing) {
     const std::shared_ptr<Output> handedIn = std::dynamic_pointer_cast<Output>(existing);
     Dialog dialog(handedIn.get(), parent);
     dialog.clsOutput = handedIn;
-    dialog.exec();
-    return dialog.clsOutput;
+    return dialog.exec() == QDialog::Accepted ? dialog.clsOutput : nullptr;
 }
 
 // Shows a read-only format box on the button-face colour.

@@ -1,7 +1,6 @@
 #include "dialogs/PropertiesDialog.h"
 
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -53,29 +52,4 @@ void PropertiesDialog::showEvent(QShowEvent* event) {
         return;
     m_shown = true;
     QTimer::singleShot(0, this, [this] { FirstShowing(); });
-}
-
-namespace {
-
-class CloseBoxFilter final : public QObject {
-public:
-    explicit CloseBoxFilter(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_dialog || event->type() != QEvent::Close)
-            return false;
-        event->accept();
-        m_dialog->done(QDialog::Rejected);
-        return true;
-    }
-
-private:
-    QDialog* m_dialog;
-};
-
-} // namespace
-
-void CloseBoxKeepsResult(QDialog* dialog) {
-    dialog->installEventFilter(new CloseBoxFilter(dialog));
 }

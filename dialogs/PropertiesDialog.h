@@ -17,9 +17,9 @@ class QVBoxLayout;
 // the caption, the tab control `tbsOptions`, and below it `cmdOK` (the
 // default button) and `cmdCancel`. OK runs the dialog's checks in its own
 // order: the first failing check's message is shown and the dialog stays
-// open; when all pass, the dialog keeps its new result and hides. Cancel
-// empties the result and hides. OK and Cancel also make the next showing a
-// first showing again.
+// open; when all pass, the dialog keeps its new result and hides. Cancel and
+// the close box empty the result and hide. OK and Cancel also make the next
+// showing a first showing again.
 class PropertiesDialog : public QDialog {
     Q_OBJECT
 public:
@@ -68,15 +68,10 @@ std::optional<QString> CheckThenBuild(const Fields& fields, const Check& check, 
     return std::nullopt;
 }
 
-// The close box of an output properties dialog hides it and ends its exec()
-// as rejected without calling reject(), so its result stays the output handed
-// in; Cancel still empties it.
-void CloseBoxKeepsResult(QDialog* dialog);
-
 // An output properties dialog of the output class Output, whose fields read
 // as Values. Its result `clsOutput` starts as the output handed in (or
 // nullptr); OK replaces it with the new output built from the fields, Cancel
-// empties it and the close box keeps it. The HTTP, Serial, Encoder, File and
+// and the close box empty it. The HTTP, Serial, Encoder, File and
 // Web dialogs make it public; the DAB dialog keeps it to itself and hands it
 // out through GetOutput.
 template <class Output, class Values> class OutputPropertiesDialog : public PropertiesDialog {
@@ -92,9 +87,7 @@ protected:
     OutputPropertiesDialog(const QString& caption, Check check, Build build, QWidget* parent,
                            PromptIcon problemIcon = PromptIcon::Information)
         : PropertiesDialog(caption, problemIcon, parent), m_check(std::move(check)),
-          m_build(std::move(build)) {
-        CloseBoxKeepsResult(this);
-    }
+          m_build(std::move(build)) {}
 
     std::optional<QString> KeepResult() override {
         return CheckThenBuild(Fields(), m_check, m_build, clsOutput);

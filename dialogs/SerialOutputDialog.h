@@ -64,5 +64,5 @@ private:
 };
 
 // Runs the dialog once, modally, on `existing` (a serial output, or nullptr): the new output after
-// OK, nullptr after Cancel, `existing` after the close box.
+// OK, nullptr after Cancel or the close box.
 OutputPtr RunSerialOutputDialog(QWidget* parent, const OutputPtr& existing);

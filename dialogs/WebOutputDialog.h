@@ -59,5 +59,5 @@ private:
 };
 
 // Runs the dialog once, modally, on `existing` (a web output, or nullptr): the new output after
-// OK, nullptr after Cancel, `existing` after the close box.
+// OK, nullptr after Cancel or the close box.
 OutputPtr RunWebOutputDialog(QWidget* parent, const OutputPtr& existing);

@@ -47,8 +47,8 @@ public:
     // Runs the properties dialog of outputType once, modally, handed
     // `output` (a new output with default settings to add one, the service's
     // output to edit it), and unloads it. The result: after OK a new output
-    // built from the fields; after Cancel nullptr; after the close box what
-    // the dialog's contract gives. The dialog never changes `output`.
+    // built from the fields; after Cancel or the close box nullptr. The dialog
+    // never changes `output`.
     virtual OutputPtr RunOutputProperties(qint32 outputType, const OutputPtr& output) = 0;
 
     // Loads the service settings dialog for serviceNumber.

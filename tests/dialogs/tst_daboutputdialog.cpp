@@ -38,7 +38,7 @@ private slots:
     void outputWithoutLimitShowsTheBoxUnchecked();
     void formatWithCarriageReturnKeepsTheDialogOpen();
     void alternateStringWithSeparatorBecomesTwoEntries();
-    void cancelGivesNothingCloseBoxTheOutputHandedIn();
+    void cancelAndCloseBoxGiveNothing();
 
 private:
     FakePrompter prompter;
@@ -212,7 +212,7 @@ void TestDABOutputDialog::alternateStringWithSeparatorBecomesTwoEntries() {
     QCOMPARE(dialog.GetOutput()->AlternateStrings, QStringLiteral("left|right"));
 }
 
-void TestDABOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
+void TestDABOutputDialog::cancelAndCloseBoxGiveNothing() {
     const auto old = std::make_shared<clsZNTDABOutput>();
     frmDABOutputProperties cancelled;
     cancelled.DisplayOutput(old);
@@ -225,7 +225,7 @@ void TestDABOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
     closed.show();
     closed.close();
     QVERIFY(!closed.isVisible());
-    QCOMPARE(closed.GetOutput(), old);
+    QVERIFY(!closed.GetOutput());
 }
 
 QTEST_MAIN(TestDABOutputDialog)

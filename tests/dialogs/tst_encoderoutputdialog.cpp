@@ -22,7 +22,7 @@ private slots:
     void shoutCastKeepsTheWindowsMediaFields();
     void listingWithoutAnAgentRestoresTheName();
     void listingShowsTheAgentsNames();
-    void cancelGivesNothingCloseBoxTheOutputHandedIn();
+    void cancelAndCloseBoxGiveNothing();
 };
 
 void TestEncoderOutputDialog::handedInKindIsShown_data() {
@@ -158,7 +158,7 @@ void TestEncoderOutputDialog::listingShowsTheAgentsNames() {
     QCOMPARE(dialog.comboEncoder7IDName->currentText(), QStringLiteral("Two"));
 }
 
-void TestEncoderOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
+void TestEncoderOutputDialog::cancelAndCloseBoxGiveNothing() {
     const clsZNTEncoderOutput fresh;
     frmEncoderOutputProperties cancelled(&fresh);
     cancelled.show();
@@ -170,7 +170,7 @@ void TestEncoderOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
     closed.show();
     closed.close();
     QVERIFY(!closed.isVisible());
-    QCOMPARE(closed.clsOutput, handedIn);
+    QVERIFY(!closed.clsOutput);
 }
 
 QTEST_MAIN(TestEncoderOutputDialog)

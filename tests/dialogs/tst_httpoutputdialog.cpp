@@ -28,7 +28,7 @@ private slots:
     void newOutputShowsDefaultsAndOkGivesThem();
     void editingBuildsANewObjectAndLeavesTheOldOne();
     void unknownRequestTypeKeepsTheDialogOpen();
-    void cancelGivesNothingCloseBoxTheOutputHandedIn();
+    void cancelAndCloseBoxGiveNothing();
     void formatCreatorResultIsShown();
     void everyOutputKindIsRegistered();
 
@@ -167,7 +167,7 @@ void TestHTTPOutputDialog::unknownRequestTypeKeepsTheDialogOpen() {
     QCOMPARE(dialog.clsOutput->HTTPRequestType, 0);
 }
 
-void TestHTTPOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
+void TestHTTPOutputDialog::cancelAndCloseBoxGiveNothing() {
     const clsZNTHTTPOutput old;
     frmHTTPOutputProperties cancelled(&old);
     cancelled.show();
@@ -184,7 +184,7 @@ void TestHTTPOutputDialog::cancelGivesNothingCloseBoxTheOutputHandedIn() {
     closed.cmdOK->click(); // refused, stays open
     closed.close();
     QVERIFY(!closed.isVisible());
-    QCOMPARE(closed.clsOutput, bad);
+    QVERIFY(!closed.clsOutput);
 }
 
 void TestHTTPOutputDialog::formatCreatorResultIsShown() {

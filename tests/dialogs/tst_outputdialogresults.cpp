@@ -1,6 +1,6 @@
 // What the six output properties dialogs give back to the service window,
-// run as the program runs them: nothing after Cancel, and after the close
-// box the very output that was handed in.
+// run as the program runs them: nothing after Cancel, and nothing after the
+// close box either, whatever was handed in.
 #include "core/OutputTypes.h"
 #include "dialogs/DABOutputDialog.h"
 #include "dialogs/EncoderOutputDialog.h"
@@ -104,7 +104,7 @@ private slots:
         StandardServiceDialogs dialogs;
         QTimer::singleShot(0, [how] { EndShownDialog(how); });
         const OutputPtr result = dialogs.RunOutputProperties(kind, handedIn);
-        QCOMPARE(result, how == "close" ? handedIn : OutputPtr());
+        QCOMPARE(result, OutputPtr());
         QVERIFY(prompter.texts().isEmpty());
     }
 };

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -290,10 +291,10 @@ void Station::StoreControlNumber() {
         1, [&](clsZNTService& service) { service.CastrelTCPControlPort = ControlNumber(); });
 }
 
-bool Station::Start(const QStringList& arguments) {
+bool Station::Start(const QStringList& arguments, const QProcessEnvironment& extra) {
     constexpr int kAttempts = 3;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        if (TryStart(arguments) || !znt.Process().IsRunning())
+        if (TryStart(arguments, extra) || !znt.Process().IsRunning())
             return m_error.isEmpty();
         // Another program holds the port: a fresh number, stored, and again.
         znt.Stop();
@@ -303,13 +304,13 @@ bool Station::Start(const QStringList& arguments) {
     return false;
 }
 
-bool Station::TryStart(const QStringList& arguments) {
+bool Station::TryStart(const QStringList& arguments, const QProcessEnvironment& extra) {
     m_error.clear();
     if (ControlNumber() == 0) {
         m_error = QStringLiteral("no free control number (ports 6901 to 6920)");
         return false;
     }
-    if (!znt.Start(arguments)) {
+    if (!znt.Start(arguments, extra)) {
         m_error = QStringLiteral("znt did not start");
         return false;
     }
@@ -318,6 +319,39 @@ bool Station::TryStart(const QStringList& arguments) {
         return false;
     }
     return true;
+}
+
+QString ServiceSettings(const QString& all, int number, const QString& subkey) {
+    QString head = QString("[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\ZNT\\Service%1").arg(number);
+    if (!subkey.isEmpty())
+        head += "\\" + subkey;
+    QStringList lines;
+    bool inside = false;
+    for (const QString& line : all.split('\n')) {
+        if (line.startsWith('['))
+            inside = line.startsWith(head + "]", Qt::CaseInsensitive) ||
+                     line.startsWith(head + "\\", Qt::CaseInsensitive);
+        if (inside)
+            lines << line;
+    }
+    return lines.join('\n');
+}
+
+int OutputCount(const QString& settings, int service, const QString& subkey) {
+    const QString head = QString("[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\ZNT\\Service%1\\%2]")
+                             .arg(service)
+                             .arg(subkey);
+    const qsizetype at = settings.indexOf(head, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return 0;
+    const QRegularExpression count("\"NumberOutputs\"=(?:dword:([0-9a-f]{8})|\"([0-9]+)\")",
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match =
+        count.match(settings.mid(at, settings.indexOf("\n[", at + 1) - at));
+    if (!match.hasMatch())
+        return 0;
+    return match.captured(1).isEmpty() ? match.captured(2).toInt()
+                                       : match.captured(1).toInt(nullptr, 16);
 }
 
 OutputPtr FileOutputFor(const QString& source, const QString& destination) {

@@ -177,7 +177,9 @@ public:
     // Starts znt and logs the controller on; false with Error() otherwise.
     // When another program took the control port first, znt is stopped and
     // started again on another control number (a few times at most).
-    bool Start(const QStringList& arguments = {});
+    // `extra`: variables added to znt's environment.
+    bool Start(const QStringList& arguments = {},
+               const QProcessEnvironment& extra = QProcessEnvironment());
     int ControlNumber() const { return m_numbers->Count() > 0 ? m_numbers->At(0) : 0; }
     // Ends znt the orderly way; false when it did not end cleanly.
     bool Stop() { return znt.Stop(); }
@@ -190,13 +192,19 @@ public:
     Controller controller;
 
 private:
-    bool TryStart(const QStringList& arguments);
+    bool TryStart(const QStringList& arguments, const QProcessEnvironment& extra);
     void StoreControlNumber();
 
     std::unique_ptr<ControlNumbers> m_numbers = std::make_unique<ControlNumbers>(1);
     QString m_serviceName;
     QString m_error;
 };
+
+// The settings of service `number` (or of one of its subkeys, with theirs)
+// in the text of Installation::ZntSettings().
+QString ServiceSettings(const QString& all, int number, const QString& subkey = QString());
+// The stored number of outputs of a kind ("NumberOutputs" of its subkey).
+int OutputCount(const QString& settings, int service, const QString& subkey);
 
 // A File output writing template `source` to `destination`.
 OutputPtr FileOutputFor(const QString& source, const QString& destination);

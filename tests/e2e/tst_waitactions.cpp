@@ -470,47 +470,6 @@ void AddKindRows(std::optional<Trigger> trigger = std::nullopt) {
     row("Serial", Serial);
 }
 
-// The settings of service `number` (or of one of its subkeys) as the
-// export shows them.
-QString ServiceSettings(const QString& all, int number, const QString& subkey = QString()) {
-    QString head = QString("[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\ZNT\\Service%1").arg(number);
-    if (!subkey.isEmpty())
-        head += "\\" + subkey;
-    QStringList lines;
-    bool inside = false;
-    for (const QString& line : all.split('\n')) {
-        if (line.startsWith('['))
-            inside = line.startsWith(head + "]", Qt::CaseInsensitive) ||
-                     line.startsWith(head + "\\", Qt::CaseInsensitive);
-        if (inside)
-            lines << line;
-    }
-    return lines.join('\n');
-}
-
-// The values of one subkey of service `number`, and of its subkeys.
-QString KeySettings(const QString& all, int number, const QString& subkey) {
-    return ServiceSettings(all, number, subkey);
-}
-
-// The stored number of outputs of a kind ("NumberOutputs" of its subkey).
-int OutputCount(const QString& settings, int service, const QString& subkey) {
-    const QString head = QString("[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\ZNT\\Service%1\\%2]")
-                             .arg(service)
-                             .arg(subkey);
-    const qsizetype at = settings.indexOf(head, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return 0;
-    const QRegularExpression count("\"NumberOutputs\"=(?:dword:([0-9a-f]{8})|\"([0-9]+)\")",
-                                   QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match =
-        count.match(settings.mid(at, settings.indexOf("\n[", at + 1) - at));
-    if (!match.hasMatch())
-        return 0;
-    return match.captured(1).isEmpty() ? match.captured(2).toInt()
-                                       : match.captured(1).toInt(nullptr, 16);
-}
-
 } // namespace
 
 #define CHECK(x) QVERIFY2(x, qPrintable(station.Error()))
@@ -665,7 +624,7 @@ private slots:
         QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
         QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
         const QString settings = ServiceSettings(station.installation.ZntSettings(), 1);
-        const QString kindSettings = KeySettings(settings, 1, facts.subkey);
+        const QString kindSettings = ServiceSettings(settings, 1, facts.subkey);
         QVERIFY2(kindSettings.contains(facts.newText) && !kindSettings.contains(facts.oldText),
                  qPrintable(kindSettings));
         QVERIFY2(settings.contains("edited.jpg"), qPrintable(settings));

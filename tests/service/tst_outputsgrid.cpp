@@ -188,8 +188,8 @@ private slots:
                                        << "ok" << true << true;
         QTest::newRow("properties cancelled") << "5"
                                               << "cancel" << false << true;
-        QTest::newRow("close box gives the output back") << "5"
-                                                         << "closebox" << true << true;
+        QTest::newRow("properties closed") << "5"
+                                           << "closebox" << false << true;
         QTest::newRow("another class counts as nothing") << "5"
                                                          << "otherclass" << false << true;
         QTest::newRow("a code without a kind") << "4"
@@ -207,10 +207,9 @@ private slots:
         };
         win->dialogs.chooser << chosen;
         win->dialogs.properties = [&](qint32 kind, const OutputPtr& handedIn) -> OutputPtr {
-            if (answer == "cancel")
+            // The close box gives what Cancel gives.
+            if (answer == "cancel" || answer == "closebox")
                 return nullptr;
-            if (answer == "closebox")
-                return handedIn;
             if (answer == "otherclass")
                 return std::make_shared<Other>("Other", &env->journal, kind);
             return NewFake(kind, "Added");
@@ -258,16 +257,16 @@ private slots:
         MarkSettings();
         FakeOutput* old = Fake(OutputTypeSerial, 2);
         grid().SelectWholeRow(3);
-        win->dialogs.properties = [&](qint32 kind, const OutputPtr& handedIn) -> OutputPtr {
-            if (answer == "cancel")
+        win->dialogs.properties = [&](qint32 kind, const OutputPtr&) -> OutputPtr {
+            if (answer == "cancel" || answer == "closebox")
                 return nullptr;
-            return answer == "closebox" ? handedIn : NewFake(kind, "Edited");
+            return NewFake(kind, "Edited");
         };
         core().EditOutput();
         QCOMPARE(win->dialogs.shown, QStringList({"properties 5"}));
         QCOMPARE(win->dialogs.handedIn.get(), static_cast<ZNTOutput*>(old));
         FakeOutput* now = Fake(OutputTypeSerial, 2);
-        if (answer == "cancel") {
+        if (answer != "ok") {
             QCOMPARE(grid().Col(), 4); // the row stays shown selected
             QCOMPARE(grid().ColSel(), 0);
             QCOMPARE(now, old);
@@ -276,7 +275,7 @@ private slots:
             return;
         }
         QCOMPARE(old->StopCount, 1);
-        QCOMPARE(now->Name, answer == "ok" ? QString("Edited") : QString("Serial2"));
+        QCOMPARE(now->Name, QString("Edited"));
         QCOMPARE(now->Control.data(), static_cast<QObject*>(core().Controls.commSerial(2)));
         QVERIFY(Stored());
         QCOMPARE(grid().TextMatrix(3, 4), now->Name);
