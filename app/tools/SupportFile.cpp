@@ -883,13 +883,35 @@ void frmSupportFile::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+// The controls leave Esc and Enter to the window (the reason box keeps Enter
+// for its new lines), so both arrive here from wherever they were pressed.
 void frmSupportFile::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    if (ActOnKey(event->key())) {
         event->accept();
-        close();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool frmSupportFile::ActOnKey(int key) {
+    switch (key) {
+    case Qt::Key_Escape:
+        close();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // A button with the focus takes Enter itself; elsewhere it is Make
+        // File's, while that is the default button.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* button = focused ? focused : cmdMakeFile;
+        if (!button->isDefault() && button != focused)
+            return false;
+        button->click();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool frmSupportFile::eventFilter(QObject* watched, QEvent* event) {

@@ -188,6 +188,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Esc and Enter, wherever they were pressed in the window: true when
+    // the window acted on the key.
+    bool ActOnKey(int key);
     void BuildControls();
     void ConnectGenerator();
     bool Validate(qint32& cartNumber);

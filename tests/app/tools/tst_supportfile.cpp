@@ -37,6 +37,8 @@ private slots:
     void cancelledDetailsMakeNothing();
     void saveFailureIsReported();
     void closeRefusedDuringJob();
+    void keysOfTheWindow_data();
+    void keysOfTheWindow();
     void uploadAnswers_data();
     void uploadAnswers();
     void uploadWithoutAUsableAddress_data();
@@ -415,6 +417,56 @@ void TestSupportFile::closeRefusedDuringJob() {
         "You cannot close this window while a support file is being generated/uploaded")));
     QVERIFY(window->isVisible());
     QVERIFY(window->close());
+}
+
+void TestSupportFile::keysOfTheWindow_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<QString>("outcome"); // make, newline, close
+    QTest::newRow("Enter in the support ID")
+        << "txtSupportID" << int(Qt::Key_Return) << false << "make";
+    QTest::newRow("keypad Enter in the support ID")
+        << "txtSupportID" << int(Qt::Key_Enter) << true << "make";
+    QTest::newRow("Enter in the cart number")
+        << "txtCartNumber" << int(Qt::Key_Return) << false << "make";
+    QTest::newRow("Enter on a check box")
+        << "chkAudiowall" << int(Qt::Key_Return) << false << "make";
+    QTest::newRow("Enter on a date") << "dtpStartDate" << int(Qt::Key_Return) << false << "make";
+    QTest::newRow("Enter on Make File") << "cmdMakeFile" << int(Qt::Key_Return) << false << "make";
+    QTest::newRow("Enter in the reason")
+        << "txtReason" << int(Qt::Key_Return) << false << "newline";
+    QTest::newRow("Esc in the reason") << "txtReason" << int(Qt::Key_Escape) << false << "close";
+    QTest::newRow("Esc in the support ID")
+        << "txtSupportID" << int(Qt::Key_Escape) << false << "close";
+}
+
+// Keys pressed in the window's controls, with the focus where the user put
+// it: Enter makes the file (the blank reason's message shows that it ran)
+// except in the reason box, and Esc closes the window.
+void TestSupportFile::keysOfTheWindow() {
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(QString, outcome);
+    SupportFixture fixture;
+    auto window = fixture.window();
+    window->txtReason->setPlainText(QStringLiteral("  "));
+    window->chkSendCart->setChecked(true);
+    window->txtCartNumber->setText(QStringLiteral("5"));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* target = window->findChild<QWidget*>(control);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    const QStringList reasonMessage{
+        QStringLiteral("You must give a reason for this sending this Support File")};
+    QCOMPARE(fixture.prompter.texts(), outcome == "make" ? reasonMessage : QStringList());
+    QCOMPARE(window->txtReason->toPlainText().contains(QLatin1Char('\n')), outcome == "newline");
+    QCOMPARE(window->isVisible(), outcome != "close");
 }
 
 void TestSupportFile::uploadAnswers_data() {
