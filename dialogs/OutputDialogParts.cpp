@@ -2,6 +2,7 @@
 
 #include "core/LeadingNumber.h"
 #include "core/windows/SystemColour.h"
+#include "dialogs/BoxText.h"
 #include "dialogs/FormatCreator.h"
 #include "dialogs/ListOfStrings.h"
 
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 qint16 BoxInteger(const QString& text) {
@@ -56,18 +58,14 @@ void setBase(QWidget* box, quint32 colourValue) {
 
 } // namespace
 
-FormatBox::FormatBox(QWidget* parent) : QPlainTextEdit(parent) {
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_setting)
-            m_text = toPlainText();
-    });
-}
+FormatBox::FormatBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
 void FormatBox::SetFormat(const QString& text) {
-    m_setting = true;
-    m_text = text;
-    setPlainText(text);
-    m_setting = false;
+    setPlainText(TextForBox(text));
+}
+
+QString FormatBox::Format() const {
+    return TextFromBox(document()->toRawText());
 }
 
 FormatField::FormatField(QWidget* owner, FormatControls& controls, Typing typing)
