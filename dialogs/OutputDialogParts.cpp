@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -48,12 +47,6 @@ FormatEditor& formatEditor() {
 ListEditor& listEditor() {
     static ListEditor editor = &frmListStrings::EditList;
     return editor;
-}
-
-void setBase(QWidget* box, quint32 colourValue) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, ColourFromValue(colourValue));
-    box->setPalette(palette);
 }
 
 } // namespace
@@ -189,12 +182,7 @@ void MaxLengthControls::ShowMaxLength(bool on, const QString& limit) {
 
 void ShowAsReadOnlyFormat(QPlainTextEdit* box) {
     box->setReadOnly(true);
-    setBase(box, ButtonFaceColour);
-}
-
-void EnableBox(QWidget* box, bool enabled) {
-    box->setEnabled(enabled);
-    setBase(box, enabled ? WindowBackgroundColour : ButtonFaceColour);
+    SetBoxColour(box, ButtonFaceColour);
 }
 
 void SetFormatEditor(FormatEditor editor) {

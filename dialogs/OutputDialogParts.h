@@ -160,9 +160,6 @@ OutputPtr RunOutputPropertiesDialog(QWidget* parent, const OutputPtr& existing) 
 
 // Shows a read-only format box on the button-face colour.
 void ShowAsReadOnlyFormat(QPlainTextEdit* box);
-// Enables or disables a box; a disabled box shows the button-face colour,
-// an enabled one the window background.
-void EnableBox(QWidget* box, bool enabled);
 
 // The format creator: given the owner and the format text, gives back the
 // text to show (the same text when the creator was cancelled).

@@ -1,12 +1,14 @@
 #include "core/windows/WidgetHelpers.h"
 
 #include "core/FileHelpers.h"
+#include "core/windows/SystemColour.h"
 #include "platform/Prompter.h"
 
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -42,6 +44,17 @@ void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow) {
         return;
     grid->clearSelection();
     grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, grid->columnCount() - 1), true);
+}
+
+void SetBoxColour(QWidget* box, quint32 colourValue) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, ColourFromValue(colourValue));
+    box->setPalette(palette);
+}
+
+void EnableBox(QWidget* box, bool enabled) {
+    box->setEnabled(enabled);
+    SetBoxColour(box, enabled ? WindowBackgroundColour : ButtonFaceColour);
 }
 
 void SelectAllText(QLineEdit* box) {
