@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -24,6 +25,10 @@ QString TruncateToWidth(const QFontMetrics& metrics, const QString& text, int wi
             high = middle - 1;
     }
     return text.left(low);
+}
+
+int CellTextMargin(const QWidget& grid) {
+    return 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
 }
 
 void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow) {

@@ -14,6 +14,10 @@ class QWidget;
 // the empty text for an empty text.
 QString TruncateToWidth(const QFontMetrics& metrics, const QString& text, int width);
 
+// The room a grid cell takes beside its text, in pixels: the item
+// delegate's margin on either side and one pixel.
+int CellTextMargin(const QWidget& grid);
+
 // Makes the visible row under the vertical position y (in the grid's
 // viewport) the current row, and with selectWholeRow selects all its columns.
 void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow);
