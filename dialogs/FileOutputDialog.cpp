@@ -1,16 +1,23 @@
 #include "dialogs/FileOutputDialog.h"
 
 #include "core/FileHelpers.h"
+#include "core/windows/TwipsScale.h"
+#include "core/windows/WidgetHelpers.h"
 #include "dialogs/OutputDialogParts.h"
 #include "dialogs/TemplateFileDialog.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 QString UpdateRulesText(const clsFileParameters& parms) {
     if (parms.UseUpdateRules == 0)
@@ -49,10 +56,9 @@ TemplateFileListFrame::TemplateFileListFrame(bool webMode, QWidget* parent)
     grdFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdFiles->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdFiles->setColumnWidth(0, 20);
-    grdFiles->setColumnWidth(1, 145);
-    grdFiles->setColumnWidth(2, 145);
+    grdFiles->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     grdFiles->horizontalHeader()->setStretchLastSection(true);
+    SizeColumns();
     grdFiles->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cmdAddFile = new QPushButton(QStringLiteral("Add File"));
     cmdRemoveFile = new QPushButton(QStringLiteral("Remove File"));
@@ -74,6 +80,39 @@ TemplateFileListFrame::TemplateFileListFrame(bool webMode, QWidget* parent)
     UpdateFilesGrid();
 }
 
+namespace {
+
+// The designed widths of the number, source and destination columns;
+// "Update?" takes the rest.
+constexpr int kNumberColumnTwips = 200;
+constexpr int kNameColumnTwips = 1450;
+
+} // namespace
+
+void TemplateFileListFrame::SizeColumns() {
+    const TwipsScale scale = TwipsScale::Of(*grdFiles);
+    // The style's minimum would widen the narrow number column.
+    grdFiles->horizontalHeader()->setMinimumSectionSize(scale.X(kNumberColumnTwips));
+    grdFiles->setColumnWidth(1, scale.X(kNameColumnTwips));
+    grdFiles->setColumnWidth(2, scale.X(kNameColumnTwips));
+    SizeNumberColumn();
+}
+
+void TemplateFileListFrame::SizeNumberColumn() {
+    // Wider than designed only when the highest number would not show whole;
+    // the cell elides a text that is wider by a fraction of a pixel.
+    const double textWidth =
+        QFontMetricsF(grdFiles->font()).horizontalAdvance(QString::number(m_files.size()));
+    const int needed = int(std::ceil(textWidth)) + CellTextMargin(*grdFiles);
+    grdFiles->setColumnWidth(0, std::max(TwipsScale::Of(*grdFiles).X(kNumberColumnTwips), needed));
+}
+
+void TemplateFileListFrame::changeEvent(QEvent* event) {
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SizeColumns();
+}
+
 void TemplateFileListFrame::SetFiles(const FileParametersList& files) {
     m_files = files;
     UpdateFilesGrid();
@@ -92,6 +131,11 @@ void TemplateFileListFrame::UpdateFilesGrid() {
             grdFiles->setItem(row, column, item);
         }
     }
+    SizeNumberColumn();
+    // A grid with files always has a current row, so Remove File needs no
+    // click in the grid first.
+    if (grdFiles->rowCount() > 0 && grdFiles->currentRow() < 0)
+        grdFiles->setCurrentCell(0, 0);
     RefreshRemoveButton();
 }
 

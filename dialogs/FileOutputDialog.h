@@ -54,7 +54,13 @@ public slots:
     // Edits the file of the grid's current row.
     void EditCurrentFile();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The column widths in the grid's font.
+    void SizeColumns();
+    void SizeNumberColumn();
     void RefreshRemoveButton();
 
     bool m_webMode;

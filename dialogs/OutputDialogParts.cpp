@@ -2,6 +2,7 @@
 
 #include "core/LeadingNumber.h"
 #include "core/windows/SystemColour.h"
+#include "dialogs/BoxText.h"
 #include "dialogs/FormatCreator.h"
 #include "dialogs/ListOfStrings.h"
 
@@ -12,10 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 qint16 BoxInteger(const QString& text) {
@@ -48,26 +49,16 @@ ListEditor& listEditor() {
     return editor;
 }
 
-void setBase(QWidget* box, quint32 colourValue) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, ColourFromValue(colourValue));
-    box->setPalette(palette);
-}
-
 } // namespace
 
-FormatBox::FormatBox(QWidget* parent) : QPlainTextEdit(parent) {
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_setting)
-            m_text = toPlainText();
-    });
-}
+FormatBox::FormatBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
 void FormatBox::SetFormat(const QString& text) {
-    m_setting = true;
-    m_text = text;
-    setPlainText(text);
-    m_setting = false;
+    setPlainText(TextForBox(text));
+}
+
+QString FormatBox::Format() const {
+    return TextFromBox(document()->toRawText());
 }
 
 FormatField::FormatField(QWidget* owner, FormatControls& controls, Typing typing)
@@ -191,12 +182,7 @@ void MaxLengthControls::ShowMaxLength(bool on, const QString& limit) {
 
 void ShowAsReadOnlyFormat(QPlainTextEdit* box) {
     box->setReadOnly(true);
-    setBase(box, ButtonFaceColour);
-}
-
-void EnableBox(QWidget* box, bool enabled) {
-    box->setEnabled(enabled);
-    setBase(box, enabled ? WindowBackgroundColour : ButtonFaceColour);
+    SetBoxColour(box, ButtonFaceColour);
 }
 
 void SetFormatEditor(FormatEditor editor) {

@@ -34,18 +34,15 @@ qint32 BoxLong(const QString& text);
 QStringList SplitAlternateStrings(const QString& joined);
 QString JoinAlternateStrings(const QStringList& entries);
 
-// The multi-line box of a format text. It hands back the text exactly as it
-// was set (a carriage return included, which the box itself would turn into
-// a line break) until the user types in it.
+// The multi-line box of a format text. It shows the text's line breaks as
+// the format creator's box does (BoxText), so it hands back exactly the
+// characters it was given, CR LF and lone carriage returns included, and
+// what the user typed in it; Enter types CR LF.
 class FormatBox : public QPlainTextEdit {
 public:
     explicit FormatBox(QWidget* parent = nullptr);
     void SetFormat(const QString& text);
-    QString Format() const { return m_text; }
-
-private:
-    QString m_text;
-    bool m_setting = false;
+    QString Format() const;
 };
 
 // The format box and its format-creator button, by the names the dialogs
@@ -162,9 +159,6 @@ OutputPtr RunOutputPropertiesDialog(QWidget* parent, const OutputPtr& existing) 
 
 // Shows a read-only format box on the button-face colour.
 void ShowAsReadOnlyFormat(QPlainTextEdit* box);
-// Enables or disables a box; a disabled box shows the button-face colour,
-// an enabled one the window background.
-void EnableBox(QWidget* box, bool enabled);
 
 // The format creator: given the owner and the format text, gives back the
 // text to show (the same text when the creator was cancelled).

@@ -208,16 +208,19 @@ QWidget* frmServiceSettings::BuildBounceTab() {
 
 void frmServiceSettings::FollowChecks() {
     const bool logging = mChkLogging->isChecked();
-    mTxtLoggingPath->setEnabled(logging);
+    EnableBox(mTxtLoggingPath, logging);
     mCmdBrowseLogging->setEnabled(logging);
     const bool travel = mChkTravel->isChecked();
-    mTxtTravel->setEnabled(travel);
-    mTxtTravelTimeout->setEnabled(travel);
+    EnableBox(mTxtTravel, travel);
+    EnableBox(mTxtTravelTimeout, travel);
     for (QWidget* label : mTravelLabels)
         label->setEnabled(travel);
-    mFrameServer->setEnabled(mChkBounce->isChecked());
+    const bool bounce = mChkBounce->isChecked();
+    mFrameServer->setEnabled(bounce);
+    EnableBox(mTxtServer, bounce);
+    EnableBox(mComboBouncePort, bounce);
     for (int i = 0; i < kPeriodicKinds; ++i)
-        mTxtPeriodic[i]->setEnabled(mChkPeriodic[i]->isChecked());
+        EnableBox(mTxtPeriodic[i], mChkPeriodic[i]->isChecked());
 }
 
 void frmServiceSettings::SetServiceNumber(qint16 number) {

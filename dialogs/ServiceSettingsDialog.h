@@ -34,6 +34,11 @@ public:
     QTabWidget* tbsOptions() const { return mTabs; }
     InfoSourceTab* SourceTab() const { return mSource; }
     QLineEdit* txtServiceName() const { return mTxtServiceName; }
+    QCheckBox* chkLogging() const { return mChkLogging; }
+    QLineEdit* txtLoggingPath() const { return mTxtLoggingPath; }
+    QCheckBox* chkTravelFlagActivate() const { return mChkTravel; }
+    QLineEdit* txtTravelFlagActivate() const { return mTxtTravel; }
+    QLineEdit* txtTravelFlagDeactivateTimeout() const { return mTxtTravelTimeout; }
     QCheckBox* chkPeriodic(PeriodicKind kind) const { return mChkPeriodic[int(kind)]; }
     QLineEdit* txtPeriodic(PeriodicKind kind) const { return mTxtPeriodic[int(kind)]; }
     QCheckBox* chkEnableBounce() const { return mChkBounce; }

@@ -1,6 +1,7 @@
 #include "service/GridView.h"
 
 #include "core/windows/TwipsScale.h"
+#include "core/windows/WidgetHelpers.h"
 #include "service/GridColumns.h"
 #include "service/GridData.h"
 
@@ -59,8 +60,7 @@ int GridView::LastVisibleColumn() const {
 
 int GridView::NeededWidth(int col) const {
     const GridData& data = *m_data;
-    const int cellMargin =
-        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    const int cellMargin = CellTextMargin(*this);
     int needed = 0;
     for (int row = 1; row < data.Rows(); ++row)
         needed = std::max(needed, CellTextWidth(data.TextMatrix(row, col)) + cellMargin);

@@ -1,12 +1,15 @@
 #include "core/windows/WidgetHelpers.h"
 
 #include "core/FileHelpers.h"
+#include "core/windows/SystemColour.h"
 #include "platform/Prompter.h"
 
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPalette>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -22,6 +25,10 @@ QString TruncateToWidth(const QFontMetrics& metrics, const QString& text, int wi
             high = middle - 1;
     }
     return text.left(low);
+}
+
+int CellTextMargin(const QWidget& grid) {
+    return 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
 }
 
 void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow) {
@@ -42,6 +49,17 @@ void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow) {
         return;
     grid->clearSelection();
     grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, grid->columnCount() - 1), true);
+}
+
+void SetBoxColour(QWidget* box, quint32 colourValue) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, ColourFromValue(colourValue));
+    box->setPalette(palette);
+}
+
+void EnableBox(QWidget* box, bool enabled) {
+    box->setEnabled(enabled);
+    SetBoxColour(box, enabled ? WindowBackgroundColour : ButtonFaceColour);
 }
 
 void SelectAllText(QLineEdit* box) {

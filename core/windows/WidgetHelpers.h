@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QFontMetrics;
 class QLineEdit;
@@ -13,9 +14,20 @@ class QWidget;
 // the empty text for an empty text.
 QString TruncateToWidth(const QFontMetrics& metrics, const QString& text, int width);
 
+// The room a grid cell takes beside its text, in pixels: the item
+// delegate's margin on either side and one pixel.
+int CellTextMargin(const QWidget& grid);
+
 // Makes the visible row under the vertical position y (in the grid's
 // viewport) the current row, and with selectWholeRow selects all its columns.
 void ShowGridRow(QTableWidget* grid, float y, bool selectWholeRow);
+
+// Shows a text box or list on a stored colour value (a colour or a system
+// colour code, SystemColour.h).
+void SetBoxColour(QWidget* box, quint32 colourValue);
+// Enables or disables a text box or list; a disabled one shows the
+// button-face colour, an enabled one the window background.
+void EnableBox(QWidget* box, bool enabled);
 
 // Selects the whole text of an entry box (its focus handlers use it).
 void SelectAllText(QLineEdit* box);

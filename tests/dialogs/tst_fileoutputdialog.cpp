@@ -1,7 +1,12 @@
+#include "core/windows/TwipsScale.h"
+#include "core/windows/WidgetHelpers.h"
 #include "dialogs/FileOutputDialog.h"
+#include "dialogs/WebOutputDialog.h"
 #include "tests/support/FakePrompter.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -52,6 +57,8 @@ private slots:
     void removeMovesTheRowsUp();
     void okBuildsANewOutputWithTheList();
     void doubleClickOnAnEmptyGridOpensNothing();
+    void loadedGridIsReadyForRemoveFile_data();
+    void loadedGridIsReadyForRemoveFile();
 
 private:
     FakePrompter prompter;
@@ -210,6 +217,64 @@ void TestFileOutputDialog::doubleClickOnAnEmptyGridOpensNothing() {
     dialog.fraFiles->cmdRemoveFile->click();
     dialog.fraFiles->EditCurrentFile();
     QVERIFY(editor.handed.isEmpty());
+}
+
+void TestFileOutputDialog::loadedGridIsReadyForRemoveFile_data() {
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<int>("files");
+    QTest::newRow("file output") << false << 2;
+    QTest::newRow("web output") << true << 2;
+    QTest::newRow("two-digit numbers") << false << 12;
+}
+
+// The grid's columns have their designed widths in the grid's font (the
+// number column wider only where a number would not show), the number
+// column cannot be resized, and Remove File works on the first row without
+// a click in the grid.
+void TestFileOutputDialog::loadedGridIsReadyForRemoveFile() {
+    QFETCH(bool, web);
+    QFETCH(int, files);
+    FileParametersList list;
+    for (int n = 1; n <= files; ++n)
+        list.push_back(
+            MakeFile(QStringLiteral("/tpl/%1.htm").arg(n), QStringLiteral("%1.htm").arg(n)));
+    clsZNTFileOutput fileOutput;
+    clsZNTWebOutput webOutput;
+    for (const auto& file : list) {
+        fileOutput.AddUpdateFile(file);
+        webOutput.AddUpdateFile(file);
+    }
+    std::unique_ptr<QDialog> dialog;
+    TemplateFilesControls* controls = nullptr;
+    if (web) {
+        auto* webDialog = new frmWebOutputProperties(&webOutput);
+        controls = webDialog;
+        dialog.reset(webDialog);
+    } else {
+        auto* fileDialog = new frmFileOutputProperties(&fileOutput);
+        controls = fileDialog;
+        dialog.reset(fileDialog);
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTableWidget* grid = controls->fraFiles->grdFiles;
+    const TwipsScale scale = TwipsScale::Of(*grid);
+    const double numberWidth =
+        QFontMetricsF(grid->font()).horizontalAdvance(QString::number(files));
+    QVERIFY2(numberWidth + CellTextMargin(*grid) <= grid->columnWidth(0),
+             "the highest number shows whole");
+    if (files < 10)
+        QCOMPARE(grid->columnWidth(0), scale.X(200));
+    QCOMPARE(grid->columnWidth(1), scale.X(1450));
+    QCOMPARE(grid->columnWidth(2), scale.X(1450));
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+
+    QTest::mouseClick(controls->fraFiles->cmdRemoveFile, Qt::LeftButton);
+    QCOMPARE(grid->rowCount(), files - 1);
+    QCOMPARE(Cell(grid, 0, 0), QStringLiteral("1"));
+    QCOMPARE(Cell(grid, 0, 1), QStringLiteral("2.htm"));
+    QCOMPARE(controls->fraFiles->Files().size(), size_t(files - 1));
+    QCOMPARE(controls->fraFiles->Files().front(), list[1]);
 }
 
 QTEST_MAIN(TestFileOutputDialog)

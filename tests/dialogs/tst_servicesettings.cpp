@@ -1,4 +1,5 @@
 #include "core/Registry.h"
+#include "core/windows/SystemColour.h"
 #include "dialogs/InfoSource.h"
 #include "dialogs/ServiceSettingsDialog.h"
 #include "dialogs/ServiceSettingsFields.h"
@@ -168,6 +169,8 @@ private slots:
     void controlPortBelowOneSelectsPortOne_data();
     void controlPortBelowOneSelectsPortOne();
     void boxesSelectTheirTextOnFocus();
+    void governedBoxesShowTheirStateInColour_data();
+    void governedBoxesShowTheirStateInColour();
 
 private:
     std::unique_ptr<TestInstallation> mInstall;
@@ -613,6 +616,45 @@ void TestServiceSettings::boxesSelectTheirTextOnFocus() {
     QLineEdit* dab = dialog.txtPeriodic(PeriodicKind::DAB);
     dab->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(dab->selectedText(), QStringLiteral("7"));
+}
+
+void TestServiceSettings::governedBoxesShowTheirStateInColour_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* box : {"logging path", "travel text", "travel timeout", "bounce server",
+                            "bounce port", "DAB", "Web", "Encoder", "HTTP", "Serial"})
+        QTest::newRow(box) << QString::fromLatin1(box);
+}
+
+// Each box that a check box governs, after the check box was clicked on and
+// off: enabled on the window colour while it is ticked, else disabled on the
+// button-face colour.
+void TestServiceSettings::governedBoxesShowTheirStateInColour() {
+    QFETCH(QString, box);
+    frmServiceSettings dialog;
+    dialog.SetServiceNumber(2);
+    dialog.show();
+    QHash<QString, std::pair<QCheckBox*, QWidget*>> governed{
+        {"logging path", {dialog.chkLogging(), dialog.txtLoggingPath()}},
+        {"travel text", {dialog.chkTravelFlagActivate(), dialog.txtTravelFlagActivate()}},
+        {"travel timeout",
+         {dialog.chkTravelFlagActivate(), dialog.txtTravelFlagDeactivateTimeout()}},
+        {"bounce server", {dialog.chkEnableBounce(), dialog.txtZNTServer()}},
+        {"bounce port", {dialog.chkEnableBounce(), dialog.comboBouncePort()}}};
+    for (const char* kind : {"DAB", "Web", "Encoder", "HTTP", "Serial"})
+        governed.insert(kind,
+                        {dialog.chkPeriodic(KindNamed(kind)), dialog.txtPeriodic(KindNamed(kind))});
+    const auto [check, governedBox] = governed.value(box);
+    QVERIFY(check && governedBox);
+    const QColor window = ColourFromValue(WindowBackgroundColour);
+    const QColor buttonFace = ColourFromValue(ButtonFaceColour);
+    QVERIFY(window != buttonFace);
+    for (int click = 0; click < 2; ++click) {
+        check->click();
+        const bool on = check->isChecked();
+        QCOMPARE(governedBox->isEnabled(), on);
+        QCOMPARE(governedBox->palette().color(QPalette::Active, QPalette::Base),
+                 on ? window : buttonFace);
+    }
 }
 
 QTEST_MAIN(TestServiceSettings)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -53,6 +54,8 @@ private slots:
     void cancelledBrowseChangesNothing();
     void failedCheckKeepsTheDialogOpen();
     void cancelGivesNothing();
+    void typingKeepsTheFormatsLineBreaks_data();
+    void typingKeepsTheFormatsLineBreaks();
 
 private:
     FakePrompter prompter;
@@ -300,6 +303,37 @@ void TestTemplateFileDialog::cancelGivesNothing() {
     dialog.cmdCancel->click();
     QVERIFY(!dialog.clsFileParms);
     QCOMPARE(old.DestinationFileName(), QStringLiteral("/www/a.htm"));
+}
+
+void TestTemplateFileDialog::typingKeepsTheFormatsLineBreaks_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("enterFirst");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("CR LF") << "<ZNT_NOW_ITEMNAME>\r\n<ZNT_NOW_ARTISTS>" << false
+                           << "<ZNT_NOW_ITEMNAME>\r\n<ZNT_NOW_ARTISTS>x";
+    QTest::newRow("CR LF at the end") << "a\r\n" << false << "a\r\nx";
+    QTest::newRow("lone LF and lone CR") << "a\nb\rc" << false << "a\nb\rcx";
+    QTest::newRow("Enter types CR LF") << "a\r\nb" << true << "a\r\nb\r\nx";
+}
+
+void TestTemplateFileDialog::typingKeepsTheFormatsLineBreaks() {
+    QFETCH(QString, stored);
+    QFETCH(bool, enterFirst);
+    clsFileParameters old;
+    old.SetSourceFileName(QStringLiteral("/tpl/a.htm"));
+    old.SetDestinationFileName(QStringLiteral("/www/a.htm"));
+    old.SimpleTextFormat = stored;
+    frmGetFileParameters dialog(&old, false);
+    dialog.show();
+    dialog.tbsOptions->setCurrentIndex(2);
+    dialog.txtSimpleText->moveCursor(QTextCursor::End);
+    if (enterFirst)
+        QTest::keyClick(dialog.txtSimpleText, Qt::Key_Return);
+    QTest::keyClicks(dialog.txtSimpleText, QStringLiteral("x"));
+    dialog.cmdOK->click();
+    QVERIFY(dialog.clsFileParms);
+    QTEST(dialog.clsFileParms->SimpleTextFormat, "result");
+    QCOMPARE(old.SimpleTextFormat, stored);
 }
 
 QTEST_MAIN(TestTemplateFileDialog)
