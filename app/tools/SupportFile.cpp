@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramVersion.h"
+#include "core/windows/WidgetHelpers.h"
 #include "platform/Cp1252.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -635,12 +636,7 @@ void frmSupportFile::ConnectGenerator() {
 }
 
 void frmSupportFile::UpdateCartBox() {
-    const bool on = chkSendCart->isChecked();
-    txtCartNumber->setEnabled(on);
-    QPalette palette = txtCartNumber->palette();
-    palette.setColor(QPalette::Base, on ? QApplication::palette().color(QPalette::Base)
-                                        : QApplication::palette().color(QPalette::Button));
-    txtCartNumber->setPalette(palette);
+    EnableBox(txtCartNumber, chkSendCart->isChecked());
 }
 
 void frmSupportFile::UpdateLogDates() {
