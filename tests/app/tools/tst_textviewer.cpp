@@ -1,6 +1,7 @@
 // The text viewer: captions, reading rich and plain files, rich text shown
 // with its formatting, reload, print, save as rich or plain text, and what
 // closing does.
+#include "RichTextRuns.h"
 #include "app/tools/TextViewer.h"
 #include "platform/Cp1252.h"
 #include "platform/TolvaneHome.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -67,38 +67,10 @@ QString TestTextViewer::write(const QString& name, const QByteArray& bytes) {
 
 // The cart notes fixture, as a file of the test's folder.
 QString TestTextViewer::writeFixture() {
-    QFile fixture(QStringLiteral(ZNT_FIXTURES_DIR "/richtext/cart-notes.rtf"));
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    return write(QStringLiteral("CST00003.RTF"), fixture.readAll());
+    return write(QStringLiteral("CST00003.RTF"), FormattedNotesBytes());
 }
 
 namespace {
-
-// Every run of the document: "block|text|b i u <size>pt <colour>".
-QStringList runs(const QTextDocument& document) {
-    QStringList out;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            QStringList words;
-            if (format.fontWeight() >= QFont::DemiBold)
-                words << QStringLiteral("b");
-            if (format.fontItalic())
-                words << QStringLiteral("i");
-            if (format.fontUnderline())
-                words << QStringLiteral("u");
-            if (format.hasProperty(QTextFormat::FontPointSize))
-                words << QString::number(format.fontPointSize()) + QStringLiteral("pt");
-            if (format.hasProperty(QTextFormat::ForegroundBrush))
-                words << format.foreground().color().name();
-            out << QStringLiteral("%1|%2|%3")
-                       .arg(block.blockNumber())
-                       .arg(it.fragment().text(), words.join(QLatin1Char(' ')));
-        }
-    }
-    return out;
-}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -159,10 +131,9 @@ void TestTextViewer::showsRichTextWithItsFormatting() {
     for (int round = 0; round < 2; ++round) {
         const QTextDocument& shown = *viewer->rtfFile->document();
         QCOMPARE(shown.blockCount(), 3);
-        const QStringList found = runs(shown);
-        for (const char* run : {"0|Live Session|b 12pt", "1|with|i 12pt", "1|special guests|u 12pt",
-                                "1|Big Red|18pt #c00000", "2|bold|b #0070c0"})
-            QVERIFY2(found.contains(QLatin1String(run)), qPrintable(found.join('\n')));
+        const QStringList found = TextRuns(shown);
+        for (const QString& run : FormattedNotesSamples())
+            QVERIFY2(found.contains(run), qPrintable(found.join('\n')));
         QCOMPARE(viewer->rtfFile->textCursor().position(), 0);
         viewer->Reload();
     }
@@ -353,7 +324,7 @@ void TestTextViewer::savesRichTextKeepingItsFormatting() {
         viewer->Reload();
     if (change == QLatin1String("file changed"))
         write(QStringLiteral("CST00003.RTF"), QByteArray("{\\rtf1 other}"));
-    const QStringList showing = runs(*viewer->rtfFile->document());
+    const QStringList showing = TextRuns(*viewer->rtfFile->document());
     if (change.contains(QLatin1String("edit")) && !change.contains(QLatin1String("reload")))
         QVERIFY2(!showing.filter(QRegularExpression(QStringLiteral("^0\\|Late \\|.*#00a000$")))
                       .isEmpty(),
@@ -371,7 +342,7 @@ void TestTextViewer::savesRichTextKeepingItsFormatting() {
     } else if (SavesAsRichText(name)) {
         QTextDocument readBack;
         Rtf::ToDocument(Cp1252::decode(saved), readBack);
-        QCOMPARE(runs(readBack), showing);
+        QCOMPARE(TextRuns(readBack), showing);
     } else {
         QCOMPARE(saved, Cp1252::encode(viewer->rtfFile->toPlainText()));
     }

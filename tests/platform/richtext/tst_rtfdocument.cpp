@@ -4,10 +4,9 @@
 #include "platform/richtext/RtfCodec.h"
 #include "platform/richtext/RtfDocument.h"
 
+#include "RichTextRuns.h"
 #include "platform/Cp1252.h"
 
-#include <QFile>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -16,44 +15,13 @@
 namespace {
 
 QString fixture() {
-    QFile file(QStringLiteral(ZNT_FIXTURES_DIR "/richtext/cart-notes.rtf"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return Cp1252::decode(file.readAll());
-}
-
-// A run's formatting as words: "b i u 18pt #c00000"; "-" for none.
-QString describe(const QTextCharFormat& format) {
-    QStringList words;
-    if (format.fontWeight() >= QFont::DemiBold)
-        words << QStringLiteral("b");
-    if (format.fontItalic())
-        words << QStringLiteral("i");
-    if (format.fontUnderline())
-        words << QStringLiteral("u");
-    if (format.hasProperty(QTextFormat::FontPointSize))
-        words << QString::number(format.fontPointSize()) + QStringLiteral("pt");
-    if (format.hasProperty(QTextFormat::ForegroundBrush))
-        words << format.foreground().color().name();
-    return words.isEmpty() ? QStringLiteral("-") : words.join(QLatin1Char(' '));
-}
-
-// Every run of the document: "block|text|format".
-QStringList runs(const QTextDocument& document) {
-    QStringList out;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            out << QStringLiteral("%1|%2|%3")
-                       .arg(block.blockNumber())
-                       .arg(it.fragment().text(), describe(it.fragment().charFormat()));
-    }
-    return out;
+    return Cp1252::decode(FormattedNotesBytes());
 }
 
 QStringList readBack(const QString& rtf) {
     QTextDocument document;
     Rtf::ToDocument(rtf, document);
-    return runs(document);
+    return TextRuns(document);
 }
 
 } // namespace
@@ -94,7 +62,8 @@ void TestRtfDocument::fixtureRuns() {
     QTextDocument document;
     Rtf::ToDocument(fixture(), document);
     QCOMPARE(document.blockCount(), 3);
-    QVERIFY2(runs(document).contains(run), qPrintable(runs(document).join(QLatin1Char('\n'))));
+    QVERIFY2(TextRuns(document).contains(run),
+             qPrintable(TextRuns(document).join(QLatin1Char('\n'))));
 }
 
 void TestRtfDocument::formatWords_data() {
@@ -145,7 +114,7 @@ void TestRtfDocument::formatWords() {
     QFETCH(QString, format);
     QTextDocument document;
     Rtf::ToDocument(rtf, document);
-    const QStringList found = runs(document).filter(QStringLiteral("|x|"));
+    const QStringList found = TextRuns(document).filter(QStringLiteral("|x|"));
     QCOMPARE(found, QStringList{QStringLiteral("0|x|") + format});
 }
 
@@ -241,7 +210,7 @@ void TestRtfDocument::writtenDocumentReadsBack() {
         cursor.insertText(QStringLiteral("{x}\\y\t\u00a0\u00e9\u20ac\u0101\U0001D11E\u0081 ?"),
                           bold);
     }
-    const QStringList written = runs(document);
+    const QStringList written = TextRuns(document);
 
     const QString rtf = Rtf::FromDocument(document);
 
@@ -268,7 +237,7 @@ void TestRtfDocument::writesOnlyTheFormatsItReads() {
     QVERIFY(!rtf.contains(QStringLiteral("\\u-4?"))); // the image's place holder
     QTextDocument read;
     Rtf::ToDocument(rtf, read);
-    const QStringList found = runs(read);
+    const QStringList found = TextRuns(read);
     QVERIFY2(found.contains(QStringLiteral("0|bold|b")), qPrintable(found.join('\n')));
     QVERIFY(found.contains(QStringLiteral("0| plain|-")));
     QVERIFY(read.toPlainText().contains(QStringLiteral("cell")));
