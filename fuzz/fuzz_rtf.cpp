@@ -1,9 +1,14 @@
-// The rich-text codec: any bytes read as a rich-text document, and any text
-// through a minimal document and back, which must give the text again (each
-// line break as CR LF).
+// The rich-text codec: any bytes read as a rich-text document, as plain text
+// and into a text document with its formatting, which must hold the same
+// text and be written back as it reads; and any text through a minimal
+// document and back, which must give the text again (each line break as
+// CR LF).
 #include "FuzzSupport.h"
 
 #include "platform/richtext/RtfCodec.h"
+#include "platform/richtext/RtfDocument.h"
+
+#include <QTextDocument>
 
 namespace {
 
@@ -34,6 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString plain = Rtf::ToPlainText(document);
     if (plain.size() > 2 * document.size() + 2)
         Fuzz::Fail("more text than the document could hold");
+
+    // With its formatting: the text a box shows for the plain text, and once
+    // written, the same document again on every later write.
+    QTextDocument shown;
+    Rtf::ToDocument(document, shown);
+    QTextDocument shownPlain;
+    shownPlain.setPlainText(plain);
+    if (shown.toPlainText() != shownPlain.toPlainText())
+        Fuzz::Fail("the formatted document holds other text than the plain one");
+    const QString rewritten = Rtf::FromDocument(shown);
+    QTextDocument readBack;
+    Rtf::ToDocument(rewritten, readBack);
+    if (readBack.toPlainText() != shown.toPlainText())
+        Fuzz::Fail("the written document reads back with other text");
+    if (Rtf::FromDocument(readBack) != rewritten)
+        Fuzz::Fail("the written document reads back with other formatting");
 
     // Any text, beyond windows-1252 too.
     const QString text = QString::fromUtf8(bytes);

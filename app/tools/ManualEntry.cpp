@@ -6,7 +6,7 @@
 #include "core/LeadingNumber.h"
 #include "core/TextHelpers.h"
 #include "platform/IniFile.h"
-#include "platform/richtext/RtfCodec.h"
+#include "platform/windows/RichTextEdit.h"
 #include "playout/CartStore.h"
 #include "playout/PlayoutPath.h"
 #include "sources/ItemSourceHooks.h"
@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -270,7 +269,7 @@ void frmManualZNT::buildGeneralTab(QWidget* tab) {
         txtArtist[i] = new QLineEdit;
         addRow(QStringLiteral("Artist &%1:").arg(i + 1), txtArtist[i]);
     }
-    rtxtNotes = new QPlainTextEdit;
+    rtxtNotes = new RichTextEdit;
     rtxtNotes->setTabChangesFocus(true);
     addRow(QStringLiteral("&Notes:"), rtxtNotes);
 
@@ -314,9 +313,9 @@ ManualEntryFields frmManualZNT::Fields() const {
     for (int i = 0; i < 3; ++i)
         fields.Artists[i] = txtArtist[i]->text();
     fields.NotesText = rtxtNotes->toPlainText();
-    fields.NotesRTF = (!m_loadedNotesRTF.isEmpty() && fields.NotesText == m_loadedNotesText)
-                          ? m_loadedNotesRTF
-                          : Rtf::FromPlainText(fields.NotesText);
+    fields.NotesRTF = rtxtNotes->TextRTF();
+    if (!m_loadedNotesRTF.isEmpty() && fields.NotesRTF == m_loadedNotesWritten)
+        fields.NotesRTF = m_loadedNotesRTF;
     fields.ShowReference = txtShowReference->text();
     fields.ShowTitle = txtShowTitle->text();
     fields.PresenterReference = txtPresenterReference->text();
@@ -357,9 +356,12 @@ void frmManualZNT::cartNumberChanged() {
 }
 
 void frmManualZNT::setNotes(const QString& text, const QString& rtf) {
-    rtxtNotes->setPlainText(text);
-    m_loadedNotesText = rtxtNotes->toPlainText();
+    if (rtf.isEmpty())
+        rtxtNotes->setPlainText(text);
+    else
+        rtxtNotes->SetTextRTF(rtf);
     m_loadedNotesRTF = rtf;
+    m_loadedNotesWritten = rtxtNotes->TextRTF();
 }
 
 void frmManualZNT::CopyDetails() {

@@ -13,10 +13,10 @@
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class RichTextBox;
+class RichTextEdit;
 
 // What the manual-entry window's boxes hold when Update is pressed.
 struct ManualEntryFields {
@@ -100,7 +100,7 @@ public:
     QPushButton* cmdBrowse = nullptr;
     QLineEdit* txtItemName = nullptr;
     std::array<QLineEdit*, 3> txtArtist{};
-    QPlainTextEdit* rtxtNotes = nullptr;
+    RichTextEdit* rtxtNotes = nullptr;
     QPushButton* cmdCopyCartDetails = nullptr;
     QLineEdit* txtShowReference = nullptr;
     QLineEdit* txtShowTitle = nullptr;
@@ -126,10 +126,11 @@ private:
 
     CartInfo mCartInfo;
     bool m_copyEnabled = false;
-    // The rich-text form of the notes as loaded; used while the plain text
-    // is still what was loaded.
-    QString m_loadedNotesText;
+    // The rich-text form of the notes as loaded; sent while the box holds
+    // what was loaded (m_loadedNotesWritten, the box's own rich-text form of
+    // it).
     QString m_loadedNotesRTF;
+    QString m_loadedNotesWritten;
 };
 
 // Opens a manual-entry window owned by owner (deleted on close) that sends

@@ -5,6 +5,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Prompter.h"
 #include "platform/richtext/RtfCodec.h"
+#include "platform/richtext/RtfDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -40,27 +41,40 @@ QString PrintPreviewCaption(const QString& caption, const QString& filename, boo
                    : QStringLiteral("Print Preview");
 }
 
-QString ReadViewerFile(const QString& path) {
+std::optional<QByteArray> LoadViewerFile(const QString& path, QTextDocument& document) {
+    document.clear();
     if (GetFileLength(path) <= 0)
-        return {};
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = Cp1252::decode(file.readAll());
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const QString text = Cp1252::decode(bytes);
     // Rich text first; what is not a rich-text document is plain text.
-    return Rtf::IsDocument(text) ? Rtf::ToPlainText(text) : text;
+    if (!Rtf::IsDocument(text)) {
+        document.setPlainText(text);
+        document.setModified(false);
+        return std::nullopt;
+    }
+    Rtf::ToDocument(text, document);
+    return bytes;
 }
 
 bool SavesAsRichText(const QString& path) {
     return GetFileExtension(path).toLower() == QLatin1String("rtf");
 }
 
-bool SaveViewerText(const QString& path, const QString& text) {
+bool SaveViewerDocument(const QString& path, const QTextDocument& document,
+                        const std::optional<QByteArray>& richText) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString content = SavesAsRichText(path) ? Rtf::FromPlainText(text) : text;
-    file.write(Cp1252::encode(content));
+    if (!SavesAsRichText(path))
+        file.write(Cp1252::encode(document.toPlainText()));
+    else if (richText)
+        file.write(*richText);
+    else
+        file.write(Cp1252::encode(Rtf::FromDocument(document)));
     return file.commit();
 }
 
@@ -116,6 +130,7 @@ void frmPrintPreview::DisplayText(const QString& Information, const QString& Cap
     setWindowTitle(PrintPreviewCaption(Caption, QString(), false));
     rtfFile->clear();
     rtfFile->setPlainText(Information);
+    m_loadedRichText.reset();
     moveToStart();
     showWindow(Modal);
 }
@@ -165,6 +180,7 @@ void frmPrintPreview::moveToStart() {
 void frmPrintPreview::done(int result) {
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     m_displayedFile.clear();
+    m_loadedRichText.reset();
     rtfFile->clear();
     QDialog::done(result);
 }
@@ -181,7 +197,7 @@ void frmPrintPreview::ToolbarClick(const QString& key) {
 
 void frmPrintPreview::Reload() {
     rtfFile->clear();
-    rtfFile->setPlainText(ReadViewerFile(m_displayedFile));
+    m_loadedRichText = LoadViewerFile(m_displayedFile, *rtfFile->document());
     moveToStart();
 }
 
@@ -194,13 +210,14 @@ void frmPrintPreview::Print() {
     if (!selectionChosen)
         moveToStart();
     const QTextCursor cursor = rtfFile->textCursor();
-    const QString text =
-        cursor.hasSelection() ? cursor.selection().toPlainText() : rtfFile->toPlainText();
+    const QTextDocumentFragment content =
+        cursor.hasSelection() ? cursor.selection() : QTextDocumentFragment(rtfFile->document());
 
-    // An empty line, then the text, in Courier.
+    // An empty line, then the content with its formatting, in Courier.
     QTextDocument document;
     document.setDefaultFont(QFont(QStringLiteral("Courier")));
-    document.setPlainText(QStringLiteral("\n") + text);
+    QTextCursor(&document).insertFragment(content);
+    QTextCursor(&document).insertBlock();
     // Laid out on the printer's pages, so that nothing is added to them (an
     // unpaginated document is printed with page numbers).
     document.documentLayout()->setPaintDevice(&printer);
@@ -217,7 +234,10 @@ void frmPrintPreview::Save() {
     if (path.isEmpty())
         return;
     // A failed write is said, so that no one takes an unsaved file for saved.
-    if (!SaveViewerText(path, rtfFile->toPlainText()))
+    // The file as loaded while the box is unedited.
+    const std::optional<QByteArray> unedited =
+        rtfFile->document()->isModified() ? std::nullopt : m_loadedRichText;
+    if (!SaveViewerDocument(path, *rtfFile->document(), unedited))
         Prompter::current().message(QStringLiteral("The information could not be saved to ") + path,
                                     PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
 }

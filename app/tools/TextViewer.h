@@ -1,28 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QPrinter;
 class QPushButton;
+class QTextDocument;
 class QTextEdit;
 class QToolBar;
 
 // The caption of the viewer: the given one, else "Print Preview" for a text
 // and "Print Preview - <file>" for a file.
 QString PrintPreviewCaption(const QString& caption, const QString& filename, bool forFile);
-// The text the viewer shows for a file: a rich-text document as its text,
-// anything else as plain windows-1252 text; empty for a missing, empty or
-// unreadable file.
-QString ReadViewerFile(const QString& path);
+// Fills the document with the file: a rich-text document with its
+// formatting, anything else as plain windows-1252 text; empty for a missing,
+// empty or unreadable file. Gives the file's bytes when they are a rich-text
+// document, so that an unedited document is saved as it came.
+std::optional<QByteArray> LoadViewerFile(const QString& path, QTextDocument& document);
 // True when a file of that name is saved as rich text (extension "rtf", any
 // letter case).
 bool SavesAsRichText(const QString& path);
-// Writes the text as rich text or plain text, as the name's extension asks.
-bool SaveViewerText(const QString& path, const QString& text);
+// Writes the document as the name's extension asks: as rich text with its
+// formatting, or richText unchanged when given; else as plain text.
+bool SaveViewerDocument(const QString& path, const QTextDocument& document,
+                        const std::optional<QByteArray>& richText);
 
 // A small window showing a text or a file, which the user can reload, print
 // and save. Modal use (Modal 1) returns once the user has closed it; a
@@ -72,4 +78,6 @@ private:
     QString defaultChooseSaveFile(const QString& suggestedName);
 
     QString m_displayedFile;
+    // The rich-text file as loaded; written as it is while the box is unedited.
+    std::optional<QByteArray> m_loadedRichText;
 };

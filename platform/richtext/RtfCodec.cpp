@@ -1,291 +1,27 @@
 #include "platform/richtext/RtfCodec.h"
 
-#include "platform/Cp1252.h"
-
-#include <QHash>
-
-#include <algorithm>
-#include <vector>
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
 
 namespace {
 
 const QLatin1String DocumentStart("{\\rtf");
 const QLatin1String CrLf("\r\n");
 
-// Destinations whose content is not part of the document's text.
-bool isSkippedDestination(QStringView word) {
-    static const QStringList words = {
-        QStringLiteral("fonttbl"),    QStringLiteral("colortbl"),
-        QStringLiteral("stylesheet"), QStringLiteral("info"),
-        QStringLiteral("pict"),       QStringLiteral("object"),
-        QStringLiteral("header"),     QStringLiteral("headerl"),
-        QStringLiteral("headerr"),    QStringLiteral("headerf"),
-        QStringLiteral("footer"),     QStringLiteral("footerl"),
-        QStringLiteral("footerr"),    QStringLiteral("footerf"),
-        QStringLiteral("footnote"),   QStringLiteral("annotation"),
-        QStringLiteral("fldinst"),    QStringLiteral("themedata"),
-        QStringLiteral("listtable"),  QStringLiteral("listoverridetable"),
-        QStringLiteral("rsidtbl"),    QStringLiteral("generator"),
-        QStringLiteral("xmlnstbl"),   QStringLiteral("filetbl"),
-        QStringLiteral("revtbl"),     QStringLiteral("latentstyles"),
-        QStringLiteral("datastore"),  QStringLiteral("colorschememapping"),
-        QStringLiteral("pgdsctbl"),   QStringLiteral("nonshppict"),
-        QStringLiteral("private"),    QStringLiteral("atnid"),
-        QStringLiteral("atnauthor"),
-    };
-    for (const QString& skipped : words) {
-        if (word == skipped)
-            return true;
-    }
-    return false;
-}
-
-// Control words that stand for one character.
-QChar symbolOfWord(QStringView word) {
-    static const QHash<QString, QChar> symbols = {
-        {QStringLiteral("tab"), QChar(u'\t')},        {QStringLiteral("cell"), QChar(u'\t')},
-        {QStringLiteral("emdash"), QChar(0x2014)},    {QStringLiteral("endash"), QChar(0x2013)},
-        {QStringLiteral("bullet"), QChar(0x2022)},    {QStringLiteral("lquote"), QChar(0x2018)},
-        {QStringLiteral("rquote"), QChar(0x2019)},    {QStringLiteral("ldblquote"), QChar(0x201C)},
-        {QStringLiteral("rdblquote"), QChar(0x201D)}, {QStringLiteral("emspace"), QChar(u' ')},
-        {QStringLiteral("enspace"), QChar(u' ')},     {QStringLiteral("qmspace"), QChar(u' ')},
-    };
-    return symbols.value(word.toString(), QChar());
-}
-
-int hexValue(QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-bool isAsciiLetter(QChar ch) {
-    const char16_t c = ch.unicode();
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiDigit(QChar ch) {
-    return ch.unicode() >= u'0' && ch.unicode() <= u'9';
-}
-
-// Reads a document left to right. Each group inherits its parent's state;
-// a closing brace restores the parent's.
-class Reader {
+// The text alone, each break as CR LF.
+class PlainTextSink : public Rtf::TextSink {
 public:
-    explicit Reader(QStringView rtf) : m_in(rtf) { m_out.reserve(rtf.size() / 2); }
+    explicit PlainTextSink(qsizetype expected) { m_out.reserve(expected); }
 
-    QString Run() {
-        while (m_pos < m_in.size()) {
-            const QChar ch = m_in[m_pos++];
-            if (ch == u'{') {
-                OpenGroup();
-            } else if (ch == u'}') {
-                if (!CloseGroup())
-                    break; // the document's outer group has ended
-            } else if (ch == u'\\') {
-                ReadControl();
-            } else if (ch != u'\r' && ch != u'\n' && ch != QChar(0)) {
-                Emit(ch);
-            }
-        }
-        // The last paragraph mark is the document's end, not a line break.
-        for (int i = 1; i < m_pendingParagraphs; ++i)
-            m_out += CrLf;
-        return m_out;
-    }
+    void Character(QChar ch, const Rtf::CharFormat&) override { m_out += ch; }
+    void LineBreak(const Rtf::CharFormat&) override { m_out += CrLf; }
+    void ParagraphBreak() override { m_out += CrLf; }
+
+    QString Take() { return std::move(m_out); }
 
 private:
-    struct State {
-        bool skip = false;
-        int unicodeSkip = 1; // characters of fallback after each \uN
-    };
-
-    void OpenGroup() {
-        m_fallbackLeft = 0;
-        m_stack.push_back(m_state);
-    }
-
-    // False when the group closed was the outermost one.
-    bool CloseGroup() {
-        m_fallbackLeft = 0;
-        if (m_stack.empty())
-            return false;
-        m_state = m_stack.back();
-        m_stack.pop_back();
-        return !m_stack.empty();
-    }
-
-    // Text of the document, unless it is skipped or a \uN fallback.
-    void Emit(QChar ch) {
-        if (ConsumeFallback() || m_state.skip)
-            return;
-        FlushParagraphs();
-        m_out += ch;
-    }
-
-    void EmitBreak() {
-        if (ConsumeFallback() || m_state.skip)
-            return;
-        FlushParagraphs();
-        m_out += CrLf;
-    }
-
-    void EmitParagraph() {
-        if (ConsumeFallback() || m_state.skip)
-            return;
-        ++m_pendingParagraphs;
-    }
-
-    bool ConsumeFallback() {
-        if (m_fallbackLeft <= 0)
-            return false;
-        --m_fallbackLeft;
-        return true;
-    }
-
-    void FlushParagraphs() {
-        for (; m_pendingParagraphs > 0; --m_pendingParagraphs)
-            m_out += CrLf;
-    }
-
-    void ReadControl() {
-        if (m_pos >= m_in.size())
-            return;
-        const QChar ch = m_in[m_pos];
-        if (isAsciiLetter(ch)) {
-            ReadControlWord();
-            return;
-        }
-        ++m_pos;
-        switch (ch.unicode()) {
-        case u'\'':
-            ReadHexByte();
-            break;
-        case u'\\':
-        case u'{':
-        case u'}':
-            Emit(ch);
-            break;
-        case u'~':
-            Emit(QChar(0x00A0));
-            break;
-        case u'_':
-            Emit(QChar(u'-'));
-            break;
-        case u'*':
-            m_state.skip = true;
-            break;
-        case u'\r':
-        case u'\n':
-            EmitParagraph();
-            break;
-        default: // "\-" optional hyphen and unknown symbols: no text
-            ConsumeFallback();
-            break;
-        }
-    }
-
-    void ReadHexByte() {
-        int value = 0;
-        for (int digits = 0; digits < 2 && m_pos < m_in.size(); ++digits) {
-            const int digit = hexValue(m_in[m_pos]);
-            if (digit < 0)
-                break;
-            value = value * 16 + digit;
-            ++m_pos;
-        }
-        Emit(Cp1252::toUnicode(uchar(value)));
-    }
-
-    void ReadControlWord() {
-        const qsizetype start = m_pos;
-        while (m_pos < m_in.size() && isAsciiLetter(m_in[m_pos]) && m_pos - start < 32)
-            ++m_pos;
-        const QStringView word = m_in.sliced(start, m_pos - start);
-        bool hasParameter = false;
-        bool negative = false;
-        qint64 parameter = 0;
-        if (m_pos < m_in.size() && m_in[m_pos] == u'-' && m_pos + 1 < m_in.size() &&
-            isAsciiDigit(m_in[m_pos + 1])) {
-            negative = true;
-            ++m_pos;
-        }
-        for (int digits = 0; m_pos < m_in.size() && isAsciiDigit(m_in[m_pos]); ++digits, ++m_pos) {
-            if (digits < 10)
-                parameter = parameter * 10 + (m_in[m_pos].unicode() - u'0');
-            hasParameter = true;
-        }
-        if (negative)
-            parameter = -parameter;
-        if (m_pos < m_in.size() && m_in[m_pos] == u' ')
-            ++m_pos; // the delimiter belongs to the control word
-        ApplyWord(word, hasParameter, parameter);
-    }
-
-    void ApplyWord(QStringView word, bool hasParameter, qint64 parameter) {
-        if (word == u"par" || word == u"sect") {
-            EmitParagraph();
-        } else if (word == u"line" || word == u"row" || word == u"page") {
-            EmitBreak();
-        } else if (word == u"u" && hasParameter) {
-            const int unit = int(parameter < 0 ? parameter + 65536 : parameter);
-            Emit(QChar(char16_t(unit & 0xFFFF)));
-            m_fallbackLeft = m_state.unicodeSkip;
-        } else if (word == u"uc" && hasParameter) {
-            m_state.unicodeSkip = int(std::clamp<qint64>(parameter, 0, 16));
-        } else if (word == u"bin" && hasParameter) {
-            // Binary data: the given number of characters, all skipped.
-            ConsumeFallback();
-            m_pos += std::clamp<qint64>(parameter, 0, m_in.size() - m_pos);
-        } else if (isSkippedDestination(word)) {
-            m_state.skip = true;
-        } else if (const QChar symbol = symbolOfWord(word); !symbol.isNull()) {
-            Emit(symbol);
-        } else {
-            ConsumeFallback(); // formatting: no text
-        }
-    }
-
-    QStringView m_in;
-    qsizetype m_pos = 0;
     QString m_out;
-    State m_state;
-    std::vector<State> m_stack;
-    int m_fallbackLeft = 0;
-    int m_pendingParagraphs = 0;
 };
-
-void appendHexByte(QString& out, uchar byte) {
-    static const char digits[] = "0123456789abcdef";
-    out += QLatin1String("\\'");
-    out += QLatin1Char(digits[byte >> 4]);
-    out += QLatin1Char(digits[byte & 0x0F]);
-}
-
-void appendCharacter(QString& out, QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c == u'\\' || c == u'{' || c == u'}') {
-        out += QLatin1Char('\\');
-        out += ch;
-    } else if (c == u'\t') {
-        out += QLatin1String("\\tab ");
-    } else if (c >= 0x20 && c < 0x7F) {
-        out += ch;
-    } else {
-        bool inCodePage = false;
-        const char byte = Cp1252::fromUnicode(ch, &inCodePage);
-        if (inCodePage) {
-            appendHexByte(out, uchar(byte));
-        } else {
-            out += QLatin1String("\\u") + QString::number(qint16(c)) + QLatin1Char('?');
-        }
-    }
-}
 
 } // namespace
 
@@ -296,26 +32,27 @@ bool IsDocument(QStringView text) {
 }
 
 QString ToPlainText(QStringView rtf) {
-    return Reader(rtf).Run();
+    PlainTextSink sink(rtf.size() / 2);
+    Read(rtf, sink);
+    return sink.Take();
 }
 
 QString FromPlainText(QStringView text) {
-    QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0"
-                                 "{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans Serif;}}\r\n"
-                                 "\\uc1\\pard\\f0\\fs20 ");
-    out.reserve(out.size() + text.size() + text.size() / 8 + 16);
+    Writer writer(20);
+    qsizetype lineStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        if (ch == u'\r' || ch == u'\n') {
-            if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            out += QLatin1String("\\par\r\n");
-        } else {
-            appendCharacter(out, ch);
-        }
+        if (ch != u'\r' && ch != u'\n')
+            continue;
+        writer.Text(text.sliced(lineStart, i - lineStart));
+        writer.Paragraph();
+        if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        lineStart = i + 1;
     }
-    out += QLatin1String("\\par\r\n}\r\n");
-    return out;
+    writer.Text(text.sliced(lineStart));
+    writer.Paragraph();
+    return writer.Document();
 }
 
 } // namespace Rtf

@@ -5,12 +5,13 @@
 
 // Conversion between plain text and rich text (RTF) documents.
 //
-// Reading keeps the text only: groups, control words and formatting are
-// interpreted as far as they produce characters; font, colour and style
-// tables, document information and every "\*" destination are skipped.
-// Paragraph marks ("\par") and line breaks ("\line") become CR LF; the
-// paragraph mark that closes the document is the document's end and adds
-// nothing. Bytes written as "\'hh" are windows-1252.
+// Reading keeps the text only (RtfDocument.h keeps its formatting too):
+// groups, control words and formatting are interpreted as far as they
+// produce characters; font, colour and style tables, document information
+// and every "\*" destination are skipped. Paragraph marks ("\par") and line
+// breaks ("\line") become CR LF; the paragraph mark that closes the
+// document is the document's end and adds nothing. Bytes written as "\'hh"
+// are windows-1252.
 namespace Rtf {
 
 // True when the text is a rich-text document: it begins with "{\rtf".

@@ -1,19 +1,43 @@
 // Manual item entry: the controller messages built from the boxes, copying a
-// cart's details, and the window's buttons.
+// cart's details (its notes shown with their formatting), the notes sent as
+// plain and rich text, and the window's buttons.
 #include "../../playout/PlayoutFixture.h"
 #include "../../sources/ItemMessageFixture.h"
+#include "RichTextRuns.h"
 #include "app/tools/CartBrowser.h"
 #include "app/tools/ManualEntry.h"
+#include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "platform/richtext/RtfCodec.h"
+#include "platform/richtext/RtfDocument.h"
+#include "platform/windows/RichTextEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+namespace {
+
+// The formatted notes fixture as cart 3's notes file; gives its text.
+QString useFormattedNotes(const PlayoutFixture& fixture) {
+    const QByteArray bytes = FormattedNotesBytes();
+    QFile notes(fixture.carts(QStringLiteral("CST00003.RTF")));
+    if (!notes.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        notes.write(bytes) != bytes.size())
+        return QString();
+    return Cp1252::decode(bytes);
+}
+
+} // namespace
 
 class TestManualEntry : public QObject {
     Q_OBJECT
@@ -31,6 +55,10 @@ private slots:
     void updateSendsEachMessageInOrder();
     void okSendsAndClosesCancelSendsNothing();
     void dropOfAPanelCopiesItsCart();
+    void copiedNotesShowTheirFormatting();
+    void notesSentAsRichText_data();
+    void notesSentAsRichText();
+    void pastedRichTextKeepsWhatIsSent();
     void ctrlTabSwitchesTabs();
     void browseTakesTheChosenCart();
     void browseCancelledKeepsTheNumber();
@@ -321,6 +349,110 @@ void TestManualEntry::dropOfAPanelCopiesItsCart() {
     // A panel of a cart without audio carries no number.
     window.DropFrom(QStringLiteral("pnlCart"), QString());
     QCOMPARE(window.txtCartNumber->text(), QStringLiteral("0"));
+}
+
+// Copy Details shows a cart's rich-text notes with their formatting; their
+// plain text is what a plain box showed.
+void TestManualEntry::copiedNotesShowTheirFormatting() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    const QString rtf = useFormattedNotes(fixture);
+    frmManualZNT window;
+    window.DropFrom(QStringLiteral("pnlCart"), QStringLiteral("3"));
+
+    const QStringList shown = TextRuns(*window.rtxtNotes->document());
+    for (const QString& run : FormattedNotesSamples())
+        QVERIFY2(shown.contains(run), qPrintable(shown.join('\n')));
+    QTextDocument plain;
+    plain.setPlainText(Rtf::ToPlainText(rtf));
+    QCOMPARE(window.Fields().NotesText, plain.toPlainText());
+    // Tab still leaves the box.
+    QVERIFY(window.rtxtNotes->tabChangesFocus());
+}
+
+// NotesRTF is the notes file as loaded while the box holds what was loaded;
+// after a change, the box's content with its formatting. Notes is the plain
+// text either way.
+void TestManualEntry::notesSentAsRichText_data() {
+    QTest::addColumn<int>("cart"); // 3: the formatted notes; 8: plain-text notes
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("asLoaded");
+    QTest::newRow("unchanged") << 3 << "none" << true;
+    QTest::newRow("typed and taken back") << 3 << "type, undo" << true;
+    QTest::newRow("text typed") << 3 << "type" << false;
+    QTest::newRow("formatting only") << 3 << "bold" << false;
+    QTest::newRow("plain notes formatted") << 8 << "bold" << false;
+}
+
+void TestManualEntry::notesSentAsRichText() {
+    QFETCH(int, cart);
+    QFETCH(QString, edit);
+    QFETCH(bool, asLoaded);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    const QString loaded = useFormattedNotes(fixture);
+    frmManualZNT window;
+    window.DropFrom(QStringLiteral("pnlCart"), QString::number(cart));
+    QVERIFY(!window.rtxtNotes->toPlainText().isEmpty());
+    QTextCursor cursor(window.rtxtNotes->document());
+    cursor.setPosition(4);
+    window.rtxtNotes->setTextCursor(cursor);
+    if (edit.startsWith(QLatin1String("type")))
+        QTest::keyClicks(window.rtxtNotes, QStringLiteral("xyz"));
+    if (edit.endsWith(QLatin1String("undo"))) {
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window.rtxtNotes, Qt::Key_Backspace);
+    }
+    if (edit == QLatin1String("bold")) {
+        cursor.setPosition(2, QTextCursor::KeepAnchor);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.mergeCharFormat(bold);
+    }
+    const QStringList shown = TextRuns(*window.rtxtNotes->document());
+
+    const ManualEntryFields fields = window.Fields();
+
+    QCOMPARE(fields.NotesText, window.rtxtNotes->toPlainText());
+    if (asLoaded) {
+        QCOMPARE(fields.NotesRTF, loaded);
+        return;
+    }
+    QVERIFY(Rtf::IsDocument(fields.NotesRTF));
+    QTextDocument sent;
+    Rtf::ToDocument(fields.NotesRTF, sent);
+    QCOMPARE(TextRuns(sent), shown);
+    QVERIFY(!shown.filter(QStringLiteral("|b")).isEmpty());
+}
+
+// Rich text pasted into the notes keeps bold, italics, underlines, sizes
+// and colours and loses what the rich-text form cannot carry, so that the
+// notes sent are what the box shows.
+void TestManualEntry::pastedRichTextKeepsWhatIsSent() {
+    frmManualZNT window;
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral(
+        "<p><b>Bold</b> <span style=\"font-family:Courier; background-color:yellow;"
+        " font-size:15pt; color:#336699\">styled</span><img src=\"missing.png\"/></p>"));
+    mime->setText(QStringLiteral("Bold styled"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    window.rtxtNotes->paste();
+
+    const QStringList shown = TextRuns(*window.rtxtNotes->document());
+    QVERIFY2(shown.contains(QStringLiteral("0|Bold|b")), qPrintable(shown.join('\n')));
+    QVERIFY2(shown.contains(QStringLiteral("0|styled|15pt #336699")), qPrintable(shown.join('\n')));
+    QCOMPARE(window.rtxtNotes->toPlainText(), QStringLiteral("Bold styled"));
+    for (QTextBlock block = window.rtxtNotes->document()->begin(); block.isValid();
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::FontFamilies));
+            QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush));
+        }
+    }
+    QTextDocument sent;
+    Rtf::ToDocument(window.Fields().NotesRTF, sent);
+    QCOMPARE(TextRuns(sent), shown);
 }
 
 void TestManualEntry::ctrlTabSwitchesTabs() {

@@ -1,9 +1,12 @@
-// The text viewer: captions, reading rich and plain files, reload, print,
-// save as rich or plain text, and what closing does.
+// The text viewer: captions, reading rich and plain files, rich text shown
+// with its formatting, reload, print, save as rich or plain text, and what
+// closing does.
+#include "RichTextRuns.h"
 #include "app/tools/TextViewer.h"
 #include "platform/Cp1252.h"
 #include "platform/TolvaneHome.h"
 #include "platform/richtext/RtfCodec.h"
+#include "platform/richtext/RtfDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -27,6 +31,7 @@ private slots:
     void caption();
     void readsFile_data();
     void readsFile();
+    void showsRichTextWithItsFormatting();
     void missingFileShowsNothing();
     void emptyFileShowsEmptyViewer();
     void modalCallReturnsOnceClosedAndForgets();
@@ -35,11 +40,15 @@ private slots:
     void savesByExtension_data();
     void savesByExtension();
     void saveCancelledWritesNothing();
+    void savesRichTextKeepingItsFormatting_data();
+    void savesRichTextKeepingItsFormatting();
     void printsSelectionOnlyWhenChosen_data();
     void printsSelectionOnlyWhenChosen();
+    void printsTheFormatting();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
+    QString writeFixture();
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -55,6 +64,20 @@ QString TestTextViewer::write(const QString& name, const QByteArray& bytes) {
         file.write(bytes);
     return path;
 }
+
+// The cart notes fixture, as a file of the test's folder.
+QString TestTextViewer::writeFixture() {
+    return write(QStringLiteral("CST00003.RTF"), FormattedNotesBytes());
+}
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TestTextViewer::caption_data() {
     QTest::addColumn<QString>("caption");
@@ -77,17 +100,44 @@ void TestTextViewer::caption() {
 void TestTextViewer::readsFile_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("kept"); // the bytes kept for saving as they came
     QTest::newRow("plain windows-1252")
-        << QByteArray("caf\xe9\r\nline 2") << QStringLiteral("caf\u00e9\r\nline 2");
+        << QByteArray("caf\xe9\r\nline 2") << QStringLiteral("caf\u00e9\nline 2") << false;
     QTest::newRow("rich text") << QByteArray("{\\rtf1\\ansi {\\b Bold} text\\par next}")
-                               << QStringLiteral("Bold text\r\nnext");
-    QTest::newRow("empty") << QByteArray() << QString();
+                               << QStringLiteral("Bold text\nnext") << true;
+    QTest::newRow("empty") << QByteArray() << QString() << false;
 }
 
 void TestTextViewer::readsFile() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(ReadViewerFile(write(QStringLiteral("file.txt"), bytes)), shown);
+    QFETCH(bool, kept);
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("before"));
+    const auto loaded = LoadViewerFile(write(QStringLiteral("file.txt"), bytes), document);
+    QCOMPARE(document.toPlainText(), shown);
+    QCOMPARE(loaded.has_value(), kept);
+    if (kept)
+        QCOMPARE(*loaded, bytes);
+    QVERIFY(!document.isModified());
+}
+
+// A rich-text file is shown with its bold, italics, underlines, sizes and
+// colours, in its paragraphs; Reload shows it so again.
+void TestTextViewer::showsRichTextWithItsFormatting() {
+    const QString path = writeFixture();
+    QPointer<frmPrintPreview> viewer = new frmPrintPreview;
+    viewer->DisplayFile(path, QStringLiteral("Cart Information"), 0, false);
+    for (int round = 0; round < 2; ++round) {
+        const QTextDocument& shown = *viewer->rtfFile->document();
+        QCOMPARE(shown.blockCount(), 3);
+        const QStringList found = TextRuns(shown);
+        for (const QString& run : FormattedNotesSamples())
+            QVERIFY2(found.contains(run), qPrintable(found.join('\n')));
+        QCOMPARE(viewer->rtfFile->textCursor().position(), 0);
+        viewer->Reload();
+    }
+    delete viewer.data();
 }
 
 void TestTextViewer::missingFileShowsNothing() {
@@ -210,6 +260,95 @@ void TestTextViewer::saveCancelledWritesNothing() {
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
 }
 
+// Saving a rich-text file as rich text writes it as it came while the box is
+// unedited (also when the file has changed since it was shown); edited, or
+// after DisplayText, the box's content with its formatting. As text, the
+// plain text.
+void TestTextViewer::savesRichTextKeepingItsFormatting_data() {
+    QTest::addColumn<QString>("shown");  // "file" or "text"
+    QTest::addColumn<QString>("change"); // before saving
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asLoaded");
+    QTest::newRow("unedited") << "file"
+                              << "none"
+                              << "copy.rtf" << true;
+    QTest::newRow("unedited, upper case") << "file"
+                                          << "none"
+                                          << "COPY.RTF" << true;
+    QTest::newRow("file changed since it was shown") << "file"
+                                                     << "file changed"
+                                                     << "copy.rtf" << true;
+    QTest::newRow("edited, then reloaded") << "file"
+                                           << "edit, reload"
+                                           << "copy.rtf" << true;
+    QTest::newRow("saved over itself") << "file"
+                                       << "none"
+                                       << "CST00003.RTF" << true;
+    QTest::newRow("edited") << "file"
+                            << "edit"
+                            << "copy.rtf" << false;
+    QTest::newRow("a text, formatted") << "text"
+                                       << "edit"
+                                       << "copy.rtf" << false;
+    QTest::newRow("edited, as text") << "file"
+                                     << "edit"
+                                     << "copy.txt" << false;
+}
+
+void TestTextViewer::savesRichTextKeepingItsFormatting() {
+    QFETCH(QString, shown);
+    QFETCH(QString, change);
+    QFETCH(QString, name);
+    QFETCH(bool, asLoaded);
+    const QString path = writeFixture();
+    const QByteArray original = readAll(path);
+    QPointer<frmPrintPreview> viewer = new frmPrintPreview;
+    if (shown == QLatin1String("file"))
+        viewer->DisplayFile(path, QString(), 0, false);
+    else
+        viewer->DisplayText(QStringLiteral("Tonight: Live Session"), QString(), 0, false);
+    if (change.contains(QLatin1String("edit"))) {
+        // Typed, as the user does: the new words take the run's format.
+        QTextCursor cursor = viewer->rtfFile->textCursor();
+        cursor.setPosition(viewer->rtfFile->toPlainText().indexOf(QStringLiteral("Session")));
+        viewer->rtfFile->setTextCursor(cursor);
+        QTest::keyClicks(viewer->rtfFile, QStringLiteral("Late "));
+        QTextCharFormat green;
+        green.setForeground(QColor(0, 0xa0, 0));
+        cursor.setPosition(cursor.position() - 5, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(green);
+        QVERIFY(viewer->rtfFile->toPlainText().contains(QStringLiteral("Late Session")));
+        QVERIFY(viewer->rtfFile->document()->isModified());
+    }
+    if (change.contains(QLatin1String("reload")))
+        viewer->Reload();
+    if (change == QLatin1String("file changed"))
+        write(QStringLiteral("CST00003.RTF"), QByteArray("{\\rtf1 other}"));
+    const QStringList showing = TextRuns(*viewer->rtfFile->document());
+    if (change.contains(QLatin1String("edit")) && !change.contains(QLatin1String("reload")))
+        QVERIFY2(!showing.filter(QRegularExpression(QStringLiteral("^0\\|Late \\|.*#00a000$")))
+                      .isEmpty(),
+                 qPrintable(showing.join('\n')));
+    const QString target = m_dir->filePath(name);
+    viewer->ChooseSaveFile = [&](const QString&) { return target; };
+
+    viewer->Save();
+    const QByteArray saved = readAll(target);
+    viewer->Save(); // the next save writes the same
+
+    QCOMPARE(readAll(target), saved);
+    if (asLoaded) {
+        QCOMPARE(saved, original);
+    } else if (SavesAsRichText(name)) {
+        QTextDocument readBack;
+        Rtf::ToDocument(Cp1252::decode(saved), readBack);
+        QCOMPARE(TextRuns(readBack), showing);
+    } else {
+        QCOMPARE(saved, Cp1252::encode(viewer->rtfFile->toPlainText()));
+    }
+    delete viewer.data();
+}
+
 void TestTextViewer::printsSelectionOnlyWhenChosen_data() {
     QTest::addColumn<bool>("print");
     QTest::addColumn<bool>("chooseSelection");
@@ -254,6 +393,38 @@ void TestTextViewer::printsSelectionOnlyWhenChosen() {
     QVERIFY2(text.waitForFinished(30000), "pdftotext (poppler-utils) did not run");
     QCOMPARE(text.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).simplified(), printed);
+}
+
+// The words of a rich-text file are printed in their sizes: a word of 18
+// points stands taller on the page than one of 12.
+void TestTextViewer::printsTheFormatting() {
+    QPointer<frmPrintPreview> viewer = new frmPrintPreview;
+    viewer->DisplayFile(writeFixture(), QString(), 0, false);
+    const QString pdf = m_dir->filePath(QStringLiteral("printed.pdf"));
+    viewer->ChoosePrinter = [&](QPrinter& printer, bool, bool& selectionChosen) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        selectionChosen = false;
+        return true;
+    };
+
+    viewer->Print();
+    delete viewer.data();
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY2(text.waitForFinished(30000), "pdftotext (poppler-utils) did not run");
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    // The height of a word on the page, from its box.
+    const auto height = [&page](const QString& word) {
+        const QRegularExpression box(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\">") +
+                                     QRegularExpression::escape(word) + QStringLiteral("<"));
+        const QRegularExpressionMatch found = box.match(page);
+        return found.hasMatch() ? found.captured(2).toDouble() - found.captured(1).toDouble() : 0.0;
+    };
+    QVERIFY2(height(QStringLiteral("Tonight:")) > 0, qPrintable(page));
+    QVERIFY2(height(QStringLiteral("Big")) > 1.3 * height(QStringLiteral("Tonight:")),
+             qPrintable(page));
 }
 
 QTEST_MAIN(TestTextViewer)
