@@ -206,7 +206,7 @@ private slots:
             using FakeOutput::FakeOutput;
         };
         win->dialogs.chooser << chosen;
-        win->dialogs.properties = [&](qint32 kind, const OutputPtr& handedIn) -> OutputPtr {
+        win->dialogs.properties = [&](qint32 kind, const OutputPtr&) -> OutputPtr {
             // The close box gives what Cancel gives.
             if (answer == "cancel" || answer == "closebox")
                 return nullptr;
