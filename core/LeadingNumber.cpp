@@ -1,5 +1,7 @@
 #include "LeadingNumber.h"
 
+#include "platform/HexDigit.h"
+
 #include <QByteArray>
 
 #include <cmath>
@@ -16,17 +18,6 @@ bool isDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 // The text without the characters the rule ignores.
 QString withoutBlanks(const QString& text) {
     QString packed;
@@ -41,7 +32,7 @@ QString withoutBlanks(const QString& text) {
 double readHex(const QString& s, qsizetype from) {
     double value = 0;
     for (qsizetype i = from; i < s.size(); ++i) {
-        const int digit = hexValue(s.at(i));
+        const int digit = HexDigitValue(s.at(i));
         if (digit < 0)
             break;
         value = value * 16 + digit;

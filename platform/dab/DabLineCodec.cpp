@@ -1,22 +1,13 @@
 #include "platform/dab/DabLineCodec.h"
 
+#include "platform/HexDigit.h"
+
 #include <QStringDecoder>
 
 namespace {
 
 bool isControl(char16_t ch) {
     return ch < 0x20 || ch == 0x7F;
-}
-
-int hexValue(QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The character of the escape at text[i] (the letter after the backslash);
@@ -36,8 +27,8 @@ std::optional<QChar> unescapeOne(QStringView text, qsizetype& i) {
     case 'x': {
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text.at(i + 1));
-        const int low = hexValue(text.at(i + 2));
+        const int high = HexDigitValue(text.at(i + 1));
+        const int low = HexDigitValue(text.at(i + 2));
         if (high < 0 || low < 0)
             return std::nullopt;
         i += 2;

@@ -1,6 +1,7 @@
 #include "platform/richtext/RtfReader.h"
 
 #include "platform/Cp1252.h"
+#include "platform/HexDigit.h"
 
 #include <QHash>
 #include <QStringList>
@@ -54,17 +55,6 @@ QChar symbolOfWord(QStringView word) {
 // The kinds of underline, all shown as one.
 bool isUnderlineWord(QStringView word) {
     return word == u"ul" || word == u"uld" || word == u"uldb" || word == u"ulw";
-}
-
-int hexValue(QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 bool isAsciiLetter(QChar ch) {
@@ -226,7 +216,7 @@ private:
     void ReadHexByte() {
         int value = 0;
         for (int digits = 0; digits < 2 && m_pos < m_in.size(); ++digits) {
-            const int digit = hexValue(m_in[m_pos]);
+            const int digit = HexDigitValue(m_in[m_pos]);
             if (digit < 0)
                 break;
             value = value * 16 + digit;
