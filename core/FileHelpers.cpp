@@ -388,8 +388,8 @@ QString ReportError(const QString& context, qint32 errorNumber, bool quiet) {
     return report;
 }
 
-void WaitSeconds(double seconds, const bool& cancel) {
-    WaitProcessingEvents(seconds, &cancel);
+QCoro::Task<> WaitSeconds(double seconds, const bool& cancel) {
+    co_await WaitProcessingEvents(seconds, &cancel);
 }
 
 bool PointInRectangle(float x, float y, float centreX, float centreY, float halfSize) {

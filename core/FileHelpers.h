@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -109,8 +111,9 @@ bool CheckForIE(bool showMessage);
 
 // Builds the error report and shows it unless quiet; returns the report.
 QString ReportError(const QString& context, qint32 errorNumber, bool quiet);
-// Waits while processing events, until the time has passed or cancel is set.
-void WaitSeconds(double seconds, const bool& cancel);
+// A coroutine's wait until the time has passed or cancel is set (the flag
+// must outlive the wait).
+QCoro::Task<> WaitSeconds(double seconds, const bool& cancel);
 bool PointInRectangle(float x, float y, float centreX, float centreY, float halfSize);
 qint64 AddressOfValue(qint64 value);
 // Reversible scramble of stored passwords; applying it twice gives the text back.

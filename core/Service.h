@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,15 +26,17 @@
 // StoreServiceInformation rewrites the whole key in one settings batch.
 //
 // Everything runs on the one program thread. Signals are meant for direct
-// connections: a handler runs to its end before the service goes on. An
-// output may process events while it waits, so a handler can ask for another
-// update in the middle of one: such a request is remembered and run once the
-// running one has ended, never inside it. A travel flag or pre-cue asked for
-// meanwhile goes out at once, held only while an output it goes to is itself
-// in the middle of a call.
+// connections: a handler runs to its end before the service goes on. A send
+// is a coroutine: while an output waits on its peer the event loop runs, so a
+// handler can ask for another update in the middle of one: such a request is
+// remembered and run once the running one has ended, never inside it. A
+// travel flag or pre-cue asked for meanwhile goes out at once, beside the
+// run, held only while an output it goes to is itself in the middle of a
+// call.
 //
-// Whatever stops, replaces or destroys the service's outputs waits for the
-// service's sends to end (AfterSends), so that no send loses what it uses.
+// Changes to the outputs take effect at once, also during a send: a run
+// keeps its own reference to each output it calls, calls no output that has
+// left the list, and raises no event for it.
 class clsZNTService : public QObject {
     Q_OBJECT
 
@@ -109,15 +110,7 @@ public:
 
     // True while any send of the service is in progress: an update run, a
     // pre-cue, a travel-flag send (Updating covers update runs only).
-    bool Sending() const { return m_engineBusy; }
-    // Runs `action` now when no send is in progress; otherwise once the
-    // sends have ended, from the event loop, in the order asked, and only
-    // while `context` still exists. For whatever stops, replaces or destroys
-    // the service's outputs or the window that holds it.
-    void AfterSends(QObject* context, std::function<void()> action);
-    // Runs the actions of `context` that wait for the sends to end, when
-    // none is in progress (a window that closes runs its own first).
-    void RunAfterSendsOf(const QObject* context);
+    bool Sending() const { return m_jobs > 0; }
 
     static constexpr qint32 NumberOutputTypes() { return NumberOfOutputTypes; }
 
@@ -241,7 +234,15 @@ signals:
 
 private:
     using OutputList = std::vector<OutputPtr>;
-    using MiddleStep = std::function<void(ZNTOutput&)>;
+    // The member of an output that the engine calls.
+    enum class OutputCall { Prepare, Update, Finish, PreCueEncoder, PreCueSerial, TravelOn, TravelOff };
+    using MiddleStep = OutputCall; // what a pass calls between prepare and finish
+    // One job of the engine.
+    struct EngineRun {
+        enum class What { Push, Kind, PreCue, Travel } what = What::Push;
+        bool flag = false;      // Push: full update; Travel: activated
+        qint32 outputType = 0;  // Kind
+    };
 
     // Runs asked for while another run of this service was going on.
     struct PendingRuns {
@@ -253,10 +254,6 @@ private:
     struct HeldSends {
         std::optional<bool> travel; // true: activated, false: cleared
         bool preCue = false;
-    };
-    struct AfterSend {
-        QPointer<QObject> context;
-        std::function<void()> action;
     };
 
     void ClearService();
@@ -271,22 +268,30 @@ private:
     OutputList* List(qint32 outputType);
     const OutputList* List(qint32 outputType) const;
 
-    // The engine. Each Do/Run member gives false when the service was
-    // destroyed by a handler during it (the caller must then stop at once).
-    void RunExclusive(const std::function<bool()>& run);
-    bool RunPending(const PendingRuns& pending);
-    bool DoUpdateOutputs(bool forceFullUpdate);
+    // The engine. Its coroutines give false when the service was destroyed
+    // while they waited (the caller must then stop at once, touching nothing
+    // of the service).
+    void RunExclusive(EngineRun run);
+    QCoro::Task<> RunJobs(EngineRun first);
+    QCoro::Task<bool> DoRun(EngineRun run);
+    QCoro::Task<bool> RunPending(PendingRuns pending);
+    QCoro::Task<bool> DoUpdateOutputs(bool forceFullUpdate);
     bool IsDue(qint32 outputType, bool forceFullUpdate) const;
-    bool RunKind(qint32 outputType);
-    bool DoPreCue();
-    bool DoTravelFlag(bool activated);
+    QCoro::Task<bool> RunKind(qint32 outputType);
+    QCoro::Task<bool> DoPreCue();
+    QCoro::Task<bool> DoTravelFlag(bool activated);
+    // A travel flag or pre-cue sent beside a run in progress.
+    QCoro::Task<> RunBeside();
     void AskTravelFlag(bool activated);
     bool TravelHeld() const;
     bool PreCueHeld() const;
-    bool SendHeld();
-    void RunAfterSends();
-    bool RunPasses(qint32 outputType, const QString& logPrefix, const MiddleStep& middle);
-    bool CallOutput(qint32 outputType, const QString& what, const std::function<void()>& call);
+    QCoro::Task<bool> SendHeld();
+    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, MiddleStep middle);
+    QCoro::Task<bool> CallStep(qint32 outputType, OutputPtr output, OutputCall call);
+    QCoro::Task<bool> CallOutput(qint32 outputType, QString what, OutputPtr output,
+                                 OutputCall call);
+    QCoro::Task<> Invoke(ZNTOutput& output, OutputCall call);
+    void JobEnded();
 
     const OutputFactory& m_factory;
     qint16 m_serviceNumber = 0;
@@ -309,13 +314,13 @@ private:
     // End of each kind's last run on the monotonic clock; none before the first.
     std::array<std::optional<qint64>, NumberOfOutputTypes + 1> m_lastOutputUpdateMs;
 
-    bool m_engineBusy = false;
+    bool m_engineBusy = false; // a run (and what was asked for meanwhile) is going on
+    int m_jobs = 0;            // sends in progress: runs and travel or pre-cue sends beside them
     PendingRuns m_pending;
     HeldSends m_held;
     // Member calls in progress per kind, and travel or pre-cue runs going on.
     std::array<int, NumberOfOutputTypes + 1> m_callsInProgress{};
     int m_travelRuns = 0;
     int m_preCueRuns = 0;
-    std::deque<AfterSend> m_afterSends;
     QHash<QString, QString> m_silentPeers;
 };

@@ -11,12 +11,16 @@
 #include <utility>
 
 // The update engine: update runs over the outputs of a kind, the pre-cue and
-// the travel flag. Every run goes through RunExclusive, so that a run asked
-// for while another is going on (an output's wait lets timers and messages
-// in) is remembered and run once the first one has ended. A travel flag or
-// pre-cue asked for meanwhile goes out at once, inside the other run's wait,
-// unless an output it goes to is in the middle of a call itself (or a run of
-// its own kind is going on): then it is held until that call ends.
+// the travel flag. A run is a coroutine on the event loop: while an output
+// waits on its peer, timers, messages and the user's actions go on. Every
+// run goes through RunExclusive, so that a run asked for while another is
+// going on is remembered and run once the first one has ended. A travel flag
+// or pre-cue asked for meanwhile goes out at once beside the run, unless an
+// output it goes to is in the middle of a call itself (or a send of its own
+// kind is going on): then it is held until that call ends.
+//
+// Whenever a coroutine here resumes, the service may have been destroyed
+// meanwhile: each checks its QPointer first and then touches nothing more.
 
 namespace {
 
@@ -30,7 +34,7 @@ void clsZNTService::UpdateOutputs(bool ForceFullUpdate) {
         m_pending.push = m_pending.push.value_or(false) || ForceFullUpdate;
         return;
     }
-    RunExclusive([this, ForceFullUpdate] { return DoUpdateOutputs(ForceFullUpdate); });
+    RunExclusive({EngineRun::What::Push, ForceFullUpdate, 0});
 }
 
 void clsZNTService::UpdateOutputType(qint32 outputType) {
@@ -43,12 +47,12 @@ void clsZNTService::UpdateOutputType(qint32 outputType) {
             m_pending.kinds.push_back(outputType);
         return;
     }
-    RunExclusive([this, outputType] { return RunKind(outputType); });
+    RunExclusive({EngineRun::What::Kind, false, outputType});
 }
 
 void clsZNTService::CurrentItemNearEnd() {
     if (!m_engineBusy) {
-        RunExclusive([this] { return DoPreCue(); });
+        RunExclusive({EngineRun::What::PreCue, false, 0});
         return;
     }
     // Pre-cues that wait behind the same call would reach the encoder back
@@ -58,7 +62,8 @@ void clsZNTService::CurrentItemNearEnd() {
         WriteLog(QStringLiteral("PreCue held until the output's call in progress ends"), 5);
         return;
     }
-    SendHeld();
+    ++m_jobs;
+    RunBeside();
 }
 
 void clsZNTService::SetTravelFlagActivated() {
@@ -75,7 +80,7 @@ void clsZNTService::SetTravelFlagCleared() {
 
 void clsZNTService::AskTravelFlag(bool activated) {
     if (!m_engineBusy) {
-        RunExclusive([this, activated] { return DoTravelFlag(activated); });
+        RunExclusive({EngineRun::What::Travel, activated, 0});
         return;
     }
     // Only the latest state of the flag matters to the encoder.
@@ -85,7 +90,8 @@ void clsZNTService::AskTravelFlag(bool activated) {
                  5);
         return;
     }
-    SendHeld();
+    ++m_jobs;
+    RunBeside();
 }
 
 bool clsZNTService::TravelHeld() const {
@@ -97,106 +103,88 @@ bool clsZNTService::PreCueHeld() const {
            m_preCueRuns > 0;
 }
 
-// Sends the held travel flag and pre-cue whose outputs are free now. False
-// when the service was destroyed meanwhile.
-bool clsZNTService::SendHeld() {
+// Sends the held travel flag and pre-cue whose outputs are free now.
+QCoro::Task<bool> clsZNTService::SendHeld() {
     if (m_held.travel && !TravelHeld()) {
         const bool activated = *std::exchange(m_held.travel, std::nullopt);
-        if (!DoTravelFlag(activated))
-            return false;
+        if (!co_await DoTravelFlag(activated))
+            co_return false;
     }
     if (m_held.preCue && !PreCueHeld()) {
         m_held.preCue = false;
-        if (!DoPreCue())
-            return false;
+        if (!co_await DoPreCue())
+            co_return false;
     }
-    return true;
+    co_return true;
 }
 
-void clsZNTService::RunExclusive(const std::function<bool()>& run) {
-    const QPointer<clsZNTService> self(this);
+QCoro::Task<> clsZNTService::RunBeside() {
+    if (co_await SendHeld())
+        JobEnded();
+}
+
+void clsZNTService::RunExclusive(EngineRun run) {
     m_engineBusy = true;
+    ++m_jobs;
+    RunJobs(run);
+}
+
+QCoro::Task<> clsZNTService::RunJobs(EngineRun first) {
     m_silentPeers.clear();
-    bool alive = run();
+    bool alive = co_await DoRun(first);
     // What was asked for meanwhile, once each; what those runs are asked for
     // in turn follows in the next round.
     while (alive && m_pending.Any()) {
         const PendingRuns pending = std::exchange(m_pending, PendingRuns{});
         m_silentPeers.clear();
-        alive = RunPending(pending);
+        alive = co_await RunPending(pending);
     }
-    if (!self)
-        return;
+    if (!alive)
+        co_return;
     m_engineBusy = false;
-    if (!m_afterSends.empty())
-        QMetaObject::invokeMethod(
-            this, [this] { RunAfterSends(); }, Qt::QueuedConnection);
-    emit SendsEnded();
+    JobEnded();
 }
 
-bool clsZNTService::RunPending(const PendingRuns& pending) {
-    if (pending.push && !DoUpdateOutputs(*pending.push))
-        return false;
+void clsZNTService::JobEnded() {
+    if (--m_jobs == 0)
+        emit SendsEnded();
+}
+
+QCoro::Task<bool> clsZNTService::DoRun(EngineRun run) {
+    switch (run.what) {
+    case EngineRun::What::Push:
+        co_return co_await DoUpdateOutputs(run.flag);
+    case EngineRun::What::Kind:
+        co_return co_await RunKind(run.outputType);
+    case EngineRun::What::PreCue:
+        co_return co_await DoPreCue();
+    case EngineRun::What::Travel:
+        co_return co_await DoTravelFlag(run.flag);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> clsZNTService::RunPending(PendingRuns pending) {
+    if (pending.push && !co_await DoUpdateOutputs(*pending.push))
+        co_return false;
     for (const qint32 kind : pending.kinds) {
-        if (!RunKind(kind))
-            return false;
+        if (!co_await RunKind(kind))
+            co_return false;
     }
-    return true;
+    co_return true;
 }
 
-void clsZNTService::AfterSends(QObject* context, std::function<void()> action) {
-    if (!m_engineBusy && m_afterSends.empty()) {
-        action();
-        return;
-    }
-    WriteLog(QStringLiteral("Change of outputs held until the service's sends end"), 5);
-    m_afterSends.push_back({context, std::move(action)});
-    if (!m_engineBusy)
-        QMetaObject::invokeMethod(
-            this, [this] { RunAfterSends(); }, Qt::QueuedConnection);
-}
-
-void clsZNTService::RunAfterSends() {
-    const QPointer<clsZNTService> self(this);
-    while (self && !m_engineBusy && !m_afterSends.empty()) {
-        AfterSend next = std::move(m_afterSends.front());
-        m_afterSends.pop_front();
-        if (next.context)
-            next.action();
-    }
-}
-
-void clsZNTService::RunAfterSendsOf(const QObject* context) {
-    if (m_engineBusy)
-        return;
-    std::vector<std::function<void()>> own;
-    for (auto it = m_afterSends.begin(); it != m_afterSends.end();) {
-        if (it->context == context) {
-            own.push_back(std::move(it->action));
-            it = m_afterSends.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    const QPointer<clsZNTService> self(this);
-    for (const std::function<void()>& action : own) {
-        if (!self)
-            return;
-        action();
-    }
-}
-
-bool clsZNTService::DoUpdateOutputs(bool forceFullUpdate) {
+QCoro::Task<bool> clsZNTService::DoUpdateOutputs(bool forceFullUpdate) {
     if (forceFullUpdate) {
         WriteLog(QStringLiteral("Doing FULL Update"), -1);
         const qint32 next = qint32(LastUpdateOnServerIndex) + 1;
         LastUpdateOnServerIndex = next > NumberUpdatesOnServer ? 1 : qint16(next);
     }
     for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
-        if (IsDue(kind, forceFullUpdate) && !RunKind(kind))
-            return false;
+        if (IsDue(kind, forceFullUpdate) && !co_await RunKind(kind))
+            co_return false;
     }
-    return true;
+    co_return true;
 }
 
 bool clsZNTService::IsDue(qint32 outputType, bool forceFullUpdate) const {
@@ -214,9 +202,9 @@ bool clsZNTService::IsDue(qint32 outputType, bool forceFullUpdate) const {
     return seconds > double(interval);
 }
 
-bool clsZNTService::RunKind(qint32 outputType) {
+QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
     if (outputType < 1 || outputType > NumberOfOutputTypes)
-        return true;
+        co_return true;
     const QPointer<clsZNTService> self(this);
     const ItemInfoPtr current = CurrentItem();
     WriteLogEx(QStringLiteral("Started ZNTService.UpdateOutputType(") +
@@ -226,126 +214,106 @@ bool clsZNTService::RunKind(qint32 outputType) {
     Updating = true;
     emit UpdateStarted();
     if (!self)
-        return false;
-    if (IsOutputKind(outputType)) {
-        const bool alive = RunPasses(outputType, QStringLiteral("Update - "),
-                                     [this](ZNTOutput& output) { output.UpdateOutput(*this); });
-        if (!alive)
-            return false;
-    }
+        co_return false;
+    if (IsOutputKind(outputType) &&
+        !co_await RunPasses(outputType, QStringLiteral("Update - "), MiddleStep::Update))
+        co_return false;
     m_lastOutputUpdateMs[outputType] = Clock::current().monotonicMs();
     Updating = false;
     emit UpdateFinished();
     if (!self)
-        return false;
+        co_return false;
     WriteLogEx(QStringLiteral("Finished ZNTService.UpdateOutputType"), 5, LogIndentBack);
-    return true;
+    co_return true;
 }
 
-bool clsZNTService::DoPreCue() {
-    const QPointer<clsZNTService> self(this);
+QCoro::Task<bool> clsZNTService::DoPreCue() {
     ++m_preCueRuns;
-    const bool alive =
-        RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
-                  [](ZNTOutput& output) {
-                      output.SendScriptCommand(QStringLiteral("CMD"), kSendAudioEvent);
-                  }) &&
-        RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "),
-                  [this](ZNTOutput& output) { output.SendString(*this, kSendAudioEvent); });
-    if (!alive || !self)
-        return false;
+    if (!co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
+                            MiddleStep::PreCueEncoder) ||
+        !co_await RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "),
+                            MiddleStep::PreCueSerial))
+        co_return false;
     --m_preCueRuns;
-    return SendHeld();
+    co_return co_await SendHeld();
 }
 
-bool clsZNTService::DoTravelFlag(bool activated) {
-    const QPointer<clsZNTService> self(this);
+QCoro::Task<bool> clsZNTService::DoTravelFlag(bool activated) {
     ++m_travelRuns;
-    const bool alive = RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
-                                 [this, activated](ZNTOutput& output) {
-                                     if (activated)
-                                         output.SetTravelFlagActivated(*this);
-                                     else
-                                         output.SetTravelFlagCleared(*this);
-                                 });
-    if (!alive || !self)
-        return false;
+    if (!co_await RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
+                            activated ? MiddleStep::TravelOn : MiddleStep::TravelOff))
+        co_return false;
     --m_travelRuns;
-    return SendHeld();
+    co_return co_await SendHeld();
 }
 
 // The three passes over the outputs of one kind: every output prepared, then
 // every output given the middle step, then every output finished. Each pass
 // works on the list as it stands when the pass begins; an output that leaves
-// the list during the pass (a handler removed it) is not called again, and the
-// events carry each output's number at the moment they are raised.
-bool clsZNTService::RunPasses(qint32 outputType, const QString& logPrefix,
-                              const MiddleStep& middle) {
-    const QPointer<clsZNTService> self(this);
-    const QString word = OutputTypeLogWord(outputType);
-    const auto label = [&](qint32 number) {
-        return word + QLatin1Char(' ') + QString::number(number);
-    };
-    // The output's number now; 0 once it has left the list.
-    const auto numberOf = [&](const ZNTOutput& output) { return PositionOf(outputType, &output); };
-    // One pass: every output still in the list when its turn comes gets the
-    // pass's log line, then `step`. False as soon as a step finds the service
-    // gone.
-    const auto pass = [&](const char* stepWord, const auto& step) {
-        for (const OutputPtr& output : OutputList(*List(outputType))) {
-            const qint32 number = numberOf(*output);
+// the list during the pass (it was deleted or replaced) is not called again,
+// and the events carry each output's number at the moment they are raised.
+QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix,
+                                           MiddleStep middle) {
+    const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ');
+    const std::array<std::pair<const char*, OutputCall>, 3> passes{{
+        {"Preparing ", OutputCall::Prepare},
+        {"Updating ", middle},
+        {"Finishing ", OutputCall::Finish},
+    }};
+    for (const auto& [stepWord, call] : passes) {
+        const OutputList outputs = *List(outputType);
+        for (const OutputPtr& output : outputs) {
+            const qint32 number = PositionOf(outputType, output.get());
             if (number == 0)
                 continue;
-            WriteLog(logPrefix + QLatin1String(stepWord) + label(number), -1);
-            if (!step(*output, number))
-                return false;
+            WriteLog(logPrefix + QLatin1String(stepWord) + word + QString::number(number), -1);
+            if (!co_await CallStep(outputType, output, call))
+                co_return false;
         }
-        return true;
-    };
+    }
+    co_return true;
+}
 
-    const auto prepare = [&](ZNTOutput& output, qint32 number) {
-        emit OutputUpdateStarting(outputType, qint16(number));
-        if (!self)
-            return false;
-        if ((number = numberOf(output)) != 0)
-            CallOutput(outputType, label(number), [&] { output.PrepareOutput(*this); });
-        return !self.isNull();
+// One output's step with its events: OutputUpdateStarting before the
+// preparation, OutputUpdateUpdating and OutputUpdateUpdated around the
+// middle step, OutputUpdateFinished after the finish.
+QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, OutputCall call) {
+    const QPointer<clsZNTService> self(this);
+    const auto numberNow = [&] { return PositionOf(outputType, output.get()); };
+    const auto label = [&](qint32 number) {
+        return OutputTypeLogWord(outputType) + QLatin1Char(' ') + QString::number(number);
     };
-    const auto update = [&](ZNTOutput& output, qint32 number) {
-        emit OutputUpdateUpdating(outputType, qint16(number));
-        if (!self)
-            return false;
-        if ((number = numberOf(output)) == 0)
-            return true;
-        CallOutput(outputType, label(number), [&] { middle(output); });
-        if (!self)
-            return false;
-        if ((number = numberOf(output)) != 0)
-            emit OutputUpdateUpdated(outputType, qint16(number));
-        return !self.isNull();
-    };
-    const auto finish = [&](ZNTOutput& output, qint32 number) {
-        CallOutput(outputType, label(number), [&] { output.FinishOutput(*this); });
-        if (!self)
-            return false;
-        if ((number = numberOf(output)) != 0)
-            emit OutputUpdateFinished(outputType, qint16(number));
-        return !self.isNull();
-    };
-    return pass("Preparing ", prepare) && pass("Updating ", update) && pass("Finishing ", finish);
+    const bool middle = call != OutputCall::Prepare && call != OutputCall::Finish;
+    if (call == OutputCall::Prepare)
+        emit OutputUpdateStarting(outputType, qint16(numberNow()));
+    else if (middle)
+        emit OutputUpdateUpdating(outputType, qint16(numberNow()));
+    if (!self)
+        co_return false;
+    qint32 number = numberNow();
+    if (number == 0)
+        co_return true;
+    if (!co_await CallOutput(outputType, label(number), output, call))
+        co_return false;
+    if (call == OutputCall::Prepare || (number = numberNow()) == 0)
+        co_return true;
+    if (middle)
+        emit OutputUpdateUpdated(outputType, qint16(number));
+    else
+        emit OutputUpdateFinished(outputType, qint16(number));
+    co_return !self.isNull();
 }
 
 // An output that throws is logged and left behind; the run goes on with the
 // next one, so every run still ends with Updating False and UpdateFinished.
 // While the call runs, the output counts as busy: a travel flag or pre-cue
-// for it waits until the call has ended, then goes out. False when the
-// service was destroyed meanwhile.
-bool clsZNTService::CallOutput(qint32 outputType, const QString& what,
-                               const std::function<void()>& call) {
+// for it waits until the call has ended, then goes out.
+QCoro::Task<bool> clsZNTService::CallOutput(qint32 outputType, QString what, OutputPtr output,
+                                            OutputCall call) {
     const QPointer<clsZNTService> self(this);
     ++m_callsInProgress[outputType];
     try {
-        call();
+        co_await Invoke(*output, call);
     } catch (const std::exception& error) {
         WriteLog(QStringLiteral("Output failed: ") + what + QStringLiteral(": ") +
                      QString::fromLocal8Bit(error.what()),
@@ -354,9 +322,35 @@ bool clsZNTService::CallOutput(qint32 outputType, const QString& what,
         WriteLog(QStringLiteral("Output failed: ") + what, -1);
     }
     if (!self)
-        return false;
+        co_return false;
     --m_callsInProgress[outputType];
-    return SendHeld();
+    co_return co_await SendHeld();
+}
+
+QCoro::Task<> clsZNTService::Invoke(ZNTOutput& output, OutputCall call) {
+    switch (call) {
+    case OutputCall::Prepare:
+        co_await output.PrepareOutput(*this);
+        break;
+    case OutputCall::Update:
+        co_await output.UpdateOutput(*this);
+        break;
+    case OutputCall::Finish:
+        co_await output.FinishOutput(*this);
+        break;
+    case OutputCall::PreCueEncoder:
+        co_await output.SendScriptCommand(QStringLiteral("CMD"), kSendAudioEvent);
+        break;
+    case OutputCall::PreCueSerial:
+        co_await output.SendString(*this, kSendAudioEvent);
+        break;
+    case OutputCall::TravelOn:
+        co_await output.SetTravelFlagActivated(*this);
+        break;
+    case OutputCall::TravelOff:
+        co_await output.SetTravelFlagCleared(*this);
+        break;
+    }
 }
 
 void clsZNTService::MarkSilentPeer(const QString& peer, const QString& cause) {

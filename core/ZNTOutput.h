@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -18,9 +19,12 @@ class clsZNTService;
 // until the run lets go of it (and is not called again).
 //
 // Members that take the service get the service that drives the output; none
-// of their results is used by the service. An output that waits while
-// processing events must not touch the service after the wait unless it
-// still exists (hold it by QPointer across the wait).
+// of their results is used by the service. The members that send are
+// coroutines: they return to the event loop while they wait on a peer, and
+// the service's run goes on with the next output when one ends. Across a
+// wait anything may change: an output must not touch the service after a wait
+// unless it still exists (hold it by QPointer), and an output that was
+// stopped meanwhile ends on what it owns and reports nowhere.
 class ZNTOutput {
 public:
     virtual ~ZNTOutput() = default;
@@ -38,9 +42,9 @@ public:
     // The three steps of every update run of the output's kind, in this order
     // for all outputs of the kind (all prepared before the first is updated).
     // PrepareOutput also opens the pre-cue and travel-flag runs.
-    virtual bool PrepareOutput(clsZNTService& ParentService) = 0;
-    virtual bool UpdateOutput(clsZNTService& ParentService) = 0;
-    virtual bool FinishOutput(clsZNTService& ParentService) = 0;
+    virtual QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) = 0;
+    virtual QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) = 0;
+    virtual QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) = 0;
 
     // The output's status code (OutputStatus). Not const: some kinds derive
     // the code from their control and keep what they read.
@@ -62,19 +66,26 @@ public:
     // Serial outputs: sends a text out of the port (the pre-cue sends "SAE"
     // with CR LF), and sends the travel-flag activate or deactivate text.
     // Other kinds do nothing.
-    virtual bool SendString(clsZNTService& ParentService, const QString& strString) {
+    virtual QCoro::Task<bool> SendString(clsZNTService& ParentService, QString strString) {
         Q_UNUSED(ParentService);
         Q_UNUSED(strString);
-        return false;
+        co_return false;
     }
-    virtual void SetTravelFlagActivated(clsZNTService& ParentService) { Q_UNUSED(ParentService); }
-    virtual void SetTravelFlagCleared(clsZNTService& ParentService) { Q_UNUSED(ParentService); }
+    virtual QCoro::Task<> SetTravelFlagActivated(clsZNTService& ParentService) {
+        Q_UNUSED(ParentService);
+        co_return;
+    }
+    virtual QCoro::Task<> SetTravelFlagCleared(clsZNTService& ParentService) {
+        Q_UNUSED(ParentService);
+        co_return;
+    }
 
     // Encoder outputs: passes a command to the encoder (the pre-cue sends
     // "CMD" and "SAE" with CR LF). Other kinds do nothing.
-    virtual void SendScriptCommand(const QString& ScriptType, const QString& scriptCommand) {
+    virtual QCoro::Task<> SendScriptCommand(QString ScriptType, QString scriptCommand) {
         Q_UNUSED(ScriptType);
         Q_UNUSED(scriptCommand);
+        co_return;
     }
 };
 

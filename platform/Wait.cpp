@@ -1,15 +1,19 @@
 #include "platform/Wait.h"
 
-#include <QEventLoop>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace {
 
-// How often a wait looks at its cancel flag or condition while events run.
+// How often a wait looks at its cancel flag or condition.
 constexpr int kPollIntervalMs = 10;
+
+bool g_cancelled = false;
 
 int toTimeoutMs(double seconds) {
     if (!(seconds > 0)) // also NaN
@@ -18,46 +22,50 @@ int toTimeoutMs(double seconds) {
     return ms >= double(INT_MAX) ? INT_MAX : int(ms);
 }
 
-// Runs a nested event loop until `timeoutMs` has passed or `stop` holds;
-// `stop` is looked at every few milliseconds. True when `stop` ended it.
-bool runNestedLoop(int timeoutMs, const std::function<bool()>& stop) {
-    QEventLoop loop;
-    bool stopped = false;
+// One poll interval, or what is left of the limit when that is shorter.
+QCoro::Task<> Tick(qint64 leftMs) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(int(std::clamp<qint64>(leftMs, 0, kPollIntervalMs)));
+    co_await timer;
+}
 
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-    QTimer poll;
-    poll.setInterval(kPollIntervalMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (stop()) {
-            stopped = true;
-            loop.quit();
-        }
-    });
-
-    limit.start(timeoutMs);
-    poll.start();
-    loop.exec();
-    return stopped;
+// Waits until `stop` holds (true) or `timeoutMs` has passed (false).
+QCoro::Task<bool> PollUntil(std::function<bool()> stop, int timeoutMs) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (true) {
+        if (stop())
+            co_return true;
+        const qint64 left = qint64(timeoutMs) - elapsed.elapsed();
+        if (left <= 0 || g_cancelled)
+            co_return false;
+        co_await Tick(left);
+    }
 }
 
 } // namespace
 
-void WaitProcessingEvents(double seconds, const bool* cancel) {
-    const auto cancelled = [cancel] { return cancel && *cancel; };
+QCoro::Task<> WaitProcessingEvents(double seconds, const bool* cancel) {
     const int timeoutMs = toTimeoutMs(seconds);
-    if (timeoutMs == 0 || cancelled())
-        return;
-    runNestedLoop(timeoutMs, cancelled);
+    if (timeoutMs == 0)
+        co_return;
+    co_await PollUntil([cancel] { return cancel && *cancel; }, timeoutMs);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+QCoro::Task<bool> WaitUntil(std::function<bool()> condition, int timeoutMs) {
     if (condition())
-        return true;
+        co_return true;
     if (timeoutMs <= 0)
-        return false;
-    return runNestedLoop(timeoutMs, condition) || condition();
+        co_return false;
+    co_return co_await PollUntil(condition, timeoutMs) || condition();
+}
+
+void CancelAllWaits() {
+    g_cancelled = true;
+}
+
+bool WaitsCancelled() {
+    return g_cancelled;
 }

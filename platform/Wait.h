@@ -1,12 +1,23 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <functional>
 
-// Waits that let the program's events (timers, sockets, user input) run while
-// they wait, on a nested event loop. Both stop at their time limit.
+// Waits for coroutines: the caller is suspended and resumed from the event
+// loop, so a wait holds nobody but its own job and never stacks on another
+// wait or a dialog. Every wait stops at its time limit, and at once after
+// CancelAllWaits (the program is closing).
 
 // Waits `seconds` unless *cancel (when given) becomes true while waiting.
-void WaitProcessingEvents(double seconds, const bool* cancel = nullptr);
+// The flag must outlive the wait.
+QCoro::Task<> WaitProcessingEvents(double seconds, const bool* cancel = nullptr);
 
 // Waits until `condition` holds or `timeoutMs` has passed; true when it held.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+// What the condition captures must outlive the wait.
+QCoro::Task<bool> WaitUntil(std::function<bool()> condition, int timeoutMs);
+
+// Ends every wait in progress and every later one at once: for the end of
+// the program, so that no job keeps it from closing.
+void CancelAllWaits();
+bool WaitsCancelled();
