@@ -91,10 +91,6 @@ public:
     // settings batch. False (and the previous settings left whole) when the
     // service is closed, when a write failed or an output's store threw.
     bool StoreServiceInformation();
-    // Reads the open service's own settings and its kinds' update intervals
-    // again, leaving its outputs as they are (settings written by the
-    // settings dialog while a reload of the service must wait).
-    void ReadOwnSettings();
 
     // Runs every kind that is due, in ascending kind code: with
     // ForceFullUpdate every kind that has outputs (and the rotating counter

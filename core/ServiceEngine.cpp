@@ -21,6 +21,10 @@
 //
 // Whenever a coroutine here resumes, the service may have been destroyed
 // meanwhile: each checks its QPointer first and then touches nothing more.
+//
+// A co_await stands in a statement of its own, never in the condition of an
+// if or a loop: the compiler (GCC 12) leaks the awaited coroutine's frame
+// there.
 
 namespace {
 
@@ -107,19 +111,22 @@ bool clsZNTService::PreCueHeld() const {
 QCoro::Task<bool> clsZNTService::SendHeld() {
     if (m_held.travel && !TravelHeld()) {
         const bool activated = *std::exchange(m_held.travel, std::nullopt);
-        if (!co_await DoTravelFlag(activated))
+        const bool alive = co_await DoTravelFlag(activated);
+        if (!alive)
             co_return false;
     }
     if (m_held.preCue && !PreCueHeld()) {
         m_held.preCue = false;
-        if (!co_await DoPreCue())
+        const bool alive = co_await DoPreCue();
+        if (!alive)
             co_return false;
     }
     co_return true;
 }
 
 QCoro::Task<> clsZNTService::RunBeside() {
-    if (co_await SendHeld())
+    const bool alive = co_await SendHeld();
+    if (alive)
         JobEnded();
 }
 
@@ -165,10 +172,14 @@ QCoro::Task<bool> clsZNTService::DoRun(EngineRun run) {
 }
 
 QCoro::Task<bool> clsZNTService::RunPending(PendingRuns pending) {
-    if (pending.push && !co_await DoUpdateOutputs(*pending.push))
-        co_return false;
+    if (pending.push) {
+        const bool alive = co_await DoUpdateOutputs(*pending.push);
+        if (!alive)
+            co_return false;
+    }
     for (const qint32 kind : pending.kinds) {
-        if (!co_await RunKind(kind))
+        const bool alive = co_await RunKind(kind);
+        if (!alive)
             co_return false;
     }
     co_return true;
@@ -181,7 +192,10 @@ QCoro::Task<bool> clsZNTService::DoUpdateOutputs(bool forceFullUpdate) {
         LastUpdateOnServerIndex = next > NumberUpdatesOnServer ? 1 : qint16(next);
     }
     for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
-        if (IsDue(kind, forceFullUpdate) && !co_await RunKind(kind))
+        if (!IsDue(kind, forceFullUpdate))
+            continue;
+        const bool alive = co_await RunKind(kind);
+        if (!alive)
             co_return false;
     }
     co_return true;
@@ -215,9 +229,12 @@ QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
     emit UpdateStarted();
     if (!self)
         co_return false;
-    if (IsOutputKind(outputType) &&
-        !co_await RunPasses(outputType, QStringLiteral("Update - "), MiddleStep::Update))
-        co_return false;
+    if (IsOutputKind(outputType)) {
+        const bool alive =
+            co_await RunPasses(outputType, QStringLiteral("Update - "), MiddleStep::Update);
+        if (!alive)
+            co_return false;
+    }
     m_lastOutputUpdateMs[outputType] = Clock::current().monotonicMs();
     Updating = false;
     emit UpdateFinished();
@@ -229,10 +246,13 @@ QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
 
 QCoro::Task<bool> clsZNTService::DoPreCue() {
     ++m_preCueRuns;
-    if (!co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
-                            MiddleStep::PreCueEncoder) ||
-        !co_await RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "),
-                            MiddleStep::PreCueSerial))
+    const bool encodersDone =
+        co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "), MiddleStep::PreCueEncoder);
+    if (!encodersDone)
+        co_return false;
+    const bool serialsDone =
+        co_await RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "), MiddleStep::PreCueSerial);
+    if (!serialsDone)
         co_return false;
     --m_preCueRuns;
     co_return co_await SendHeld();
@@ -240,8 +260,9 @@ QCoro::Task<bool> clsZNTService::DoPreCue() {
 
 QCoro::Task<bool> clsZNTService::DoTravelFlag(bool activated) {
     ++m_travelRuns;
-    if (!co_await RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
-                            activated ? MiddleStep::TravelOn : MiddleStep::TravelOff))
+    const bool alive = co_await RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
+                                          activated ? MiddleStep::TravelOn : MiddleStep::TravelOff);
+    if (!alive)
         co_return false;
     --m_travelRuns;
     co_return co_await SendHeld();
@@ -267,7 +288,8 @@ QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix,
             if (number == 0)
                 continue;
             WriteLog(logPrefix + QLatin1String(stepWord) + word + QString::number(number), -1);
-            if (!co_await CallStep(outputType, output, call))
+            const bool alive = co_await CallStep(outputType, output, call);
+            if (!alive)
                 co_return false;
         }
     }
@@ -293,7 +315,8 @@ QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, O
     qint32 number = numberNow();
     if (number == 0)
         co_return true;
-    if (!co_await CallOutput(outputType, label(number), output, call))
+    const bool alive = co_await CallOutput(outputType, label(number), output, call);
+    if (!alive)
         co_return false;
     if (call == OutputCall::Prepare || (number = numberNow()) == 0)
         co_return true;

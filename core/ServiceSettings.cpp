@@ -148,21 +148,13 @@ void clsZNTService::LoadOutputs(qint32 outputType) {
         if (!output)
             break;
         output->GetOutputInformation(m_serviceNumber, number);
+        // The flag starts lowered; the output has no port yet, so nothing
+        // is sent and the call ends at once.
         if (outputType == OutputTypeSerial)
             output->SetTravelFlagCleared(*this);
         m_outputs[outputType].push_back(std::move(output));
     }
     SetOutputUpdateInterval(outputType, read.NumberText("UpdateInterval", "0"));
-}
-
-void clsZNTService::ReadOwnSettings() {
-    if (m_serviceNumber == 0)
-        return;
-    ReadServiceSettings();
-    for (const qint32 kind : kSettingsOrder) {
-        const SettingsReader read(KindKey(m_serviceNumber, kind));
-        SetOutputUpdateInterval(kind, read.NumberText("UpdateInterval", "0"));
-    }
 }
 
 std::vector<qint32> clsZNTService::KeptOutputKinds() const {

@@ -31,17 +31,17 @@ bool clsZNTTemplate::StopOutput() {
     return true;
 }
 
-bool clsZNTTemplate::PrepareOutput(clsZNTService&) {
-    return false;
+QCoro::Task<bool> clsZNTTemplate::PrepareOutput(clsZNTService&) {
+    co_return false;
 }
 
-bool clsZNTTemplate::UpdateOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTTemplate::UpdateOutput(clsZNTService&) {
     m_status = OutputStatusOK;
-    return false;
+    co_return false;
 }
 
-bool clsZNTTemplate::FinishOutput(clsZNTService&) {
-    return false;
+QCoro::Task<bool> clsZNTTemplate::FinishOutput(clsZNTService&) {
+    co_return false;
 }
 
 void clsZNTTemplate::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {

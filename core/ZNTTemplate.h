@@ -17,9 +17,9 @@ public:
 
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
-    bool PrepareOutput(clsZNTService& ParentService) override;
-    bool UpdateOutput(clsZNTService& ParentService) override;
-    bool FinishOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
     void StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
     void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
     qint32 Status() override { return m_status; }

@@ -49,6 +49,10 @@ public:
         mDialog->raise();
         mDialog->activateWindow();
     }
+    void Cancel() override {
+        if (mDialog && mDialog->isVisible())
+            mDialog->reject();
+    }
     bool PropertiesChanged() const override { return mChanged; }
 
 private:

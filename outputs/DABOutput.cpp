@@ -20,6 +20,32 @@ using State = DabClientControl::StateNumber;
 
 constexpr MemberLog kLog("DAB");
 
+QString WithinLimit(const QString& cause) {
+    return cause + QStringLiteral(" within ") +
+           QString::number(clsZNTDABOutput::kWaitLimitMs / 1000) + QStringLiteral(" s");
+}
+
+// Waits on the event loop until `done` holds for the state of `client`, the
+// state falls to 0 (unless waiting for 0) or the client is gone: true; false
+// after kWaitLimitMs, or at once when the program is closing. Touches nothing
+// but the client: the control progresses through the event loop, and so does
+// the rest of the program.
+QCoro::Task<bool> SettleState(QPointer<DabClientControl> client, std::function<bool(int)> done) {
+    const bool waitingForClosed = done(State::StateClosed);
+    co_return co_await WaitUntil(
+        [client, done, waitingForClosed] {
+            if (!client)
+                return true;
+            const int state = client->ConnectionState();
+            return done(state) || (state == State::StateClosed && !waitingForClosed);
+        },
+        clsZNTDABOutput::kWaitLimitMs);
+}
+
+bool IsClosed(int state) {
+    return state == State::StateClosed;
+}
+
 } // namespace
 
 clsZNTDABOutput::clsZNTDABOutput() : SimpleTextFormat(clsZNTTemplate::DefaultSimpleTextFormat) {}
@@ -38,11 +64,13 @@ bool clsZNTDABOutput::StartOutput(QObject* NewControlObject) {
     const QString host = m_client->ConnectedHost();
     if (!host.isEmpty() && host != ServerName) {
         kLog.Line(QStringLiteral("Closing existing connection to ") + host);
-        if (m_client->CloseConnection() == 0 &&
-            !WaitForState([](int state) { return state == State::StateClosed; },
-                          QStringLiteral("the connection to the DAB server did not close"))) {
-            kLog.Exit(QStringLiteral("no Control Object"));
-            return false;
+        m_client->CloseConnection();
+        if (m_client->ConnectionState() != State::StateClosed) {
+            // The close ends through the event loop; the new connection is
+            // made from there, so the caller is not held.
+            ConnectOnceClosed(m_alive, m_client);
+            kLog.Finished("StartOutput");
+            return true;
         }
     }
     bool result = true;
@@ -98,85 +126,101 @@ void clsZNTDABOutput::LoginToLumacast() {
     kLog.Line(QStringLiteral("Finised DAB.LoginToLumacast"), LogIndentBack);
 }
 
-bool clsZNTDABOutput::WaitForState(const std::function<bool(int)>& done,
-                                   const QString& timeOutCause) {
-    const bool waitingForClosed = done(State::StateClosed);
-    const auto settled = [&] {
-        if (!m_client)
-            return true;
-        const int state = m_client->ConnectionState();
-        return done(state) || (state == State::StateClosed && !waitingForClosed);
-    };
-    // The event loop runs meanwhile: the control progresses through it, and
-    // so does the rest of the program.
-    if (!WaitUntil(settled, kWaitLimitMs) && m_client)
-        kLog.Line(timeOutCause + QStringLiteral(" within ") + QString::number(kWaitLimitMs / 1000) +
-                  QStringLiteral(" s"));
-    return !m_client.isNull();
+QCoro::Task<> clsZNTDABOutput::ConnectOnceClosed(std::weak_ptr<const bool> alive,
+                                                 QPointer<DabClientControl> client) {
+    const bool closed = co_await SettleState(client, IsClosed);
+    // Nothing of the output is touched once it is gone.
+    if (alive.expired() || !Holds(client) || WaitsCancelled())
+        co_return;
+    if (!closed)
+        kLog.Line(WithinLimit(QStringLiteral("the connection to the DAB server did not close")));
+    if (client->ConnectedHost() != ServerName)
+        ConnectToLumacast();
+}
+
+QCoro::Task<bool> clsZNTDABOutput::WaitForState(QPointer<DabClientControl> client,
+                                                std::function<bool(int)> done,
+                                                QString timeOutCause) {
+    const bool settled = co_await SettleState(client, std::move(done));
+    if (!Holds(client)) {
+        kLog.Exit(QStringLiteral("no Control Object"));
+        co_return false;
+    }
+    if (!settled) {
+        if (WaitsCancelled()) {
+            kLog.Exit(QStringLiteral("the program is closing"));
+            co_return false;
+        }
+        kLog.Line(WithinLimit(timeOutCause));
+    }
+    co_return true;
+}
+
+bool clsZNTDABOutput::Holds(const QPointer<DabClientControl>& client) const {
+    return client && m_client == client;
 }
 
 // Takes the control one step after another towards "logged on"; each step
-// reads the state afresh, so one call can go from closed to logged on.
-bool clsZNTDABOutput::PrepareOutput(clsZNTService&) {
+// reads the state afresh, so one call can go from closed to logged on. The
+// steps stay on the control they began on: an output that lets go of it
+// meanwhile ends.
+QCoro::Task<bool> clsZNTDABOutput::PrepareOutput(clsZNTService&) {
     kLog.Started("PrepareOutput");
     const auto atLeast = [](int wanted) { return [wanted](int state) { return state >= wanted; }; };
-    const auto stillHeld = [this](bool held) {
-        if (!held)
-            kLog.Exit(QStringLiteral("no Control Object"));
-        return held;
-    };
-    if (!stillHeld(m_client))
-        return false;
-
-    if (m_client->ConnectionState() == State::StateClosing) {
-        kLog.Line(QStringLiteral("Connection is closing"));
-        if (!stillHeld(
-                WaitForState([](int state) { return state == State::StateClosed; },
-                             QStringLiteral("the connection to the DAB server did not close"))))
-            return false;
+    const QPointer<DabClientControl> client = m_client;
+    if (!client) {
+        kLog.Exit(QStringLiteral("no Control Object"));
+        co_return false;
     }
-    if (m_client->ConnectionState() == State::StateClosed) {
+
+    if (client->ConnectionState() == State::StateClosing) {
+        kLog.Line(QStringLiteral("Connection is closing"));
+        if (!co_await WaitForState(
+                client, IsClosed, QStringLiteral("the connection to the DAB server did not close")))
+            co_return false;
+    }
+    if (client->ConnectionState() == State::StateClosed) {
         kLog.Line(QStringLiteral("Connection is closed"));
         ConnectToLumacast();
     }
-    if (m_client->ConnectionState() == State::StateConnecting) {
+    if (client->ConnectionState() == State::StateConnecting) {
         kLog.Line(QStringLiteral("Connection is connecting"));
-        if (!stillHeld(WaitForState(atLeast(State::StateConnected),
-                                    QStringLiteral("no connection to the DAB server"))))
-            return false;
+        if (!co_await WaitForState(client, atLeast(State::StateConnected),
+                                   QStringLiteral("no connection to the DAB server")))
+            co_return false;
     }
-    if (m_client->ConnectionState() == State::StateConnected) {
+    if (client->ConnectionState() == State::StateConnected) {
         kLog.Line(QStringLiteral("Connection is connected"));
         LoginToLumacast();
-        if (!stillHeld(WaitForState(atLeast(State::StateLoggedOn),
-                                    QStringLiteral("no answer to the log-on from the DAB server"))))
-            return false;
+        if (!co_await WaitForState(client, atLeast(State::StateLoggedOn),
+                                   QStringLiteral("no answer to the log-on from the DAB server")))
+            co_return false;
     }
-    if (m_client->ConnectionState() == State::StateLoggingOn) {
+    if (client->ConnectionState() == State::StateLoggingOn) {
         kLog.Line(QStringLiteral("Connection is logging on"));
-        if (!stillHeld(WaitForState(atLeast(State::StateLoggedOn),
-                                    QStringLiteral("no answer to the log-on from the DAB server"))))
-            return false;
+        if (!co_await WaitForState(client, atLeast(State::StateLoggedOn),
+                                   QStringLiteral("no answer to the log-on from the DAB server")))
+            co_return false;
     }
-    const bool loggedOn = m_client->ConnectionState() == State::StateLoggedOn;
+    const bool loggedOn = client->ConnectionState() == State::StateLoggedOn;
     if (loggedOn)
         kLog.Line(QStringLiteral("Connection is logged on"));
     m_failed = !loggedOn;
     kLog.Finished("PrepareOutput");
-    return loggedOn;
+    co_return loggedOn;
 }
 
-bool clsZNTDABOutput::UpdateOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTDABOutput::UpdateOutput(clsZNTService& ParentService) {
     kLog.Started("UpdateOutput");
     if (!m_client || m_client->ConnectionState() != State::StateLoggedOn) {
         kLog.Exit(QStringLiteral("not logged on"));
-        return false;
+        co_return false;
     }
     const OutputTextSettings settings{SimpleTextFormat, AlternateStrings, AlternateStringsWhenEmpty,
                                       AppendCharsFormat, MaxNumberChars};
     const QString text = ChooseOutputText(settings, ParentService, true, m_textSources);
     if (text.isEmpty())
-        return false; // the choice has logged why and closed the indent
+        co_return false; // the choice has logged why and closed the indent
 
     kLog.Line(QStringLiteral("Sending DLS '") + EncodeSpecialCodes(text) + QLatin1Char('\''));
     const bool sent = m_client->SendDLSText(text) == 0;
@@ -186,13 +230,13 @@ bool clsZNTDABOutput::UpdateOutput(clsZNTService& ParentService) {
                     sent ? SendLog::Outcome::Sent : SendLog::Outcome::NotSent);
     kLog.Line(QStringLiteral("Finished DLS send"));
     kLog.Finished("UpdateOutput");
-    return sent;
+    co_return sent;
 }
 
-bool clsZNTDABOutput::FinishOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTDABOutput::FinishOutput(clsZNTService&) {
     kLog.Started("FinishOutput");
     kLog.Finished("FinishOutput");
-    return true;
+    co_return true;
 }
 
 qint32 clsZNTDABOutput::Status() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class DabClientControl;
 
@@ -15,7 +16,8 @@ class DabClientControl;
 // StartOutput. Before each update it drives the control towards "logged on"
 // (connect, log on), waiting at most kWaitLimitMs per step while the event
 // loop runs (a step that runs out of time is logged with what it waited
-// for); an update is sent only while logged on. Every text sent
+// for); an update is sent only while logged on. The control progresses only
+// through the event loop, so every wait is a coroutine's. Every text sent
 // is also written to a per-day send log in the service's LoggingPath.
 class clsZNTDABOutput : public ZNTOutput {
 public:
@@ -33,12 +35,16 @@ public:
     qint16 MaxNumberChars = 128; // 0 or less: no limit
 
     clsZNTDABOutput();
+    clsZNTDABOutput(const clsZNTDABOutput&) = delete;
+    clsZNTDABOutput& operator=(const clsZNTDABOutput&) = delete;
 
+    // A control still connected to another server is closed first; the new
+    // connection follows once it has closed (at most kWaitLimitMs later).
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
-    bool PrepareOutput(clsZNTService& ParentService) override;
-    bool UpdateOutput(clsZNTService& ParentService) override;
-    bool FinishOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
 
     // From the control's connection state: 0 off (closed, closing, no
     // control), 1 connecting, 2 connected, 3 logging on, 4 logged on; 5 when
@@ -62,13 +68,23 @@ public:
 
 private:
     bool ConnectToLumacast();
-    // Waits, processing events, until `done` holds for the control's state,
+    // Connects `client` once the close StartOutput began has ended, unless
+    // the output is gone or has let go of the client by then.
+    QCoro::Task<> ConnectOnceClosed(std::weak_ptr<const bool> alive,
+                                    QPointer<DabClientControl> client);
+    // Waits on the event loop until `done` holds for the state of `client`,
     // the state falls to 0 (unless waiting for 0), or kWaitLimitMs have
     // passed; the last is logged as timeOutCause "within 3 s". False when the
-    // control was released meanwhile.
-    bool WaitForState(const std::function<bool(int)>& done, const QString& timeOutCause);
+    // output let go of the client meanwhile, or the program is closing (each
+    // logged as the member's exit).
+    QCoro::Task<bool> WaitForState(QPointer<DabClientControl> client, std::function<bool(int)> done,
+                                   QString timeOutCause);
+    // True while the output still holds `client`, the control a step began on.
+    bool Holds(const QPointer<DabClientControl>& client) const;
     QString SendLogFileName() const;
 
+    // Lives as long as the output: a job that may outlast it holds it weakly.
+    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     QPointer<DabClientControl> m_client;
     OutputTextSources m_textSources;
     qint32 m_status = 0;

@@ -32,10 +32,10 @@ qint32 UnavailableEncoder::ReadStatus(qint32 stored) {
     return m_kind == EncoderKindWindowsMedia7 ? OutputStatusOff : OutputStatusError;
 }
 
-std::optional<qint32> UnavailableEncoder::SendScript(const QString& type, const QString& value) {
+QCoro::Task<std::optional<qint32>> UnavailableEncoder::SendScript(QString type, QString value) {
     Q_UNUSED(type);
     Q_UNUSED(value);
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
 bool NoEncoder::Start(qint32& status) {
@@ -48,8 +48,8 @@ qint32 NoEncoder::ReadStatus(qint32 stored) {
     return OutputStatusError;
 }
 
-std::optional<qint32> NoEncoder::SendScript(const QString& type, const QString& value) {
+QCoro::Task<std::optional<qint32>> NoEncoder::SendScript(QString type, QString value) {
     Q_UNUSED(type);
     Q_UNUSED(value);
-    return std::nullopt;
+    co_return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -32,8 +34,9 @@ public:
     // output keeps.
     virtual qint32 ReadStatus(qint32 stored) = 0;
     // Sends one script command (a type and a value). Gives the status the
-    // command leaves (4 after success), nullopt when it changes nothing.
-    virtual std::optional<qint32> SendScript(const QString& type, const QString& value) = 0;
+    // command leaves (4 after success), nullopt when it changes nothing. A
+    // coroutine: the caller keeps the back-end alive until it ends.
+    virtual QCoro::Task<std::optional<qint32>> SendScript(QString type, QString value) = 0;
     // True for a kind that is sent to whatever its status reads.
     virtual bool SendsInAnyStatus() const { return false; }
     // True when the last command found the encoder silent (a wait ran out):
@@ -56,7 +59,7 @@ public:
 
     bool Start(qint32& status) override;
     qint32 ReadStatus(qint32 stored) override;
-    std::optional<qint32> SendScript(const QString& type, const QString& value) override;
+    QCoro::Task<std::optional<qint32>> SendScript(QString type, QString value) override;
 
 private:
     qint32 m_kind;
@@ -67,5 +70,5 @@ class NoEncoder final : public EncoderBackend {
 public:
     bool Start(qint32& status) override;
     qint32 ReadStatus(qint32 stored) override;
-    std::optional<qint32> SendScript(const QString& type, const QString& value) override;
+    QCoro::Task<std::optional<qint32>> SendScript(QString type, QString value) override;
 };

@@ -50,17 +50,17 @@ bool clsZNTEncoderOutput::StopOutput() {
     return true;
 }
 
-bool clsZNTEncoderOutput::PrepareOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTEncoderOutput::PrepareOutput(clsZNTService& ParentService) {
     Q_UNUSED(ParentService);
     m_failedThisRun = false;
     if (m_socket && Status() == OutputStatusStopped)
         Backend().StartStopped();
-    return true;
+    co_return true;
 }
 
-bool clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
     if (Status() != OutputStatusOK && !Backend().SendsInAnyStatus())
-        return false;
+        co_return false;
     kLog.Started("UpdateOutput");
     // The whole text is made before the first wait: the service is not
     // touched once events have run.
@@ -70,6 +70,9 @@ bool clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
         text.contains(kCommandSeparator) ? SplitCommandPieces(text) : QStringList{text};
 
     const bool hadSocket = m_socket;
+    // The encoder this run sends to: once the output has let go of it
+    // (stopped, started again, another kind) the run sends nothing more.
+    const std::shared_ptr<EncoderBackend> backend = m_backend;
     bool first = true;
     for (const QString& command : commands) {
         QString type;
@@ -78,36 +81,38 @@ bool clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService) {
         if (value.isEmpty() && SendEmptyStrings == 0)
             continue;
         if (!first) {
-            if (Backend().FoundSilent()) {
+            if (backend->FoundSilent()) {
                 // One silent encoder holds the run once, not once per command.
                 kLog.Line(QStringLiteral("Commands left out: the encoder did not answer in time"));
                 break;
             }
-            WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
+            co_await WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
         }
         first = false;
-        if (hadSocket && !m_socket)
-            break; // stopped meanwhile
-        SendScriptCommand(type, value);
+        if ((hadSocket && !m_socket) || m_backend != backend || WaitsCancelled())
+            break; // let go of the encoder meanwhile, or the program is closing
+        co_await SendScriptCommand(type, value);
     }
     kLog.Finished("UpdateOutput");
-    return !m_failedThisRun;
+    co_return !m_failedThisRun;
 }
 
-bool clsZNTEncoderOutput::FinishOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTEncoderOutput::FinishOutput(clsZNTService& ParentService) {
     Q_UNUSED(ParentService);
-    return true;
+    co_return true;
 }
 
-void clsZNTEncoderOutput::SendScriptCommand(const QString& ScriptType,
-                                            const QString& scriptCommand) {
-    const std::optional<qint32> status = Backend().SendScript(ScriptType, scriptCommand);
-    if (!status)
-        return;
+QCoro::Task<> clsZNTEncoderOutput::SendScriptCommand(QString ScriptType, QString scriptCommand) {
+    Backend();
+    const std::shared_ptr<EncoderBackend> backend = m_backend;
+    const std::optional<qint32> status = co_await backend->SendScript(ScriptType, scriptCommand);
+    // An encoder the output let go of meanwhile reports nowhere.
+    if (!status || m_backend != backend)
+        co_return;
     if (*status != OutputStatusOK)
         m_failedThisRun = true;
     else if (m_failedThisRun)
-        return; // an earlier command of this run failed: that stays shown
+        co_return; // an earlier command of this run failed: that stays shown
     m_status = *status;
 }
 
@@ -194,18 +199,18 @@ EncoderBackend& clsZNTEncoderOutput::Backend() {
     return *m_backend;
 }
 
-std::unique_ptr<EncoderBackend> clsZNTEncoderOutput::MakeBackend() const {
+std::shared_ptr<EncoderBackend> clsZNTEncoderOutput::MakeBackend() const {
     switch (EncoderType) {
     case EncoderKindShoutCast:
-        return std::make_unique<ShoutCastEncoder>(m_socket, [this] {
+        return std::make_shared<ShoutCastEncoder>(m_socket, [this] {
             return ShoutCastServer{SHOUTCastServerName, SHOUTCastServerPort,
                                    SHOUTCastServerPassword};
         });
     case EncoderKindRealProducer:
     case EncoderKindAsfRealTime:
     case EncoderKindWindowsMedia7:
-        return std::make_unique<UnavailableEncoder>(EncoderType);
+        return std::make_shared<UnavailableEncoder>(EncoderType);
     default:
-        return std::make_unique<NoEncoder>();
+        return std::make_shared<NoEncoder>();
     }
 }

@@ -46,10 +46,10 @@ public:
 
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
-    bool PrepareOutput(clsZNTService& ParentService) override;
-    bool UpdateOutput(clsZNTService& ParentService) override;
-    bool FinishOutput(clsZNTService& ParentService) override;
-    void SendScriptCommand(const QString& ScriptType, const QString& scriptCommand) override;
+    QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
+    QCoro::Task<> SendScriptCommand(QString ScriptType, QString scriptCommand) override;
 
     // Derived by encoder kind; the result is stored as well.
     qint32 Status() override;
@@ -68,10 +68,12 @@ public:
 private:
     // The back-end of the kind EncoderType names now, made when first needed.
     EncoderBackend& Backend();
-    std::unique_ptr<EncoderBackend> MakeBackend() const;
+    std::shared_ptr<EncoderBackend> MakeBackend() const;
 
     QPointer<SocketControl> m_socket;
-    std::unique_ptr<EncoderBackend> m_backend;
+    // Shared with a send in progress, which keeps it alive when the output
+    // lets go of it meanwhile (stopped, started again, another kind).
+    std::shared_ptr<EncoderBackend> m_backend;
     qint32 m_backendKind = EncoderKindNone;
     qint32 m_status = 0;
     // A command of the current run failed: a later success must not show "OK".

@@ -87,32 +87,32 @@ bool clsZNTFileOutput::StopOutput() {
     return true;
 }
 
-bool clsZNTFileOutput::PrepareOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTFileOutput::PrepareOutput(clsZNTService&) {
     m_additionalFiles.StartRun();
-    return false;
+    co_return false;
 }
 
-bool clsZNTFileOutput::UpdateOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTFileOutput::UpdateOutput(clsZNTService& ParentService) {
     QStringList runFiles;
     const PageProcessing::RunResult run =
         PageProcessing::ProcessPages(m_files.Files(), ParentService,
                                      PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
     if (!run.HadFiles)
-        return false;
+        co_return false;
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         PlaceAdditionalFiles();
     // A named file that does not exist could not be copied.
     if (run.AdditionalFileMissing)
         m_status = OutputStatusDestFileProblem;
     PlacePages();
-    return m_status == OutputStatusOK;
+    co_return m_status == OutputStatusOK;
 }
 
-bool clsZNTFileOutput::FinishOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTFileOutput::FinishOutput(clsZNTService&) {
     // Only what this output copied itself goes, and never a page.
     for (const QString& destination : m_additionalFiles.TakeFilesToDelete(m_files))
         DeleteFileSafely(destination);
-    return false;
+    co_return false;
 }
 
 QString clsZNTFileOutput::GetShortTypeDescription() {

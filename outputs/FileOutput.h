@@ -26,9 +26,9 @@ public:
 
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
-    bool PrepareOutput(clsZNTService& ParentService) override;
-    bool UpdateOutput(clsZNTService& ParentService) override;
-    bool FinishOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
 
     qint32 Status() override { return m_status; }
     void SetStatus(qint32 vNewValue) override { m_status = vNewValue; }

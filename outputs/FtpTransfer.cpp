@@ -20,9 +20,9 @@ bool IsOpen(const FtpSession* connection) {
     return connection != nullptr && connection->IsOpen();
 }
 
-// Opens the routine's own connection for a "server/name" path.
-std::unique_ptr<FtpSession> OpenOwnConnection(const QString& server, const QString& userName,
-                                              const QString& password) {
+// The settings of the routine's own connection for a "server/name" path.
+FtpSessionSettings OwnConnectionSettings(const QString& server, const QString& userName,
+                                         const QString& password) {
     FtpSessionSettings settings;
     settings.server = server;
     settings.port = kDefaultFtpPort;
@@ -31,10 +31,7 @@ std::unique_ptr<FtpSession> OpenOwnConnection(const QString& server, const QStri
     settings.password = password;
     settings.passive = true;
     settings.agentName = QString::fromLatin1(kFtpAgentName);
-    auto session = std::make_unique<FtpSession>();
-    if (!session->Open(settings))
-        return nullptr;
-    return session;
+    return settings;
 }
 
 qint32 Percentage(qint64 sent, qint64 length) {
@@ -43,18 +40,18 @@ qint32 Percentage(qint64 sent, qint64 length) {
 
 } // namespace
 
-qint32 FtpUploadFile(const QString& localFile, const QString& remotePath, qint32 transferTag,
-                     const QString& userName, const QString& password, FtpSession* connection,
-                     const TransferProgressHook& progress) {
+QCoro::Task<qint32> FtpUploadFile(QString localFile, QString remotePath, qint32 transferTag,
+                                  QString userName, QString password, FtpSession* connection,
+                                  TransferProgressHook progress) {
     QString remoteName = remotePath;
     std::unique_ptr<FtpSession> own;
     if (connection == nullptr) {
         const qsizetype slash = remotePath.indexOf(QLatin1Char('/'));
         if (slash <= 0)
-            return FtpUploadConnectionFailed; // no server name
-        own = OpenOwnConnection(remotePath.left(slash), userName, password);
-        if (!own)
-            return FtpUploadConnectionFailed;
+            co_return FtpUploadConnectionFailed; // no server name
+        own = std::make_unique<FtpSession>();
+        if (!co_await own->Open(OwnConnectionSettings(remotePath.left(slash), userName, password)))
+            co_return FtpUploadConnectionFailed;
         connection = own.get();
         remoteName = remotePath.mid(slash + 1);
     }
@@ -63,12 +60,13 @@ qint32 FtpUploadFile(const QString& localFile, const QString& remotePath, qint32
     // remote one, so a missing file leaves nothing behind on the server.
     const double measured = GetFileLength(localFile);
     if (measured < 0)
-        return FtpUploadLocalFileFailed;
+        co_return FtpUploadLocalFileFailed;
     const auto length = qint64(measured);
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return FtpUploadLocalFileFailed;
+        co_return FtpUploadLocalFileFailed;
 
+    // Called during the upload, while this frame waits for it.
     bool cancel = false;
     auto afterBlock = [&](qint64 sent) {
         double percentage = Percentage(sent, length);
@@ -78,74 +76,80 @@ qint32 FtpUploadFile(const QString& localFile, const QString& remotePath, qint32
         return !cancel;
     };
     const FtpSession::UploadResult result =
-        connection->Upload(remoteName, file, length, afterBlock, kFtpBlockSize);
+        co_await connection->Upload(remoteName, file, length, afterBlock, kFtpBlockSize);
     file.close();
 
     switch (result) {
     case FtpSession::UploadResult::Done:
-        return FtpUploadDone;
+        co_return FtpUploadDone;
     case FtpSession::UploadResult::Cancelled:
-        connection->Delete(remoteName);
-        return FtpUploadCancelled;
+        co_await connection->Delete(remoteName);
+        co_return FtpUploadCancelled;
     case FtpSession::UploadResult::LocalReadFailed:
     case FtpSession::UploadResult::LocalDataEnded:
-        return FtpUploadLocalFileFailed;
+        co_return FtpUploadLocalFileFailed;
     case FtpSession::UploadResult::NotOpen:
     case FtpSession::UploadResult::TransferFailed:
         break;
     }
-    return FtpUploadRemoteFailed;
+    co_return FtpUploadRemoteFailed;
 }
 
 namespace FtpTransfer {
 
-bool UploadFile(FtpSession* connection, const QString& localPath, const QString& remoteName) {
+QCoro::Task<bool> UploadFile(FtpSession* connection, QString localPath, QString remoteName) {
     if (!IsOpen(connection))
-        return false;
+        co_return false;
     if (localPath.isEmpty() || remoteName.isEmpty())
-        return false;
-    if (!DeleteDestinationFile(connection, remoteName))
-        return false;
-    return FtpUploadFile(localPath, remoteName, 0, QString(), QString(), connection) ==
-           FtpUploadDone;
+        co_return false;
+    if (!co_await DeleteDestinationFile(connection, remoteName))
+        co_return false;
+    // Named here: a default argument's temporary across co_await is not safe
+    // with every compiler.
+    const TransferProgressHook progress = ReportTransferProgress;
+    const qint32 result =
+        co_await FtpUploadFile(localPath, remoteName, 0, QString(), QString(), connection, progress);
+    co_return result == FtpUploadDone;
 }
 
-bool DeleteDestinationFile(FtpSession* connection, const QString& remoteName) {
+QCoro::Task<bool> DeleteDestinationFile(FtpSession* connection, QString remoteName) {
     if (!IsOpen(connection) || remoteName.isEmpty())
-        return false;
-    if (!DestinationFileExists(connection, remoteName))
-        return true;
+        co_return false;
+    if (!co_await DestinationFileExists(connection, remoteName))
+        co_return true;
 
     QRandomGenerator random(QRandomGenerator::system()->generate());
     QString temporaryName;
     bool free = false;
     for (int tries = 0; tries < kMaxTemporaryNameTries && IsOpen(connection); ++tries) {
         temporaryName = DeleteTemporaryName(remoteName, random.generateDouble());
-        if (!DestinationFileExists(connection, temporaryName)) {
+        if (!co_await DestinationFileExists(connection, temporaryName)) {
             free = true;
             break;
         }
     }
     if (!free || !IsOpen(connection))
-        return false;
-    if (!RenameDestinationFile(connection, remoteName, temporaryName))
-        return false;
-    return connection->Delete(temporaryName);
+        co_return false;
+    if (!co_await RenameDestinationFile(connection, remoteName, temporaryName))
+        co_return false;
+    co_return co_await connection->Delete(temporaryName);
 }
 
-bool DestinationFileExists(FtpSession* connection, const QString& Filename) {
-    return IsOpen(connection) && connection->Exists(Filename);
+QCoro::Task<bool> DestinationFileExists(FtpSession* connection, QString Filename) {
+    if (!IsOpen(connection))
+        co_return false;
+    co_return co_await connection->Exists(Filename);
 }
 
-bool RenameDestinationFile(FtpSession* connection, const QString& oldName, const QString& newName) {
+QCoro::Task<bool> RenameDestinationFile(FtpSession* connection, QString oldName, QString newName) {
     if (!IsOpen(connection) || oldName.isEmpty() || newName.isEmpty())
-        return false;
-    const FtpSession::RenameResult over = connection->TryRename(oldName, newName);
+        co_return false;
+    const FtpSession::RenameResult over = co_await connection->TryRename(oldName, newName);
     if (over != FtpSession::RenameResult::TargetRefused)
-        return over == FtpSession::RenameResult::Renamed;
-    if (!DeleteDestinationFile(connection, newName))
-        return false;
-    return connection->Rename(oldName, newName);
+        co_return over == FtpSession::RenameResult::Renamed;
+    if (!co_await DeleteDestinationFile(connection, newName))
+        co_return false;
+    co_return co_await connection->Rename(oldName, newName);
 }
 
 QString GetLastServerResponse(const FtpSession* connection) {

@@ -2,6 +2,7 @@
 
 #include "sources/ItemSourceHooks.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,6 +14,10 @@ class FtpSession;
 // members the web output runs on its open FTP session (its "connection").
 // A null or closed session counts as no open connection. None of these writes
 // a log line or shows a message; callers log, quoting GetLastServerResponse.
+//
+// The routines that talk to the server are coroutines: they return to the
+// event loop while they wait, and the session's time limits bound every
+// wait. The connection handed to them must outlive the call.
 
 // The name the program gives itself towards the FTP client layer (proxies).
 inline constexpr char kFtpAgentName[] = "ZNT";
@@ -48,9 +53,9 @@ using TransferProgressHook =
 // An empty file is uploaded as an empty remote file. A file that yields no
 // more bytes before its measured length is reached (it shrank) fails with
 // code 4; what was sent stays on the server, as after a failed write.
-qint32 FtpUploadFile(const QString& localFile, const QString& remotePath, qint32 transferTag,
-                     const QString& userName, const QString& password, FtpSession* connection,
-                     const TransferProgressHook& progress = ReportTransferProgress);
+QCoro::Task<qint32> FtpUploadFile(QString localFile, QString remotePath, qint32 transferTag,
+                                  QString userName, QString password, FtpSession* connection,
+                                  TransferProgressHook progress = ReportTransferProgress);
 
 namespace FtpTransfer {
 
@@ -61,20 +66,20 @@ inline constexpr int kMaxTemporaryNameTries = 100;
 // Clears the destination, then uploads the file. False with no open
 // connection, an empty name, a destination that cannot be cleared, or any
 // failed transfer.
-bool UploadFile(FtpSession* connection, const QString& localPath, const QString& remoteName);
+QCoro::Task<bool> UploadFile(FtpSession* connection, QString localPath, QString remoteName);
 
 // Deletes a remote file by renaming it to a free temporary name beside it and
 // deleting that name. True also when the file does not exist.
-bool DeleteDestinationFile(FtpSession* connection, const QString& remoteName);
+QCoro::Task<bool> DeleteDestinationFile(FtpSession* connection, QString remoteName);
 
 // True when the server knows a file of that name.
-bool DestinationFileExists(FtpSession* connection, const QString& Filename);
+QCoro::Task<bool> DestinationFileExists(FtpSession* connection, QString Filename);
 
 // Renames the old name to the new one. The rename is made over a file of the
 // new name, so that the file stays on the server under that name throughout;
 // only where the server refuses to rename over an existing file is the new
 // name cleared first (DeleteDestinationFile) and the rename made again.
-bool RenameDestinationFile(FtpSession* connection, const QString& oldName, const QString& newName);
+QCoro::Task<bool> RenameDestinationFile(FtpSession* connection, QString oldName, QString newName);
 
 // The server's last reply; "" without a session or when the reply is longer
 // than the 1024 characters a reply may have here.

@@ -52,29 +52,32 @@ bool clsZNTHTTPOutput::StopOutput() {
     return true;
 }
 
-bool clsZNTHTTPOutput::PrepareOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTHTTPOutput::PrepareOutput(clsZNTService& ParentService) {
     Q_UNUSED(ParentService);
     if (!m_socket)
-        return true;
+        co_return true;
     if (m_socket->State() != SocketControl::StateClosed)
         m_socket->Close();
     m_status = OutputStatusOK;
-    return true;
+    co_return true;
 }
 
-bool clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
     if (Status() != OutputStatusOK)
-        return false;
+        co_return false;
     kLog.Started("UpdateOutput");
     // The whole text is made before the first wait: the service is not
     // touched once events have run.
     QStringList files;
     const QString text = ExpandTemplate(SimpleTextFormat, ParentService, QString(), files, true);
 
+    // The socket this run sends on: an output that let go of it meanwhile
+    // (stopped, or started again on another) sends nothing more.
+    const QPointer<SocketControl> lent = m_socket;
     bool allSent = true;
     m_serverSilent = false;
     if (!text.contains(kCommandSeparator)) {
-        allSent = SendHTTPRequest(text);
+        allSent = co_await SendHTTPRequest(text);
     } else {
         bool first = true;
         for (const QString& piece : SplitCommandPieces(text)) {
@@ -90,20 +93,20 @@ bool clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
                 break;
             }
             if (!first)
-                WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
+                co_await WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
             first = false;
-            if (!m_socket)
-                break; // stopped meanwhile
-            allSent = SendHTTPRequest(request) && allSent;
+            if (!lent || m_socket != lent || WaitsCancelled())
+                break; // let go of the socket meanwhile, or the program is closing
+            allSent = co_await SendHTTPRequest(request) && allSent;
         }
     }
     kLog.Finished("UpdateOutput");
-    return allSent;
+    co_return allSent;
 }
 
-bool clsZNTHTTPOutput::FinishOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTHTTPOutput::FinishOutput(clsZNTService& ParentService) {
     Q_UNUSED(ParentService);
-    return true;
+    co_return true;
 }
 
 qint32 clsZNTHTTPOutput::Status() {
@@ -198,11 +201,11 @@ void clsZNTHTTPOutput::WarnAboutBlankCredentials() const {
     Prompter::current().message(text, PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
 }
 
-bool clsZNTHTTPOutput::SendHTTPRequest(const QString& text) {
+QCoro::Task<bool> clsZNTHTTPOutput::SendHTTPRequest(QString text) {
     if (!m_socket) {
         m_status = OutputStatusError;
         WriteLog(kLogWhat + QStringLiteral(" not sent: the output holds no socket"), -1);
-        return false;
+        co_return false;
     }
     const QByteArray request = BuildRequest(text);
     if (request.isEmpty()) {
@@ -211,16 +214,17 @@ bool clsZNTHTTPOutput::SendHTTPRequest(const QString& text) {
                      QString::number(HTTPRequestType) +
                      QStringLiteral(" is neither GET (0) nor POST (1)"),
                  -1);
-        return false;
+        co_return false;
     }
     WarnAboutBlankCredentials();
     if (!m_socket)
-        return false; // stopped while the warning was shown
-    const HttpExchangeResult result = RunHttpExchange(m_socket, ServerName, ServerPort, request);
+        co_return false; // stopped while the warning was shown
+    const HttpExchangeResult result =
+        co_await RunHttpExchange(m_socket, ServerName, ServerPort, request);
     m_serverSilent = result.PeerSilent();
     if (const std::optional<qint32> status = StatusAfterExchange(result)) {
         m_status = *status;
         WriteLog(ExchangeFailureText(result, kLogWhat, ServerName, ServerPort), -1);
     }
-    return result.Succeeded();
+    co_return result.Succeeded();
 }

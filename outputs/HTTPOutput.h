@@ -17,7 +17,8 @@ class SocketControl;
 // The output owns no socket: the service window lends it a socket control in
 // StartOutput. Each request opens its own connection, reads the server's
 // status line (an answer outside 2xx shows "Error" and is logged) and closes
-// the connection. Its waits process events and are bounded. The output reads
+// the connection. Its waits return to the event loop and are bounded; the
+// service is not touched after the first of them. The output reads
 // the answer itself while a request runs, so the window must leave the
 // socket's received data to it; the window only closes the socket on its
 // Error and Close events.
@@ -43,9 +44,9 @@ public:
 
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
-    bool PrepareOutput(clsZNTService& ParentService) override;
-    bool UpdateOutput(clsZNTService& ParentService) override;
-    bool FinishOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
 
     // 0 without a socket; otherwise the stored code.
     qint32 Status() override;
@@ -68,7 +69,7 @@ private:
     // Authorization asked for with a blank user name or password: says so.
     void WarnAboutBlankCredentials() const;
     // Sends one request; false when it failed (the status shows how).
-    bool SendHTTPRequest(const QString& text);
+    QCoro::Task<bool> SendHTTPRequest(QString text);
 
     QPointer<SocketControl> m_socket;
     qint32 m_status = 0;

@@ -83,63 +83,84 @@ HttpExchangeResult JudgeAnswer(const StatusLineReader& reader, HttpExchangeResul
 
 } // namespace
 
-HttpExchangeResult RunHttpExchange(const QPointer<SocketControl>& heldSocket, const QString& host,
-                                   qint32 port, const QByteArray& request,
-                                   const HttpExchangeLimits& limits) {
+QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& heldSocket,
+                                                QString host, qint32 port, QByteArray request,
+                                                HttpExchangeLimits limits) {
     const QPointer<SocketControl> socket = heldSocket;
     if (!socket)
-        return Finished(HttpOutcome::NoSocket);
+        co_return Finished(HttpOutcome::NoSocket);
     const auto ours = [&] { return socket && heldSocket == socket; };
     const auto state = [&] { return socket ? socket->State() : int(SocketControl::StateClosed); };
+    // A wait that ended because the program is closing: the socket, still
+    // ours, is closed and nothing is reported.
+    const auto cancelled = [&] {
+        if (!WaitsCancelled())
+            return false;
+        CloseIfOpen(socket);
+        return true;
+    };
 
     // Whatever the socket still holds (a connection, a peer's close, an
     // error) is ended first.
     CloseIfOpen(socket);
     HttpExchangeResult result;
-    const bool closed =
-        WaitUntil([&] { return !ours() || state() == SocketControl::StateClosed; }, limits.closeMs);
+    const bool closed = co_await WaitUntil(
+        [&] { return !ours() || state() == SocketControl::StateClosed; }, limits.closeMs);
     if (!ours())
-        return Finished(HttpOutcome::Abandoned);
+        co_return Finished(HttpOutcome::Abandoned);
     if (!closed) {
+        if (cancelled())
+            co_return Finished(HttpOutcome::Cancelled);
         result.timedOutAfterMs = limits.closeMs;
-        return Finished(HttpOutcome::NotClosed, result);
+        co_return Finished(HttpOutcome::NotClosed, result);
     }
 
     StatusLineReader reader;
     // Declared after what its handlers use, so the connections end first.
+    // A socket that the output let go of meanwhile is another job's: its
+    // data is left alone.
     QObject context;
     QObject::connect(socket, &SocketControl::DataArrival, &context, [&] {
-        if (socket)
+        if (ours())
             reader.take(socket->GetData());
     });
-    QObject::connect(socket, &SocketControl::Error, &context,
-                     [&](int, const QString& description) { result.socketError = description; });
+    QObject::connect(socket, &SocketControl::Error, &context, [&](int, const QString& description) {
+        if (ours())
+            result.socketError = description;
+    });
 
     if (port < 1 || port > 65535 || !socket->Connect(host, quint16(port)))
-        return Finished(HttpOutcome::NotConnected, result);
-    if (!WaitUntil([&] { return !ours() || !IsConnecting(state()); }, limits.connectMs))
-        result.timedOutAfterMs = limits.connectMs;
+        co_return Finished(HttpOutcome::NotConnected, result);
+    const bool settled =
+        co_await WaitUntil([&] { return !ours() || !IsConnecting(state()); }, limits.connectMs);
     if (!ours())
-        return Finished(HttpOutcome::Abandoned, result);
+        co_return Finished(HttpOutcome::Abandoned, result);
+    if (!settled) {
+        if (cancelled())
+            co_return Finished(HttpOutcome::Cancelled, result);
+        result.timedOutAfterMs = limits.connectMs;
+    }
     if (state() != SocketControl::StateConnected) {
         CloseIfOpen(socket);
-        return Finished(HttpOutcome::NotConnected, result);
+        co_return Finished(HttpOutcome::NotConnected, result);
     }
 
     if (!socket->SendData(request)) {
         CloseIfOpen(socket);
-        return Finished(HttpOutcome::SendFailed, result);
+        co_return Finished(HttpOutcome::SendFailed, result);
     }
-    if (!WaitUntil(
-            [&] {
-                return !ours() || reader.complete() || state() != SocketControl::StateConnected;
-            },
-            limits.answerMs))
-        result.timedOutAfterMs = limits.answerMs;
+    const bool answered = co_await WaitUntil(
+        [&] { return !ours() || reader.complete() || state() != SocketControl::StateConnected; },
+        limits.answerMs);
     if (!ours())
-        return Finished(HttpOutcome::Abandoned, result);
+        co_return Finished(HttpOutcome::Abandoned, result);
+    if (!answered) {
+        if (cancelled())
+            co_return Finished(HttpOutcome::Cancelled, result);
+        result.timedOutAfterMs = limits.answerMs;
+    }
     CloseIfOpen(socket);
-    return JudgeAnswer(reader, result);
+    co_return JudgeAnswer(reader, result);
 }
 
 std::optional<int> ParseHttpStatusLine(const QByteArray& line) {
@@ -152,7 +173,8 @@ std::optional<int> ParseHttpStatusLine(const QByteArray& line) {
 }
 
 std::optional<qint32> StatusAfterExchange(const HttpExchangeResult& result) {
-    if (result.Succeeded() || result.outcome == HttpOutcome::Abandoned)
+    if (result.Succeeded() || result.outcome == HttpOutcome::Abandoned ||
+        result.outcome == HttpOutcome::Cancelled)
         return std::nullopt;
     if (result.outcome == HttpOutcome::NotConnected)
         return 1; // "Connecting": the connection did not come up
@@ -189,6 +211,7 @@ QString ExchangeFailureText(const HttpExchangeResult& result, const QString& wha
         return result.Succeeded() ? QString()
                                   : target + QStringLiteral("failed, ") + result.statusLine;
     case HttpOutcome::Abandoned:
+    case HttpOutcome::Cancelled:
         return QString();
     }
     return QString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -13,8 +15,9 @@ class SocketControl;
 // One HTTP request over a socket control that the service window lends to an
 // output: whatever the socket holds is closed, a new connection is made, the
 // request goes out, the server's status line is read, and the connection is
-// closed again. Every wait processes events (so the program stays responsive)
-// and stops at its limit.
+// closed again. The exchange is a coroutine: each wait returns to the event
+// loop (so the program stays responsive) and stops at its limit, or at once
+// when the program is closing.
 
 // The limits of the waits of one exchange, and the pause an output makes
 // between two requests of one update.
@@ -37,6 +40,7 @@ enum class HttpOutcome {
     BadAnswer,    // the first line of the answer is no status line
     Answered,     // a status line came; see statusCode
     Abandoned,    // the output let go of the socket (or it went away) meanwhile
+    Cancelled,    // the program is closing: the wait ended early, the socket closed
 };
 
 struct HttpExchangeResult {
@@ -56,24 +60,25 @@ struct HttpExchangeResult {
 };
 
 // Runs one exchange with host:port on the socket that `heldSocket` points to.
-// heldSocket is the output's own member: it is looked at again after every
-// wait, and when the output has let go of the socket (or the socket was
-// destroyed) the exchange stops without touching it further.
-HttpExchangeResult RunHttpExchange(const QPointer<SocketControl>& heldSocket, const QString& host,
-                                   qint32 port, const QByteArray& request,
-                                   const HttpExchangeLimits& limits = {});
+// heldSocket is the output's own member and must outlive the exchange (an
+// output lives while its call runs): it is looked at again after every wait,
+// and when the output has let go of the socket (or the socket was destroyed)
+// the exchange stops without touching it further.
+QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& heldSocket,
+                                                QString host, qint32 port, QByteArray request,
+                                                HttpExchangeLimits limits = {});
 
 // The status code of a status line ("HTTP/1.1 200 OK", "ICY 200 OK"); the
 // line may still end in CR. nullopt when it is no status line.
 std::optional<int> ParseHttpStatusLine(const QByteArray& line);
 
 // The output status code an exchange leaves: nullopt when it changes nothing
-// (success, or an output that let go of its socket), 1 for no connection,
-// 5 for every other failure.
+// (success, an output that let go of its socket, a program that is closing),
+// 1 for no connection, 5 for every other failure.
 std::optional<qint32> StatusAfterExchange(const HttpExchangeResult& result);
 
-// The program-log line for a failed exchange ("" for success or when
-// abandoned). `what` names the request ("HTTP request", "ShoutCast update");
+// The program-log line for a failed exchange ("" for success, or when
+// abandoned or cancelled). `what` names the request ("HTTP request", "ShoutCast update");
 // nothing of the request itself (which may hold a password) is quoted.
 QString ExchangeFailureText(const HttpExchangeResult& result, const QString& what,
                             const QString& host, qint32 port);

@@ -18,6 +18,8 @@
 
 #include <QPointer>
 
+#include <limits>
+
 namespace {
 
 const QString kDefaultSettings = QStringLiteral("9600,n,8,1");
@@ -68,11 +70,11 @@ bool clsZNTSerialOutput::StopOutput() {
     return true;
 }
 
-bool clsZNTSerialOutput::PrepareOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTSerialOutput::PrepareOutput(clsZNTService&) {
     kLog.Started("PrepareOutput");
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
-        return false;
+        co_return false;
     }
     bool open = m_commControl->PortOpen();
     if (!open) {
@@ -80,7 +82,7 @@ bool clsZNTSerialOutput::PrepareOutput(clsZNTService&) {
         open = OpenPort(QStringLiteral("Serial: failed to open: "));
     }
     kLog.Finished("PrepareOutput");
-    return open;
+    co_return open;
 }
 
 // Opens the port with the settings the control holds; a failure is logged
@@ -99,139 +101,189 @@ bool clsZNTSerialOutput::OpenPort(const QString& failurePrefix) {
     return true;
 }
 
-bool clsZNTSerialOutput::UpdateOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTSerialOutput::UpdateOutput(clsZNTService& ParentService) {
     kLog.Started("UpdateOutput");
     if (!m_commControl || !m_commControl->PortOpen()) {
         kLog.Exit(QStringLiteral("Port closed"));
-        return false;
+        co_return false;
     }
     const OutputTextSettings settings{SimpleTextFormat, AlternateStrings, AlternateStringsWhenEmpty,
                                       AppendCharsFormat, MaxNumberChars};
     const QString text = ChooseOutputText(settings, ParentService, false, m_textSources);
     if (text.isEmpty())
-        return false; // the choice has logged why and closed the indent
-    const bool sent = SendString(ParentService, text);
+        co_return false; // the choice has logged why and closed the indent
+    const bool sent = co_await SendString(ParentService, text);
     kLog.Finished("UpdateOutput");
-    return sent;
+    co_return sent;
 }
 
-bool clsZNTSerialOutput::SendString(clsZNTService& ParentService, const QString& strString) {
+namespace {
+
+// Ends a send's turn however the send ends, so that the next one goes.
+class TurnEnd {
+public:
+    explicit TurnEnd(quint64& ended) : m_ended(ended) {}
+    ~TurnEnd() { ++m_ended; }
+    TurnEnd(const TurnEnd&) = delete;
+    TurnEnd& operator=(const TurnEnd&) = delete;
+
+private:
+    quint64& m_ended;
+};
+
+} // namespace
+
+QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, QString strString) {
     kLog.Started("SendString");
+    // The service may be gone once this send has waited.
+    const QPointer<clsZNTService> service(&ParentService);
+    const quint64 ticket = m_sendsAsked++;
+    const TurnEnd turnEnd(m_sendsEnded);
+    if (!co_await WaitForTurn(ticket)) {
+        kLog.Exit(QStringLiteral("the program is closing"));
+        co_return false;
+    }
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
-        return false;
+        co_return false;
     }
     if (!m_commControl->PortOpen()) {
-        if (!strString.isEmpty())
-            SendLog::Append(ParentService, SendLogFileName(), EncodeSpecialCodes(strString),
+        if (!strString.isEmpty() && service)
+            SendLog::Append(*service, SendLogFileName(), EncodeSpecialCodes(strString),
                             SendLog::Outcome::NotSent);
         kLog.Exit(QStringLiteral("Port Closed"));
-        return false;
+        co_return false;
     }
     if (strString.isEmpty()) {
         kLog.Finished("SendString");
-        return false;
+        co_return false;
     }
 
     const QString escaped = EncodeSpecialCodes(strString);
     const QByteArray bytes = StringToByteArray(strString);
-    // A slow send waits on the event loop: the service may be gone after it.
-    const QPointer<clsZNTService> service(&ParentService);
+    // The port this send goes out of, and its send log, as they are now.
+    const QPointer<SerialPortControl> port = m_commControl;
+    const QString logName = SendLogFileName();
     SendResult result;
     if (UseSlowSend) {
         kLog.Line(QStringLiteral("Slow sending Serial '") + escaped + QLatin1Char('\''));
-        result = SendSlowly(bytes);
+        result = co_await SendSlowly(port, bytes);
     } else {
         kLog.Line(QStringLiteral("Sending serial '") + escaped + QLatin1Char('\''));
-        result = SendWhole(bytes);
+        result = SendWhole(*port, bytes);
     }
-    if (service) {
-        SendLog::Append(*service, SendLogFileName(), escaped,
-                        result == SendResult::Sent  ? SendLog::Outcome::Sent
-                        : result == SendResult::Cut ? SendLog::Outcome::PartlySent
-                                                    : SendLog::Outcome::NotSent);
+    // An output that let go of the port meanwhile reports nowhere.
+    if (Holds(port)) {
+        if (service) {
+            SendLog::Append(*service, logName, escaped,
+                            result == SendResult::Sent  ? SendLog::Outcome::Sent
+                            : result == SendResult::Cut ? SendLog::Outcome::PartlySent
+                                                        : SendLog::Outcome::NotSent);
+        }
+        m_failed = result != SendResult::Sent;
     }
-    m_failed = result != SendResult::Sent;
     kLog.Line(QStringLiteral("Finished serial send."));
     kLog.Finished("SendString");
-    return result == SendResult::Sent;
+    co_return result == SendResult::Sent;
 }
 
-clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendWhole(const QByteArray& bytes) {
-    if (m_commControl->Output(bytes))
+QCoro::Task<bool> clsZNTSerialOutput::WaitForTurn(quint64 ticket) {
+    if (m_sendsEnded == ticket)
+        co_return true;
+    // Each send before this one ends within its own limits.
+    co_return co_await WaitUntil([this, ticket] { return m_sendsEnded == ticket; },
+                                 std::numeric_limits<int>::max());
+}
+
+bool clsZNTSerialOutput::Holds(const QPointer<SerialPortControl>& port) const {
+    return port && m_commControl == port;
+}
+
+clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendWhole(SerialPortControl& port,
+                                                             const QByteArray& bytes) {
+    if (port.Output(bytes))
         return SendResult::Sent;
-    kLog.Line(QStringLiteral("Problem sending string: ") + m_commControl->ErrorDescription());
+    kLog.Line(QStringLiteral("Problem sending string: ") + port.ErrorDescription());
     return SendResult::Failed;
 }
 
 // Slices of kSliceLength bytes, each drained out of the port before a short
 // pause. A slice that fails or does not drain in time ends the send: the rest
-// of the line is dropped rather than sent with a hole in it.
-clsZNTSerialOutput::SendResult clsZNTSerialOutput::SendSlowly(const QByteArray& bytes) {
+// of the line is dropped rather than sent with a hole in it. So does the
+// output letting go of the port, and the program closing.
+QCoro::Task<clsZNTSerialOutput::SendResult>
+clsZNTSerialOutput::SendSlowly(QPointer<SerialPortControl> port, QByteArray bytes) {
+    const QString dropped = QStringLiteral(", the rest of the line was dropped");
     for (qsizetype start = 0; start < bytes.size(); start += kSliceLength) {
         const SendResult stopped = start == 0 ? SendResult::Failed : SendResult::Cut;
-        if (!m_commControl) {
+        if (!Holds(port)) {
             kLog.Line(QStringLiteral("Problem sending string: the port was taken away"));
-            return stopped;
+            co_return stopped;
         }
-        if (!m_commControl->Output(bytes.mid(start, kSliceLength))) {
+        if (WaitsCancelled()) {
+            kLog.Line(QStringLiteral("Problem sending string: the program is closing") + dropped);
+            co_return stopped;
+        }
+        if (!port->Output(bytes.mid(start, kSliceLength))) {
+            kLog.Line(QStringLiteral("Problem sending string: ") + port->ErrorDescription());
+            co_return stopped;
+        }
+        if (!co_await WaitForDrain(port)) {
+            kLog.Line(WaitsCancelled()
+                          ? QStringLiteral("Problem sending string: the program is closing") +
+                                dropped
+                          : QStringLiteral("Problem sending string: the port did not take the "
+                                           "text within %1 seconds")
+                                    .arg(kDrainLimitMs / 1000) +
+                                dropped);
+            co_return SendResult::Cut;
+        }
+        if (!Holds(port) || !port->PortOpen()) {
             kLog.Line(QStringLiteral("Problem sending string: ") +
-                      m_commControl->ErrorDescription());
-            return stopped;
+                      (Holds(port) ? port->ErrorDescription()
+                                   : QStringLiteral("the port was taken away")));
+            co_return SendResult::Cut;
         }
-        if (!WaitForDrain()) {
-            kLog.Line(
-                QStringLiteral("Problem sending string: the port did not take the text within %1 "
-                               "seconds, the rest of the line was dropped")
-                    .arg(kDrainLimitMs / 1000));
-            return SendResult::Cut;
-        }
-        if (!m_commControl || !m_commControl->PortOpen()) {
-            kLog.Line(QStringLiteral("Problem sending string: ") +
-                      (m_commControl ? m_commControl->ErrorDescription()
-                                     : QStringLiteral("the port was taken away")));
-            return SendResult::Cut;
-        }
-        WaitProcessingEvents(kSlicePauseMs / 1000.0);
+        co_await WaitProcessingEvents(kSlicePauseMs / 1000.0);
     }
-    return SendResult::Sent;
+    co_return SendResult::Sent;
 }
 
-// Waits, processing events, until the port has sent what it holds; false
-// when it still holds bytes after kDrainLimitMs. A lost port, or one taken
-// away meanwhile, holds none.
-bool clsZNTSerialOutput::WaitForDrain() {
-    return WaitUntil([this] { return !m_commControl || m_commControl->OutBufferCount() == 0; },
-                     kDrainLimitMs);
+// Waits until the port has sent what it holds; false when it still holds
+// bytes after kDrainLimitMs (or the program is closing). A lost port, or one
+// taken away meanwhile, holds none.
+QCoro::Task<bool> clsZNTSerialOutput::WaitForDrain(QPointer<SerialPortControl> port) {
+    co_return co_await WaitUntil(
+        [this, port] { return !Holds(port) || port->OutBufferCount() == 0; }, kDrainLimitMs);
 }
 
-void clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {
-    SendTravelString(ParentService, TravelActivateFormat, "SetTravelFlagActivated");
+QCoro::Task<> clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {
+    co_await SendTravelString(ParentService, TravelActivateFormat, "SetTravelFlagActivated");
 }
 
-void clsZNTSerialOutput::SetTravelFlagCleared(clsZNTService& ParentService) {
-    SendTravelString(ParentService, TravelDeactivateFormat, "SetTravelFlagCleared");
+QCoro::Task<> clsZNTSerialOutput::SetTravelFlagCleared(clsZNTService& ParentService) {
+    co_await SendTravelString(ParentService, TravelDeactivateFormat, "SetTravelFlagCleared");
 }
 
-void clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, const QString& format,
-                                          const char* member) {
+QCoro::Task<> clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, QString format,
+                                                   const char* member) {
     kLog.Started(member);
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
-        return;
+        co_return;
     }
     QStringList unused;
     const QString text =
         ExpandTemplate(DecodeSpecialCodes(format), ParentService, QString(), unused, false);
     if (!text.isEmpty())
-        SendString(ParentService, text);
+        co_await SendString(ParentService, text);
     kLog.Finished(member);
 }
 
-bool clsZNTSerialOutput::FinishOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTSerialOutput::FinishOutput(clsZNTService&) {
     kLog.Started("FinishOutput");
     kLog.Finished("FinishOutput");
-    return true;
+    co_return true;
 }
 
 qint32 clsZNTSerialOutput::Status() {

@@ -16,9 +16,11 @@ class SerialPortControl;
 // output opens it, keeps it open and closes it in StopOutput. Every text
 // sent is also written to a per-day send log in the service's LoggingPath.
 //
-// A whole send only queues the bytes; a slow send waits on the event loop, at
-// most kDrainLimitMs per slice for the port to take it, so the rest of the
-// program goes on meanwhile.
+// A whole send only queues the bytes; a slow send is a coroutine that returns
+// to the event loop while it waits, at most kDrainLimitMs per slice for the
+// port to take it, so the rest of the program goes on meanwhile. The sends of
+// one output go out one after another, in the order they were asked for, so
+// two texts never mix on the line.
 class clsZNTSerialOutput : public ZNTOutput {
 public:
     static constexpr int kSliceLength = 8;
@@ -41,13 +43,13 @@ public:
 
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
-    bool PrepareOutput(clsZNTService& ParentService) override;
-    bool UpdateOutput(clsZNTService& ParentService) override;
-    bool FinishOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
 
-    bool SendString(clsZNTService& ParentService, const QString& strString) override;
-    void SetTravelFlagActivated(clsZNTService& ParentService) override;
-    void SetTravelFlagCleared(clsZNTService& ParentService) override;
+    QCoro::Task<bool> SendString(clsZNTService& ParentService, QString strString) override;
+    QCoro::Task<> SetTravelFlagActivated(clsZNTService& ParentService) override;
+    QCoro::Task<> SetTravelFlagCleared(clsZNTService& ParentService) override;
 
     // 5 after a failed open, write or lost port until a send succeeds;
     // otherwise 4 while the port is open, else 0.
@@ -71,10 +73,16 @@ private:
     enum class SendResult { Sent, Failed, Cut };
 
     bool OpenPort(const QString& failurePrefix);
-    void SendTravelString(clsZNTService& ParentService, const QString& format, const char* member);
-    SendResult SendWhole(const QByteArray& bytes);
-    SendResult SendSlowly(const QByteArray& bytes);
-    bool WaitForDrain();
+    QCoro::Task<> SendTravelString(clsZNTService& ParentService, QString format,
+                                   const char* member);
+    // Waits until the sends asked for before this one have ended; false when
+    // the program is closing.
+    QCoro::Task<bool> WaitForTurn(quint64 ticket);
+    // True while the output still holds `port`, the control a send began on.
+    bool Holds(const QPointer<SerialPortControl>& port) const;
+    SendResult SendWhole(SerialPortControl& port, const QByteArray& bytes);
+    QCoro::Task<SendResult> SendSlowly(QPointer<SerialPortControl> port, QByteArray bytes);
+    QCoro::Task<bool> WaitForDrain(QPointer<SerialPortControl> port);
     void LogDataReceived();
     QString SendLogFileName() const;
 
@@ -82,4 +90,8 @@ private:
     OutputTextSources m_textSources;
     qint32 m_status = 0;
     bool m_failed = false;
+    // The sends' turns: each takes the next number, and goes when the
+    // numbers before it have ended.
+    quint64 m_sendsAsked = 0;
+    quint64 m_sendsEnded = 0;
 };

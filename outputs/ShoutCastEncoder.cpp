@@ -25,19 +25,19 @@ qint32 ShoutCastEncoder::ReadStatus(qint32 stored) {
     return m_socket ? stored : OutputStatusOff;
 }
 
-std::optional<qint32> ShoutCastEncoder::SendScript(const QString& type, const QString& value) {
+QCoro::Task<std::optional<qint32>> ShoutCastEncoder::SendScript(QString type, QString value) {
     Q_UNUSED(type); // the server takes titles only
     const ShoutCastServer server = m_server();
     const HttpExchangeResult result =
-        RunHttpExchange(m_socket, server.name, server.port, BuildRequest(server, value));
+        co_await RunHttpExchange(m_socket, server.name, server.port, BuildRequest(server, value));
     m_silent = result.PeerSilent();
     if (const std::optional<qint32> status = StatusAfterExchange(result)) {
         WriteLog(ExchangeFailureText(result, QStringLiteral("ShoutCast update"), server.name,
                                      server.port),
                  -1);
-        return status;
+        co_return status;
     }
-    return result.Succeeded() ? std::optional<qint32>(OutputStatusOK) : std::nullopt;
+    co_return result.Succeeded() ? std::optional<qint32>(OutputStatusOK) : std::nullopt;
 }
 
 QByteArray ShoutCastEncoder::BuildRequest(const ShoutCastServer& server, const QString& title) {

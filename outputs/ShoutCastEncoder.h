@@ -25,14 +25,16 @@ class ShoutCastEncoder final : public EncoderBackend {
 public:
     using ServerSource = std::function<ShoutCastServer()>;
 
-    // socket is the output's own member, looked at on every request; server
-    // gives the output's settings at the moment of sending.
+    // socket is the output's own member, looked at on every request (and
+    // after every wait of one); server gives the output's settings at the
+    // moment of sending. Both belong to the output, which outlives the
+    // back-end.
     ShoutCastEncoder(const QPointer<SocketControl>& socket, ServerSource server)
         : m_socket(socket), m_server(std::move(server)) {}
 
     bool Start(qint32& status) override;
     qint32 ReadStatus(qint32 stored) override;
-    std::optional<qint32> SendScript(const QString& type, const QString& value) override;
+    QCoro::Task<std::optional<qint32>> SendScript(QString type, QString value) override;
     bool SendsInAnyStatus() const override { return true; }
     bool FoundSilent() const override { return m_silent; }
 

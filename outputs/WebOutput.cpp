@@ -59,36 +59,47 @@ clsZNTWebOutput::~clsZNTWebOutput() = default;
 
 bool clsZNTWebOutput::StartOutput(QObject* NewControlObject) {
     m_pageBuffer = NewControlObject;
+    ++m_starts;
     return true;
 }
 
 bool clsZNTWebOutput::StopOutput() {
     m_pageBuffer.clear();
+    ++m_starts;
     return true;
 }
 
-bool clsZNTWebOutput::PrepareOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTWebOutput::PrepareOutput(clsZNTService& ParentService) {
+    const QPointer<clsZNTService> service(&ParentService);
     // The previous run's additional files become deletion candidates; this
     // run takes back every one that a page names again.
     m_additionalFiles.StartRun();
-    CloseConnection();
-    if (!PeerAnsweredThisRun(ParentService) || !OpenConnection(ParentService)) {
+    co_await CloseConnection();
+    // The service may have gone while a leftover session logged off.
+    if (!service || !PeerAnsweredThisRun(*service)) {
         m_status = OutputStatusFTPProblem;
-        return false;
+        co_return false;
     }
-    return true;
+    if (!co_await OpenConnection(*service)) {
+        m_status = OutputStatusFTPProblem;
+        co_return false;
+    }
+    co_return true;
 }
 
-bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
     if (m_files.IsEmpty()) {
         m_status = OutputStatusSourceFileProblem;
-        return false;
+        co_return false;
     }
     if (!IsConnected() || !PeerAnsweredThisRun(ParentService)) {
         m_status = OutputStatusFTPProblem;
-        return false;
+        co_return false;
     }
     const QPointer<clsZNTService> service(&ParentService);
+    const quint64 starts = m_starts;
+    // The run's pages stay alive until it ends, whatever changes the list.
+    const FileParametersList keptPages = m_files.Files();
     m_failedUploads.clear();
     m_madePages.clear();
     QStringList runFiles;
@@ -96,26 +107,27 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
         PageProcessing::ProcessPages(m_files.Files(), ParentService,
                                      PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
     // From here on neither the service nor the page buffer is touched.
-    UploadPages();
+    co_await UploadPages();
     if (CopyAdditionalFiles != 0 && run.PageChosen)
-        UploadAdditionalFiles();
+        co_await UploadAdditionalFiles();
     // A named file that does not exist could not be uploaded.
     if (run.AdditionalFileMissing)
         m_status = OutputStatusDestFileProblem;
-    RenamePages();
+    co_await RenamePages();
     m_failedUploads.clear();
     if (m_session)
-        NoteSilentPeer(*m_session, service.data());
-    return m_status == OutputStatusOK;
+        NoteSilentPeer(*m_session, service.data(), starts);
+    co_return m_status == OutputStatusOK;
 }
 
-bool clsZNTWebOutput::FinishOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTWebOutput::FinishOutput(clsZNTService&) {
     // Only what this output uploaded itself goes, and never a page; a file
     // whose delete failed is forgotten.
-    for (const QString& destination : m_additionalFiles.TakeFilesToDelete(m_files))
-        DeleteDestinationFile(destination);
-    CloseConnection();
-    return true;
+    const QStringList toDelete = m_additionalFiles.TakeFilesToDelete(m_files);
+    for (const QString& destination : toDelete)
+        co_await DeleteDestinationFile(destination);
+    co_await CloseConnection();
+    co_return true;
 }
 
 QString clsZNTWebOutput::GetShortTypeDescription() {
@@ -131,8 +143,8 @@ QString clsZNTWebOutput::GetInformationString() {
     return m_files.InformationString();
 }
 
-bool clsZNTWebOutput::DestinationFileExists(const QString& Filename) {
-    return FtpTransfer::DestinationFileExists(m_session.get(), Filename);
+QCoro::Task<bool> clsZNTWebOutput::DestinationFileExists(QString Filename) {
+    co_return co_await FtpTransfer::DestinationFileExists(m_session.get(), Filename);
 }
 
 void clsZNTWebOutput::StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) {
@@ -189,10 +201,11 @@ void clsZNTWebOutput::PlacePage(clsFileParameters& file, const QString& savedPag
     m_madePages.push_back({&file, copy});
 }
 
-void clsZNTWebOutput::UploadPages() {
-    for (const MadePage& page : std::exchange(m_madePages, {})) {
+QCoro::Task<> clsZNTWebOutput::UploadPages() {
+    const std::vector<MadePage> pages = std::exchange(m_madePages, {});
+    for (const MadePage& page : pages) {
         Log(QStringLiteral("Uploading Temp File to ") + page.file->TempFilename);
-        const bool uploaded = UploadFile(page.copy, page.file->TempFilename);
+        const bool uploaded = co_await UploadFile(page.copy, page.file->TempFilename);
         QFile::remove(page.copy);
         if (uploaded)
             continue;
@@ -250,16 +263,16 @@ void clsZNTWebOutput::Note(PageProcessing::PageStep step, const QString& detail)
     }
 }
 
-bool clsZNTWebOutput::UploadFile(const QString& localPath, const QString& remoteName) {
-    return FtpTransfer::UploadFile(m_session.get(), localPath, remoteName);
+QCoro::Task<bool> clsZNTWebOutput::UploadFile(QString localPath, QString remoteName) {
+    co_return co_await FtpTransfer::UploadFile(m_session.get(), localPath, remoteName);
 }
 
-bool clsZNTWebOutput::DeleteDestinationFile(const QString& remoteName) {
-    return FtpTransfer::DeleteDestinationFile(m_session.get(), remoteName);
+QCoro::Task<bool> clsZNTWebOutput::DeleteDestinationFile(QString remoteName) {
+    co_return co_await FtpTransfer::DeleteDestinationFile(m_session.get(), remoteName);
 }
 
-bool clsZNTWebOutput::RenameDestinationFile(const QString& oldName, const QString& newName) {
-    return FtpTransfer::RenameDestinationFile(m_session.get(), oldName, newName);
+QCoro::Task<bool> clsZNTWebOutput::RenameDestinationFile(QString oldName, QString newName) {
+    co_return co_await FtpTransfer::RenameDestinationFile(m_session.get(), oldName, newName);
 }
 
 QString clsZNTWebOutput::GetLastServerResponse() const {
@@ -294,47 +307,51 @@ bool clsZNTWebOutput::PeerAnsweredThisRun(const clsZNTService& ParentService) {
     return false;
 }
 
-void clsZNTWebOutput::NoteSilentPeer(const FtpSession& session, clsZNTService* service) const {
-    if (service && session.TimedOut())
+void clsZNTWebOutput::NoteSilentPeer(const FtpSession& session, clsZNTService* service,
+                                     quint64 starts) const {
+    if (service && starts == m_starts && session.TimedOut())
         service->MarkSilentPeer(PeerName(), session.LastResponse());
 }
 
-bool clsZNTWebOutput::OpenConnection(clsZNTService& ParentService) {
+QCoro::Task<bool> clsZNTWebOutput::OpenConnection(clsZNTService& ParentService) {
     // A port outside 1..65535 would reach another port once cut to 16 bits.
     if (!PortInRange(FTPServerPort)) {
         Log(QStringLiteral("Error connecting to FTP server - port ") +
             QString::number(FTPServerPort) + QStringLiteral(" is out of range"));
-        return false;
+        co_return false;
     }
     const QPointer<clsZNTService> service(&ParentService);
+    const quint64 starts = m_starts;
     auto session = std::make_unique<FtpSession>();
-    if (!session->Open(SessionSettings())) {
+    if (!co_await session->Open(SessionSettings())) {
         Log(QStringLiteral("Error connecting to FTP server - ") +
             FtpTransfer::GetLastServerResponse(session.get()));
-        NoteSilentPeer(*session, service.data());
-        return false;
+        NoteSilentPeer(*session, service.data(), starts);
+        co_return false;
     }
     m_session = std::move(session);
-    return true;
+    co_return true;
 }
 
-void clsZNTWebOutput::CloseConnection() {
+QCoro::Task<> clsZNTWebOutput::CloseConnection() {
     if (!m_session)
-        return;
-    m_session->Close();
-    m_session.reset();
+        co_return;
+    // Let go of first, so that nothing uses the session while it logs off.
+    const std::unique_ptr<FtpSession> session = std::move(m_session);
+    co_await session->Close();
 }
 
-void clsZNTWebOutput::UploadAdditionalFiles() {
+QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
     Log(QStringLiteral("Uploading any Additional Files"));
     QStringList marked;
-    for (const QString& entry : m_additionalFiles.UploadFiles()) {
+    const QStringList entries = m_additionalFiles.UploadFiles();
+    for (const QString& entry : entries) {
         if (entry.isEmpty())
             continue;
         const QString destination = m_files.AdditionalFileDestination(entry);
         if (AlwaysCopyFiles == 0) {
             Log(QStringLiteral("Checking to see if file already uploaded : ") + destination);
-            if (DestinationFileExists(destination)) {
+            if (co_await DestinationFileExists(destination)) {
                 Log(QStringLiteral("File Exists, so no need to upload"));
                 continue;
             }
@@ -342,7 +359,7 @@ void clsZNTWebOutput::UploadAdditionalFiles() {
         const QString local = PathMap().toLocal(entry);
         Log(QStringLiteral("Uploading additional file ") + local + QStringLiteral(" to ") +
             destination + kTmp);
-        if (UploadFile(local, destination + kTmp)) {
+        if (co_await UploadFile(local, destination + kTmp)) {
             marked << destination;
         } else {
             Log(QStringLiteral("Error uploading file - ") + GetLastServerResponse());
@@ -352,7 +369,7 @@ void clsZNTWebOutput::UploadAdditionalFiles() {
     for (const QString& destination : std::as_const(marked)) {
         Log(QStringLiteral("Renaming uploading Temp File : ") + destination + kTmp +
             QStringLiteral(" to ") + destination);
-        if (RenameDestinationFile(destination + kTmp, destination)) {
+        if (co_await RenameDestinationFile(destination + kTmp, destination)) {
             m_additionalFiles.NotePlaced(destination);
         } else {
             Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
@@ -361,8 +378,9 @@ void clsZNTWebOutput::UploadAdditionalFiles() {
     }
 }
 
-void clsZNTWebOutput::RenamePages() {
-    for (const FileParametersPtr& file : m_files.Files()) {
+QCoro::Task<> clsZNTWebOutput::RenamePages() {
+    const FileParametersList files = m_files.Files();
+    for (const FileParametersPtr& file : files) {
         if (!file->UpdateMe)
             continue;
         const bool uploadFailed = std::find(m_failedUploads.begin(), m_failedUploads.end(),
@@ -372,7 +390,8 @@ void clsZNTWebOutput::RenamePages() {
                 QStringLiteral(" to ") + file->FinalDestinationFileName);
             // A page not made in this run has no temporary name: the rename
             // fails at once and leaves the server as it is.
-            if (!RenameDestinationFile(file->TempFilename, file->FinalDestinationFileName)) {
+            if (!co_await RenameDestinationFile(file->TempFilename,
+                                                file->FinalDestinationFileName)) {
                 Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
                 m_status = OutputStatusDestFileProblem;
             }

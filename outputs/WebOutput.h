@@ -21,10 +21,14 @@
 // never see a half-written page. One FTP login serves a whole update run: it
 // is opened in PrepareOutput and closed in FinishOutput.
 //
-// FTP calls wait on the event loop, so the service (and its window's page
-// buffer) may be gone after any of them. UpdateOutput therefore makes every
-// page first and uploads them afterwards, touching nothing but its own
-// members once the first transfer has begun.
+// FTP calls are coroutines that wait on the event loop, so the service (and
+// its window's page buffer) may be gone after any of them. UpdateOutput
+// therefore makes every page first and uploads them afterwards, touching
+// nothing but its own members once the first transfer has begun; the service
+// is looked at again only through a QPointer, and an output stopped during a
+// call finishes on what it owns and marks nothing in the service. The
+// engine keeps the output alive while a call runs and never calls it again
+// before that call has ended.
 //
 // The server folder may hold files that others put there: the output
 // deletes only additional files it uploaded itself, and never a page.
@@ -53,9 +57,9 @@ public:
 
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
-    bool PrepareOutput(clsZNTService& ParentService) override;
-    bool UpdateOutput(clsZNTService& ParentService) override;
-    bool FinishOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
+    QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
 
     qint32 Status() override { return m_status; }
     void SetStatus(qint32 vNewValue) override { m_status = vNewValue; }
@@ -77,7 +81,7 @@ public:
     qint32 UpdateFileCount() const { return m_files.Count(); }
 
     // True when the server, on the open connection, knows a file of that name.
-    bool DestinationFileExists(const QString& Filename);
+    QCoro::Task<bool> DestinationFileExists(QString Filename);
 
     void StoreOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
     void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
@@ -104,13 +108,14 @@ private:
     void Note(PageProcessing::PageStep step, const QString& detail) override;
 
     // The FTP members, all on the run's open connection.
-    bool UploadFile(const QString& localPath, const QString& remoteName);
-    bool DeleteDestinationFile(const QString& remoteName);
-    bool RenameDestinationFile(const QString& oldName, const QString& newName);
+    QCoro::Task<bool> UploadFile(QString localPath, QString remoteName);
+    QCoro::Task<bool> DeleteDestinationFile(QString remoteName);
+    QCoro::Task<bool> RenameDestinationFile(QString oldName, QString newName);
     QString GetLastServerResponse() const;
 
-    bool OpenConnection(clsZNTService& ParentService);
-    void CloseConnection();
+    // ParentService is used only before the log-on's wait.
+    QCoro::Task<bool> OpenConnection(clsZNTService& ParentService);
+    QCoro::Task<> CloseConnection();
     FtpSessionSettings SessionSettings() const;
     // The FTP server (through its proxy, if any) as this run's silent-peer
     // marks name it.
@@ -119,19 +124,23 @@ private:
     // already waited in vain for the same server.
     bool PeerAnsweredThisRun(const clsZNTService& ParentService);
     // Marks the server as silent for the rest of the run when a time limit
-    // ended `session`; `service` may have gone during the waits.
-    void NoteSilentPeer(const FtpSession& session, clsZNTService* service) const;
+    // ended `session`; `service` may have gone during the waits, and an
+    // output stopped or started again since `starts` marks nothing.
+    void NoteSilentPeer(const FtpSession& session, clsZNTService* service, quint64 starts) const;
 
     // The pages made in this run go up under their temporary names.
-    void UploadPages();
+    QCoro::Task<> UploadPages();
     // The end of a run: additional files, then pages, take their final names.
-    void UploadAdditionalFiles();
-    void RenamePages();
+    QCoro::Task<> UploadAdditionalFiles();
+    QCoro::Task<> RenamePages();
 
     // Writes a line of the run at level -1, the password masked.
     void Log(const QString& text) const;
 
     QPointer<QObject> m_pageBuffer;
+    // Counts StartOutput and StopOutput calls: a call that sees it change
+    // while it waits was stopped meanwhile.
+    quint64 m_starts = 0;
     TemplateFileList m_files;
     AdditionalFileLists m_additionalFiles;
     // Pages made in this run, each with a private copy of its saved page,

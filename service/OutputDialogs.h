@@ -16,8 +16,8 @@ class ServiceSettingsDialog {
 public:
     virtual ~ServiceSettingsDialog() = default;
 
-    // Shows the dialog without blocking; the caller waits, processing
-    // events, while IsVisible() holds.
+    // Shows the dialog without blocking; the caller watches IsVisible()
+    // from the event loop.
     virtual void ShowModeless() = 0;
     // Shows the dialog modally, owned by the main window; returns once it
     // has hidden.
@@ -26,6 +26,8 @@ public:
     // Brings the shown dialog to the front (a second request for the same
     // service's settings while it is open).
     virtual void Raise() = 0;
+    // Ends the shown dialog as its Cancel button does (its service is going).
+    virtual void Cancel() = 0;
     // This dialog's own outcome: true once its OK has written the settings.
     // Each dialog keeps its own, so dialogs of several services open at once
     // never decide for each other.

@@ -5,11 +5,19 @@
 #include "platform/Prompter.h"
 #include "service/OutputDialogs.h"
 
+#include <QPointer>
+
 #include <typeinfo>
 
 // Adding, editing and deleting outputs through the output dialogs. Output n
 // of a kind always runs on element n of its kind's control array (file and
 // web outputs on the window's rich-text box).
+//
+// A change takes effect when the user makes it, also in the middle of a
+// send: the output it stops ends its send on what it owns, and the run in
+// progress calls no output that has left the list. The service's sends and
+// the other windows go on while a dialog is open, so after a dialog the
+// window looks again for what it changes.
 
 namespace {
 
@@ -76,12 +84,15 @@ void RemoveOfKind(clsZNTService& service, qint32 kind, qint16 number) {
 } // namespace
 
 void ServiceWindowCore::cmdAddOutput_Click() {
+    const QPointer<ServiceWindowCore> self(this);
     const qint32 kind = RoundToLong(LeadingNumber(m_dialogs.ChooseOutputType()));
-    if (kind == 0)
+    if (!self || bUnloaded || kind == 0)
         return;
     if (IsEditableKind(kind)) {
         const OutputPtr handedIn(m_factory.Create(kind));
         const OutputPtr result = handedIn ? m_dialogs.RunOutputProperties(kind, handedIn) : nullptr;
+        if (!self || bUnloaded)
+            return;
         if (SameClass(result, handedIn)) {
             const qint32 n = AddOfKind(*m_service, kind, result);
             if (const OutputPtr added = m_service->Output(kind, n))
@@ -104,46 +115,46 @@ void ServiceWindowCore::EditOutput() {
     grdOutputs.SetCol(grdOutputs.Cols() - 1);
     grdOutputs.SetColSel(0);
 
+    const QPointer<ServiceWindowCore> self(this);
     const OutputPtr result = m_dialogs.RunOutputProperties(kind, old);
-    if (!SameClass(result, old))
+    if (!self || bUnloaded || !SameClass(result, old))
         return;
-    // The old output may be in the middle of a send: it is replaced once the
-    // service's sends have ended, wherever it stands in its list by then.
-    m_service->AfterSends(this, [this, kind, old, result] {
-        const qint16 at = qint16(m_service->PositionOf(kind, old.get()));
-        if (at == 0)
-            return; // deleted meanwhile
-        old->StopOutput();
-        SetOfKind(*m_service, kind, at, result);
-        if (const OutputPtr replaced = m_service->Output(kind, at))
-            replaced->StartOutput(ControlFor(kind, at, false));
-        UpdateOutputList();
-        StoreService();
-    });
+    // The old output is replaced wherever it stands in its list now; one
+    // deleted or replaced while the dialog was open has nothing to replace.
+    const qint16 at = qint16(m_service->PositionOf(kind, old.get()));
+    if (at == 0)
+        return;
+    old->StopOutput();
+    SetOfKind(*m_service, kind, at, result);
+    if (const OutputPtr replaced = m_service->Output(kind, at))
+        replaced->StartOutput(ControlFor(kind, at, false));
+    UpdateOutputList();
+    StoreService();
 }
 
 void ServiceWindowCore::DeleteOutput() {
     const int row = grdOutputs.Row();
-    const QString question = QStringLiteral("Do you want to delete this ") +
-                             grdOutputs.TextMatrix(row, 2) + QStringLiteral(" output?");
-    if (Prompter::current().message(question, PromptIcon::Question, PromptButtons::YesNo,
-                                    AppInfo::Title) != PromptAnswer::Yes)
-        return;
+    // The output the question is about, taken before the question: the
+    // grid may change while it is shown.
     const qint32 kind = grdOutputs.CellNumber(row, 0);
     const qint16 number = qint16(grdOutputs.CellNumber(row, 1));
     const OutputPtr removed = IsEditableKind(kind) ? m_service->Output(kind, number) : nullptr;
-    // The output may be in the middle of a send: it goes once the service's
-    // sends have ended.
-    m_service->AfterSends(this, [this, kind, removed] {
-        if (const qint32 at = removed ? m_service->PositionOf(kind, removed.get()) : 0) {
-            const qint32 oldCount = m_service->OutputCount(kind);
-            RemoveOfKind(*m_service, kind, qint16(at));
-            removed->StopOutput();
-            RestartFrom(kind, at, oldCount);
-        }
-        SaveSettings();
-        UpdateOutputList();
-    });
+    const QString question = QStringLiteral("Do you want to delete this ") +
+                             grdOutputs.TextMatrix(row, 2) + QStringLiteral(" output?");
+    const QPointer<ServiceWindowCore> self(this);
+    if (Prompter::current().message(question, PromptIcon::Question, PromptButtons::YesNo,
+                                    AppInfo::Title) != PromptAnswer::Yes)
+        return;
+    if (!self || bUnloaded)
+        return;
+    if (const qint32 at = removed ? m_service->PositionOf(kind, removed.get()) : 0) {
+        const qint32 oldCount = m_service->OutputCount(kind);
+        RemoveOfKind(*m_service, kind, qint16(at));
+        removed->StopOutput();
+        RestartFrom(kind, at, oldCount);
+    }
+    SaveSettings();
+    UpdateOutputList();
 }
 
 // After output `firstNumber` of a kind was deleted, the outputs behind it

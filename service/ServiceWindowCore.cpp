@@ -2,7 +2,6 @@
 
 #include "core/ProgramLog.h"
 #include "core/Registry.h"
-#include "platform/Wait.h"
 #include "service/GridColumns.h"
 #include "service/MainWindowLink.h"
 #include "service/OutputDialogs.h"
@@ -49,6 +48,8 @@ ServiceWindowCore::ServiceWindowCore(MainWindowLink& mainWindow, ServiceDialogs&
     connect(&tmrUpdateOutputsDisplay, &QTimer::timeout, this,
             &ServiceWindowCore::tmrUpdateOutputsDisplay_Timer);
     connect(&tmrUpdateOutputs, &QTimer::timeout, this, &ServiceWindowCore::tmrUpdateOutputs_Timer);
+    m_settingsWatch.setInterval(100);
+    connect(&m_settingsWatch, &QTimer::timeout, this, &ServiceWindowCore::WatchSettingsDialog);
 
     clsZNTService* service = m_service.get();
     connect(service, &clsZNTService::ServiceOpened, this,
@@ -59,8 +60,7 @@ ServiceWindowCore::ServiceWindowCore(MainWindowLink& mainWindow, ServiceDialogs&
             &ServiceWindowCore::ServiceInfo_UpdateFinished);
     // The end of any send counts as an update finished: a close that waits
     // for the updates waits for travel-flag and pre-cue sends as well.
-    connect(service, &clsZNTService::SendsEnded, this,
-            &ServiceWindowCore::ServiceInfo_UpdateFinished);
+    connect(service, &clsZNTService::SendsEnded, this, &ServiceWindowCore::ServiceInfo_SendsEnded);
     connect(service, &clsZNTService::OutputUpdateStarting, this,
             [this](qint32 t, qint16 n) { ColourOutputRow(t, n, 0xFFFF); });
     connect(service, &clsZNTService::OutputUpdateUpdating, this,
@@ -80,6 +80,8 @@ ServiceWindowCore::~ServiceWindowCore() {
         Unload();
     // The service's last signals must not reach a half-destroyed window.
     m_service->disconnect(this);
+    m_settingsWatch.stop();
+    m_modelessSettings.reset();
 }
 
 void ServiceWindowCore::Load() {
@@ -102,8 +104,10 @@ void ServiceWindowCore::Unload() {
     m_steerlinkServer->EndListen();
     m_steerlinkServer->TerminateConnections();
     Controls.CloseAll();
-    // Changes that waited for a send go into the settings stored now.
-    m_service->RunAfterSendsOf(this);
+    // A settings dialog still open for this service ends as Cancel: its
+    // service is going, and nothing may write it back afterwards.
+    if (m_settingsDialog)
+        m_settingsDialog->Cancel();
     SaveSettings();
     m_service->SetServiceNumber(0);
 }
@@ -111,6 +115,10 @@ void ServiceWindowCore::Unload() {
 bool ServiceWindowCore::LoadSettings() {
     if (ServiceNumber == 0)
         return false;
+    // Reloaded under an open settings dialog (its service was removed): the
+    // dialog ends as Cancel, so that it writes nothing back.
+    if (m_settingsDialog)
+        m_settingsDialog->Cancel();
     m_service->SetServiceNumber(0);
     if (commLED.PortOpen()) {
         commLED.setPortOpen(false);
@@ -142,23 +150,7 @@ bool ServiceWindowCore::SaveSettings() {
 }
 
 void ServiceWindowCore::StoreService() {
-    // The settings dialog has written settings that the service takes in
-    // only after its sends: they must not be stored over.
-    if (m_reloadPending)
-        m_service->ReadOwnSettings();
     m_service->StoreServiceInformation();
-}
-
-void ServiceWindowCore::ReloadAfterSends(const std::function<void()>& then) {
-    m_reloadPending = true;
-    m_service->AfterSends(this, [this, then] {
-        if (bUnloaded)
-            return; // the unload stores the dialog's settings
-        m_reloadPending = false;
-        LoadSettings();
-        if (then)
-            then();
-    });
 }
 
 void ServiceWindowCore::EditProperties() {
@@ -171,38 +163,49 @@ void ServiceWindowCore::EditProperties() {
     }
     m_editingProperties = true;
     m_mainWindow.SetServicePropertiesChanged(false);
-    std::unique_ptr<ServiceSettingsDialog> dialog = m_dialogs.LoadServiceSettings(ServiceNumber);
+    m_modelessSettings = m_dialogs.LoadServiceSettings(ServiceNumber);
     tmrUpdateOutputs.stop();
     tmrUpdateOutputsDisplay.stop();
-    const QPointer<ServiceWindowCore> self(this);
-    bool changed = false;
-    if (dialog) {
-        m_settingsDialog = dialog.get();
-        dialog->ShowModeless();
-        while (self && dialog->IsVisible())
-            WaitUntil([&] { return !self || !dialog->IsVisible(); }, 1000);
-        changed = dialog->PropertiesChanged();
-        if (self)
-            m_settingsDialog = nullptr;
-        dialog.reset();
-    }
-    if (!self)
+    m_settingsDialog = m_modelessSettings.get();
+    if (!m_settingsDialog) {
+        SettingsDialogClosed();
         return;
-    // The service is reloaded once its sends have ended; until then the
-    // window stays in its editing state, so that it starts no push.
-    const auto finish = [this, changed] {
-        m_editingProperties = false;
-        tmrUpdateOutputsDisplay.start();
-        tmrUpdateOutputs.start();
-        m_mainWindow.SetServicePropertiesChanged(false);
-        if (changed)
-            emit busyCursor(false);
-    };
+    }
+    // The dialog is watched from the event loop: sends, controller messages
+    // and the other windows go on while it is open.
+    m_settingsDialog->ShowModeless();
+    m_settingsWatch.start();
+    WatchSettingsDialog();
+}
+
+void ServiceWindowCore::WatchSettingsDialog() {
+    if (m_settingsDialog && m_settingsDialog->IsVisible())
+        return;
+    m_settingsWatch.stop();
+    SettingsDialogClosed();
+}
+
+void ServiceWindowCore::SettingsDialogClosed() {
+    const bool changed = m_settingsDialog && m_settingsDialog->PropertiesChanged();
+    m_settingsDialog = nullptr;
+    m_modelessSettings.reset();
+    if (bUnloaded)
+        return;
+    // Information that arrived while the dialog was open has not been pushed:
+    // the reload counts everything as sent, so it is pushed afterwards.
+    const bool unsent = m_information.Pending();
     if (changed) {
         emit busyCursor(true);
-        ReloadAfterSends(finish);
-    } else {
-        finish();
+        LoadSettings();
+    }
+    m_editingProperties = false;
+    tmrUpdateOutputsDisplay.start();
+    tmrUpdateOutputs.start();
+    m_mainWindow.SetServicePropertiesChanged(false);
+    if (changed) {
+        emit busyCursor(false);
+        if (unsent && m_enabled)
+            UpdateOutputs(true);
     }
 }
 
@@ -224,8 +227,8 @@ void ServiceWindowCore::pnlServiceNumber_Click() {
             m_settingsDialog = nullptr;
     }
     dialog.reset();
-    if (self)
-        ReloadAfterSends({});
+    if (self && !bUnloaded)
+        LoadSettings();
 }
 
 void ServiceWindowCore::ServiceInfo_ServiceOpened() {
@@ -266,6 +269,21 @@ void ServiceWindowCore::ServiceInfo_ServiceClosed() {
 
 void ServiceWindowCore::ServiceInfo_UpdateFinished() {
     m_mainWindow.ServiceFinished();
+}
+
+void ServiceWindowCore::ServiceInfo_SendsEnded() {
+    if (m_pushAsked && !bUnloaded) {
+        m_pushAsked = false;
+        if (const std::optional<quint64> taken = std::exchange(m_pushTaken, std::nullopt)) {
+            m_information.Consume(*taken);
+            StatusBar1.SetText(QStringLiteral("information"), QString());
+            UpdateItemsList();
+        }
+        if (!m_editingProperties)
+            tmrUpdateOutputs.start();
+    }
+    // Last: the main window may close the program from here.
+    ServiceInfo_UpdateFinished();
 }
 
 void ServiceWindowCore::StartOutputs() {

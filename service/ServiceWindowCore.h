@@ -142,17 +142,17 @@ private:
     void ServiceInfo_UpdateFinished();
     void ShowEnabled(bool enabled);
     void StartOutputs();
-    // Stores the service's settings; while a reload waits for the sends to
-    // end, with the settings the dialog wrote.
     void StoreService();
-    // LoadSettings, then `then`, once the service's sends have ended.
-    void ReloadAfterSends(const std::function<void()>& then);
+    // The settings dialog opened by EditProperties has hidden: the service
+    // is reloaded when its OK wrote the settings.
+    void WatchSettingsDialog();
+    void SettingsDialogClosed();
     QObject* ControlFor(qint32 outputType, int outputNumber, bool create);
     bool Minimised() const { return IsMinimised && IsMinimised(); }
 
     // Slot setters.
     bool IsSameAsSlot(const clsZNTItemInfo* slot, const clsZNTItemInfo& item) const;
-    void ApplyTravelFlagRule(const clsZNTItemInfo& item);
+    void ApplyTravelFlagRule(const QString& itemName);
     void AfterStore(bool bUpdateOutputs);
     // Empties next slots first to 50 that do not hold a blank item; true
     // when a slot changed.
@@ -160,6 +160,8 @@ private:
 
     // Pushes.
     void ClearTravelFlagWhenDue();
+    // The service's sends have ended: what the push asked for has gone out.
+    void ServiceInfo_SendsEnded();
 
     // Controller link.
     void ConnectControllerLink();
@@ -188,12 +190,16 @@ private:
     bool m_enabled = false;
     bool m_noticeShown = false;
     bool m_editingProperties = false;
-    bool m_reloadPending = false;
-    // The settings dialog open for this service, while its wait runs.
+    // The settings dialog open for this service (owned by m_modelessSettings
+    // when EditProperties opened it, else by the caller that shows it modally).
     ServiceSettingsDialog* m_settingsDialog = nullptr;
+    std::unique_ptr<ServiceSettingsDialog> m_modelessSettings;
+    QTimer m_settingsWatch;
     QString m_serviceNameCaption;
     int m_currentItemRow = 0;
-    int m_pushDepth = 0;
+    // A push is on its way out; with the stamp a full push took.
+    bool m_pushAsked = false;
+    std::optional<quint64> m_pushTaken;
 
     InformationStamp m_information;
     std::optional<qint64> m_lastDisplayRefreshMs;

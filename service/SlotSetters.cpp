@@ -46,9 +46,12 @@ bool ServiceWindowCore::SetCurrentItem(const clsZNTItemInfo* clsItem, bool bUpda
         WriteLog(SameItemLine(*clsItem), -1);
         return false;
     }
-    ApplyTravelFlagRule(*clsItem);
+    // Stored first: a travel-flag send it starts may wait on its port, and
+    // the lines behind this one are handled meanwhile.
     WriteLog(StoredItemLine(*clsItem), -1);
+    const QString itemName = clsItem->ItemName; // the record may be a slot the store moves
     m_service->SetCurrentItem(*clsItem);
+    ApplyTravelFlagRule(itemName);
     AfterStore(bUpdateOutputs);
     return true;
 }
@@ -110,11 +113,11 @@ bool ServiceWindowCore::SetComingSoonItem(const clsZNTItemInfo* clsItem, bool bU
     return true;
 }
 
-void ServiceWindowCore::ApplyTravelFlagRule(const clsZNTItemInfo& item) {
+void ServiceWindowCore::ApplyTravelFlagRule(const QString& itemName) {
     const QString& activate = m_service->TravelFlagActivateString;
     if (activate.isEmpty())
         return;
-    if (item.ItemName.startsWith(activate, Qt::CaseInsensitive)) {
+    if (itemName.startsWith(activate, Qt::CaseInsensitive)) {
         StatusBar1.SetText(QStringLiteral("travel"), QStringLiteral("TA"));
         m_travelRaisedMs = Clock::current().monotonicMs();
         m_service->SetTravelFlagActivated();

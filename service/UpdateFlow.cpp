@@ -3,14 +3,15 @@
 #include "core/TimeStamp.h"
 #include "platform/Clock.h"
 
-#include <QPointer>
-
 #include <cmath>
 
 // When the outputs are pushed: at once, or by the push timer once the
 // information has been quiet for 1.5 seconds; the travel flag's clear; the
 // outputs grid's periodic refresh.
 
+// The push goes out from the event loop; ServiceInfo_SendsEnded finishes it
+// once the service's sends have ended (a push asked for during a run is run
+// by the service after it).
 void ServiceWindowCore::UpdateOutputs(bool ForceUpdate) {
     if (m_editingProperties)
         return;
@@ -18,26 +19,13 @@ void ServiceWindowCore::UpdateOutputs(bool ForceUpdate) {
     ClearTravelFlagWhenDue();
 
     const bool full = ForceUpdate || m_information.Pending();
-    const quint64 taken = m_information.Snapshot();
-    const QPointer<ServiceWindowCore> self(this);
-    ++m_pushDepth;
     if (full) {
+        m_pushTaken = m_information.Snapshot();
         StatusBar1.SetText(QStringLiteral("information"),
                            QStringLiteral("Information Update recieved, updating.."));
     }
+    m_pushAsked = true;
     m_service->UpdateOutputs(full);
-    if (!self)
-        return;
-    --m_pushDepth;
-    if (bUnloaded)
-        return;
-    if (full) {
-        m_information.Consume(taken);
-        StatusBar1.SetText(QStringLiteral("information"), QString());
-        UpdateItemsList();
-    }
-    if (m_pushDepth == 0)
-        tmrUpdateOutputs.start();
 }
 
 void ServiceWindowCore::ClearTravelFlagWhenDue() {

@@ -10,6 +10,7 @@
 #include "core/windows/TwipsScale.h"
 #include "core/windows/frmSplash.h"
 #include "platform/Prompter.h"
+#include "platform/Wait.h"
 #include "playout/windows/frmFileLocations.h"
 #include "playout/windows/frmMultiConfig.h"
 #include "service/frmService.h"
@@ -166,15 +167,6 @@ void frmMain::AddService() {
     Services[index]->EditProperties();
 }
 
-void frmMain::RemoveService(qint32 serviceNumber) {
-    // A service in the middle of a send goes once its sends have ended.
-    if (ServiceChildWindow* window = ServiceWindow(serviceNumber)) {
-        window->ServiceInfo().AfterSends(
-            this, [this, serviceNumber] { RemoveServiceNow(serviceNumber); });
-        return;
-    }
-    RemoveServiceNow(serviceNumber);
-}
 
 ServiceChildWindow* frmMain::ServiceWindow(qint32 serviceNumber) const {
     if (serviceNumber < 1 || size_t(serviceNumber) > Services.size())
@@ -182,8 +174,9 @@ ServiceChildWindow* frmMain::ServiceWindow(qint32 serviceNumber) const {
     return Services[size_t(serviceNumber) - 1].get();
 }
 
-void frmMain::RemoveServiceNow(qint32 serviceNumber) {
-    // Only an existing service can go.
+void frmMain::RemoveService(qint32 serviceNumber) {
+    // Only an existing service can go; also in the middle of a send, which
+    // then ends on what it owns.
     if (serviceNumber < 1 || serviceNumber > NumberServices)
         return;
     const QString key = ServiceRegistryKey(serviceNumber);
@@ -280,6 +273,9 @@ void frmMain::CloseByProgram() {
 }
 
 void frmMain::CloseBySystem() {
+    // Every send and transfer ends now, so that the close waits for none of
+    // them beyond its next step.
+    CancelAllWaits();
     // A dialog holds its caller on the stack until it ends: end it as Cancel
     // and close once the callers have returned to the event loop.
     if (EndOpenDialogs()) {
@@ -354,6 +350,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The program ends: whatever still waits on a peer (the support
+    // upload among them) ends at once.
+    CancelAllWaits();
     unloadServices();
     unloadStep();
     event->accept();

@@ -185,7 +185,6 @@ private:
     // Services and closing (frmMain.cpp).
     void createServiceWindow(qint16 serviceNumber);
     ServiceChildWindow* ServiceWindow(qint32 serviceNumber) const;
-    void RemoveServiceNow(qint32 serviceNumber);
     // True while a service is updating or sending (a travel flag, a pre-cue).
     bool AnyServiceSending() const;
     // Ends the open modal dialogs and service settings dialogs as Cancel;

@@ -9,6 +9,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "platform/Wait.h"
 #include "playout/CartStore.h"
 #include "playout/CartTransport.h"
 #include "playout/CastrelEnvironment.h"
@@ -182,7 +183,8 @@ void SetSupportUploadAddress(const QString& address) {
 // ---------------------------------------------------------------------------
 // Generator
 
-SupportFileGenerator::SupportFileGenerator(QObject* parent) : QObject(parent) {
+SupportFileGenerator::SupportFileGenerator(QObject* parent)
+    : QObject(parent), m_uploadStop(new SupportUploadStop(this)) {
     SaveLocationChooser = [](const QString& suggested) -> std::optional<QString> {
         const QString chosen =
             QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Support File"), suggested,
@@ -192,6 +194,7 @@ SupportFileGenerator::SupportFileGenerator(QObject* parent) : QObject(parent) {
 }
 
 SupportFileGenerator::~SupportFileGenerator() {
+    StopUpload();
     ReleaseSupportFile();
 }
 
@@ -359,39 +362,46 @@ void SupportFileGenerator::SaveSupportFile() {
         emit SaveFailed(*chosen, target.errorString());
 }
 
-qint32 SupportFileGenerator::SendSupportFile(const QString& senderEmail,
-                                             const QString& customerName) {
+QCoro::Task<qint32> SupportFileGenerator::SendSupportFile(QString senderEmail,
+                                                          QString customerName) {
     const QString address = SupportUploadAddress();
     if (!SupportUploadAddressUsable(address))
-        return SupportDestinationUnreadable;
+        co_return SupportDestinationUnreadable;
     if (m_madeFile.isEmpty() || !QFile::exists(m_madeFile)) {
         emit UploadFailed(SupportSendFailed, QStringLiteral("The Support File has not been made"));
-        return SupportSendFailed;
+        co_return SupportSendFailed;
     }
+    const QPointer<SupportFileGenerator> self(this);
     if (QFileInfo(m_madeFile).size() >= LargeUploadBytes) {
         bool cancel = false;
         emit ConfirmRequest(LargeFileConfirm, cancel);
-        if (cancel)
-            return SupportSendEnded;
+        if (!self || cancel || WaitsCancelled())
+            co_return SupportSendEnded;
     }
+    m_uploadStop->Reset();
     emit UploadStarted();
-    const QPointer<SupportFileGenerator> self(this);
-    const SupportUploadOutcome outcome = RunSupportUpload(
-        {address, m_madeFile, senderEmail, customerName, SupportReference}, [self](float percent) {
+    const SupportUploadOutcome outcome = co_await RunSupportUpload(
+        {address, m_madeFile, senderEmail, customerName, SupportReference},
+        [self](float percent) {
             // The window may go while the upload runs: stop it then.
             if (!self)
                 return true;
             bool cancel = false;
             emit self->UploadProgress(percent, cancel);
             return cancel;
-        });
+        },
+        m_uploadStop);
     if (!self)
-        return SupportSendEnded;
+        co_return SupportSendEnded;
     if (outcome.code == SupportSent)
         emit UploadFinished();
     else if (outcome.code == SupportSendFailed)
         emit UploadFailed(outcome.code, outcome.description);
-    return outcome.code;
+    co_return outcome.code;
+}
+
+void SupportFileGenerator::StopUpload() {
+    m_uploadStop->End();
 }
 
 void SupportFileGenerator::ReleaseSupportFile() {
@@ -455,6 +465,13 @@ QFont FixedPitch() {
 }
 
 } // namespace
+
+frmSupportFile::~frmSupportFile() {
+    // An upload resumes its job once more, here, while every control still
+    // exists; the job then ends.
+    if (bMakingFile)
+        StopJob();
+}
 
 frmSupportFile::frmSupportFile(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("frmSupportFile"));
@@ -574,13 +591,14 @@ void frmSupportFile::BuildControls() {
         box->installEventFilter(this);
     }
 
-    connect(cmdMakeFile, &QPushButton::clicked, this, &frmSupportFile::MakeFile);
+    // The job goes on from the event loop and frees itself when it ends.
+    connect(cmdMakeFile, &QPushButton::clicked, this, [this] { MakeFile(); });
     connect(cmdEditPerson, &QPushButton::clicked, this,
             [this] { SupportFileGenerator1->PersonalDetails().EditDetails(true); });
     connect(cmdStop, &QPushButton::clicked, this, [this] {
         cmdStop->setEnabled(false);
-        bStopRequested = true;
         lblStatus->setText(tr("Stopping..."));
+        StopJob();
     });
     connect(chkSendCart, &QCheckBox::toggled, this, &frmSupportFile::UpdateCartBox);
     connect(chkLogFiles, &QCheckBox::toggled, this, &frmSupportFile::UpdateLogDates);
@@ -604,7 +622,6 @@ void frmSupportFile::ConnectGenerator() {
     connect(gen, &SupportFileGenerator::UploadStarted, this,
             [this] { ShowProgress(tr("Sending...")); });
     connect(gen, &SupportFileGenerator::UploadProgress, this, [this](float percent, bool& cancel) {
-        QCoreApplication::processEvents();
         prgProgress->setValue(qBound(0, static_cast<int>(percent), 100));
         cancel = bStopRequested;
     });
@@ -743,12 +760,14 @@ qint32 frmSupportFile::CreateWithDetails() {
     return result;
 }
 
-void frmSupportFile::MakeFile() {
-    if (!cmdMakeFile->isEnabled() || bMakingFile)
-        return;
+QCoro::Task<> frmSupportFile::MakeFile() {
+    // Once the program is closing, no job starts.
+    if (!cmdMakeFile->isEnabled() || bMakingFile || WaitsCancelled())
+        co_return;
+    const QPointer<frmSupportFile> self(this);
     qint32 cartNumber = 0;
-    if (!Validate(cartNumber))
-        return;
+    if (!Validate(cartNumber) || !self || WaitsCancelled())
+        co_return;
     bMakingFile = true;
     bStopRequested = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -765,38 +784,45 @@ void frmSupportFile::MakeFile() {
     for (const QString& file : CollectSupportFiles(choices))
         SupportFileGenerator1->AddFile(file);
     if (chkSendCart->isChecked() && !AddCart(cartNumber)) {
-        EndJob();
-        return;
+        if (self)
+            EndJob();
+        co_return;
     }
-    const QPointer<frmSupportFile> self(this);
     const qint32 result = CreateWithDetails();
     QApplication::restoreOverrideCursor();
-    if (self && result == SupportFileGenerator::Made)
-        SendOrSaveSupportFile();
+    if (self && result == SupportFileGenerator::Made && !WaitsCancelled())
+        co_await SendOrSaveSupportFile();
     if (!self)
-        return; // the owner window closed meanwhile and took this one along
+        co_return; // the owner window closed meanwhile and took this one along
     SupportFileGenerator1->ReleaseSupportFile();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EndJob();
 }
 
-void frmSupportFile::SendOrSaveSupportFile() {
-    if (Ask(QStringLiteral("Do you want to automatically upload this Support File to Tolvane?\n\n"
+QCoro::Task<> frmSupportFile::SendOrSaveSupportFile() {
+    const QPointer<frmSupportFile> self(this);
+    // Once the program is closing, the job says nothing more and saves
+    // nothing: it only ends.
+    const auto over = [&self] { return !self || WaitsCancelled(); };
+    const PromptAnswer upload =
+        Ask(QStringLiteral("Do you want to automatically upload this Support File to Tolvane?\n\n"
                            "Note that you must be connected to the internet before clicking "
-                           "OK")) != PromptAnswer::Yes) {
+                           "OK"));
+    if (over())
+        co_return;
+    if (upload != PromptAnswer::Yes) {
         SupportFileGenerator1->SaveSupportFile();
-        return;
+        co_return;
     }
     const QString thenSave = QStringLiteral("\n\nFor more information, please contact Tolvane "
                                             "Technical Support\n\nYou will now be able to save "
                                             "the file to your local system");
-    const QPointer<frmSupportFile> self(this);
     qint32 code = SupportSendFailed;
     do {
-        code = SupportFileGenerator1->SendSupportFile(SupportFileGenerator1->SenderEmail(),
-                                                      SupportCustomerName());
-        if (!self)
-            return;
+        code = co_await SupportFileGenerator1->SendSupportFile(
+            SupportFileGenerator1->SenderEmail(), SupportCustomerName());
+        if (over())
+            co_return;
         bool editDetails = false;
         switch (code) {
         case SupportNoConnection:
@@ -829,11 +855,20 @@ void frmSupportFile::SendOrSaveSupportFile() {
         default:
             break;
         }
+        if (over())
+            co_return;
         if (editDetails && !SupportFileGenerator1->PersonalDetails().EditDetails(true))
             break;
+        if (over())
+            co_return;
     } while (code == SupportInvalidEmail || code == SupportEmailBlocked);
-    if (code != SupportSent && code != SupportSendEnded)
+    if (code != SupportSent && code != SupportSendEnded && !over())
         SupportFileGenerator1->SaveSupportFile();
+}
+
+void frmSupportFile::StopJob() {
+    bStopRequested = true;
+    SupportFileGenerator1->StopUpload();
 }
 
 void frmSupportFile::EndJob() {
@@ -870,7 +905,11 @@ void frmSupportFile::HideProgress() {
 }
 
 void frmSupportFile::closeEvent(QCloseEvent* event) {
-    if (bMakingFile) {
+    if (bMakingFile && WaitsCancelled()) {
+        // The program is closing: the job ends here and now, and the window
+        // goes with the program.
+        StopJob();
+    } else if (bMakingFile) {
         Exclaim(QStringLiteral("You cannot close this window while a support file is being "
                                "generated/uploaded"));
         event->ignore();

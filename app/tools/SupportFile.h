@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -19,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class SupportUploadStop;
 
 // The sender's personal details kept with the support-file maker's settings.
 class SupportPersonalDetails {
@@ -84,9 +86,13 @@ public:
     // Uploads the made file to the support service (SupportUploadAddress):
     // a SupportSendResult. Failures other than those the result names are
     // reported through UploadFailed; a large file asks through ConfirmRequest
-    // first. Progress events arrive while it runs; setting their cancel
-    // stops the upload (result 5).
-    qint32 SendSupportFile(const QString& senderEmail, const QString& customerName);
+    // first. The upload runs on the event loop; progress events arrive while
+    // it runs, and setting their cancel stops it (result 5). It also ends as
+    // stopped, without a report, when the program is closing.
+    QCoro::Task<qint32> SendSupportFile(QString senderEmail, QString customerName);
+    // Ends the upload in progress at once: when it waits on the event loop,
+    // its SendSupportFile has ended (result 5) when this returns.
+    void StopUpload();
     // Deletes the made archive.
     void ReleaseSupportFile();
 
@@ -122,6 +128,7 @@ private:
     QList<QPair<qint32, QString>> m_keys;
     SupportPersonalDetails m_details;
     QString m_madeFile;
+    SupportUploadStop* m_uploadStop = nullptr;
 };
 
 // The choices of one support-file job that decide which playout files go in.
@@ -146,9 +153,12 @@ class frmSupportFile : public QWidget {
     Q_OBJECT
 public:
     explicit frmSupportFile(QWidget* owner = nullptr);
+    // A job still uploading ends first, quietly.
+    ~frmSupportFile() override;
 
-    // Runs one job (Make File).
-    void MakeFile();
+    // Runs one job (Make File). Its upload continues from the event loop;
+    // the task ends with the job.
+    QCoro::Task<> MakeFile();
     bool MakingFile() const { return bMakingFile; }
 
     SupportFileGenerator* SupportFileGenerator1 = nullptr;
@@ -197,7 +207,9 @@ private:
     void SetUpGenerator();
     bool AddCart(qint32 cartNumber);
     qint32 CreateWithDetails();
-    void SendOrSaveSupportFile();
+    QCoro::Task<> SendOrSaveSupportFile();
+    // Stops the job's upload at once (Stop, the program closing).
+    void StopJob();
     void EndJob();
     void ShowProgress(const QString& status);
     void HideProgress();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +37,28 @@ struct SupportUploadOutcome {
     QString description; // for SupportSendFailed
 };
 
+// Ends an upload from outside. End() while the upload waits on the event
+// loop resumes it there and then: it has ended (SupportSendEnded) when End()
+// returns, so whoever awaits it goes on before anything else runs. Called
+// from within the upload (a progress handler), the upload ends as soon as
+// the handler has returned.
+class SupportUploadStop : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void End();
+    bool Ended() const { return m_ended; }
+    // Ready for the next upload.
+    void Reset() { m_ended = false; }
+
+signals:
+    void ended();
+
+private:
+    bool m_ended = false;
+};
+
 // Whether an upload address can be used: https, or http to this machine
 // only (the details sent must not cross a network in the clear).
 bool SupportUploadAddressUsable(const QString& address);
@@ -43,9 +68,13 @@ bool SupportUploadAddressUsable(const QString& address);
 // sender is blocked; any other answer is a failure.
 qint32 SupportResultOfHttpStatus(long status);
 
-// Sends the request. The transfer runs on a worker thread of its own while
-// this thread's events keep running (nested-loop waits); about every 100 ms
-// `progress` is called with the percentage sent and returns true to stop the
-// upload. A peer that stops taking data for a minute ends it as a failure.
-SupportUploadOutcome RunSupportUpload(const SupportUploadRequest& request,
-                                      const std::function<bool(float percent)>& progress);
+// Sends the request on the event loop (libcurl's multi interface, driven by
+// a timer): the task returns to the loop at once and ends with the outcome.
+// About every 100 ms `progress` is called with the percentage sent and
+// returns true to stop the upload. It ends as stopped (SupportSendEnded) at
+// once when `stop` is ended or goes away, or when the program is closing
+// (WaitsCancelled). A peer that stops taking data for a minute ends it as a
+// failure.
+QCoro::Task<SupportUploadOutcome> RunSupportUpload(SupportUploadRequest request,
+                                                   std::function<bool(float percent)> progress,
+                                                   QPointer<SupportUploadStop> stop = {});

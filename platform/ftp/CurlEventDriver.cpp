@@ -1,6 +1,5 @@
 #include "platform/ftp/CurlEventDriver.h"
 
-#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -10,8 +9,10 @@
 #include <curl/curl.h>
 
 #include <climits>
+#include <coroutine>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ struct SocketWatch {
 
 // The sockets the client library asked us to watch, and the notifiers it no
 // longer needs. A notifier is never deleted while it may be delivering its
-// own signal: it is disabled at once and deleted when Run() ends.
+// own signal: it is disabled at once and deleted when Run()'s caller resumes.
 struct CurlEventDriver::Callbacks {
     std::map<curl_socket_t, SocketWatch> watches;
     std::vector<QSocketNotifier*> retired;
@@ -40,14 +41,47 @@ struct CurlEventDriver::Callbacks {
     }
 };
 
+// The transfer of one Run(): what its caller's frame needs once it resumes,
+// kept alive by that frame even when the driver is destroyed meanwhile.
+struct CurlEventDriver::Transfer {
+    void* easy = nullptr;
+    GiveUp giveUp;
+    bool ended = false;
+    std::optional<int> result; // nullopt once ended: given up
+    bool driverGone = false;
+    std::coroutine_handle<> caller;
+
+    // The caller goes on from the event loop, never from inside the signal,
+    // callback or destructor that ended the transfer: what it does next may
+    // well destroy the driver.
+    static void resumeLater(const std::shared_ptr<Transfer>& transfer) {
+        QTimer::singleShot(0, [transfer] {
+            if (const std::coroutine_handle<> caller = std::exchange(transfer->caller, {}))
+                caller.resume();
+        });
+    }
+};
+
+// Holds the transfer by plain pointer: the awaiting frame owns it, and an
+// awaiter with a non-trivial destructor is not safe with every compiler.
+struct CurlEventDriver::TransferEnded {
+    Transfer* transfer;
+
+    bool await_ready() const noexcept { return transfer->ended; }
+    void await_suspend(std::coroutine_handle<> caller) noexcept { transfer->caller = caller; }
+    void await_resume() const noexcept {}
+};
+
 CurlEventDriver::CurlEventDriver()
     : m_callbacks(std::make_unique<Callbacks>()), m_timer(new QTimer(this)),
-      m_kick(new QTimer(this)) {
+      m_kick(new QTimer(this)), m_check(new QTimer(this)) {
     m_multi = curl_multi_init();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     m_kick->setSingleShot(true);
     connect(m_kick, &QTimer::timeout, this, &CurlEventDriver::kick);
+    m_check->setInterval(kCheckIntervalMs);
+    connect(m_check, &QTimer::timeout, this, &CurlEventDriver::check);
     if (m_multi != nullptr) {
         curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Callbacks::onSocket);
         curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
@@ -57,6 +91,12 @@ CurlEventDriver::CurlEventDriver()
 }
 
 CurlEventDriver::~CurlEventDriver() {
+    if (m_transfer) {
+        // The caller resumes later and finds the driver gone.
+        end(int(CURLE_ABORTED_BY_CALLBACK));
+        m_transfer->driverGone = true;
+        m_transfer->result = int(CURLE_ABORTED_BY_CALLBACK);
+    }
     if (m_multi != nullptr)
         curl_multi_cleanup(m_multi);
     for (auto& [socket, watch] : m_callbacks->watches) {
@@ -67,45 +107,52 @@ CurlEventDriver::~CurlEventDriver() {
         delete notifier;
 }
 
-std::optional<int> CurlEventDriver::Run(void* easy, const GiveUp& giveUp) {
+QCoro::Task<std::optional<int>> CurlEventDriver::Run(void* easy, GiveUp giveUp) {
     if (m_multi == nullptr || easy == nullptr || IsRunning())
-        return int(CURLE_FAILED_INIT);
-    m_easy = easy;
-    m_result.reset();
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
-        m_easy = nullptr;
-        return int(CURLE_FAILED_INIT);
-    }
-
-    QEventLoop loop;
-    bool abandoned = false;
-    m_quit = [&loop] { loop.quit(); };
-    QTimer check;
-    check.setInterval(kCheckIntervalMs);
-    connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!m_result && giveUp && giveUp()) {
-            abandoned = true;
-            loop.quit();
-        }
-    });
-    check.start();
+        co_return int(CURLE_FAILED_INIT);
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+        co_return int(CURLE_FAILED_INIT);
+    const auto transfer = std::make_shared<Transfer>();
+    transfer->easy = easy;
+    transfer->giveUp = std::move(giveUp);
+    m_transfer = transfer;
+    m_check->start();
     // The library asked for a call at once when the handle was added.
-    if (!m_result)
-        loop.exec();
-    check.stop();
-
-    // Taking an unfinished transfer off the handle closes its connection.
-    curl_multi_remove_handle(m_multi, easy);
-    m_kick->stop();
-    m_kicksInARow = 0;
-    m_easy = nullptr;
-    m_quit = nullptr;
+    co_await TransferEnded{transfer.get()};
+    if (transfer->driverGone)
+        co_return transfer->result;
+    // Resumed from the event loop: no retired notifier is delivering now.
     for (QSocketNotifier* notifier : m_callbacks->retired)
         delete notifier;
     m_callbacks->retired.clear();
-    if (!m_result && !abandoned)
-        return int(CURLE_ABORTED_BY_CALLBACK); // the loop was ended from outside
-    return m_result;
+    m_transfer.reset();
+    co_return transfer->result;
+}
+
+bool CurlEventDriver::transferActive() const {
+    return m_transfer && !m_transfer->ended;
+}
+
+void CurlEventDriver::end(std::optional<int> result) {
+    if (!transferActive())
+        return;
+    m_transfer->ended = true;
+    m_transfer->result = result;
+    m_check->stop();
+    m_kick->stop();
+    m_kicksInARow = 0;
+    // Taking an unfinished transfer off the handle closes its connection; a
+    // finished one leaves it in the cache for the next transfer.
+    if (m_multi != nullptr)
+        curl_multi_remove_handle(m_multi, m_transfer->easy);
+    Transfer::resumeLater(m_transfer);
+}
+
+void CurlEventDriver::check() {
+    // GiveUp belongs to the caller; the transfer is kept for the call.
+    const std::shared_ptr<Transfer> transfer = m_transfer;
+    if (transferActive() && transfer->giveUp && transfer->giveUp())
+        end(std::nullopt);
 }
 
 void CurlEventDriver::act(long long socket, int eventMask) {
@@ -132,7 +179,7 @@ void CurlEventDriver::afterAction() {
     // until some far time limit. It is called again at once instead.
     // Waits with no socket that are meant (a name being looked up) are
     // called again every kRepeatedKickMs, not in a busy loop.
-    if (m_easy == nullptr || m_result || !m_callbacks->watches.empty()) {
+    if (!transferActive() || !m_callbacks->watches.empty()) {
         m_kicksInARow = 0;
         return;
     }
@@ -142,11 +189,9 @@ void CurlEventDriver::afterAction() {
 void CurlEventDriver::collectFinished() {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy && !m_result) {
-            m_result = int(message->data.result);
-            if (m_quit)
-                m_quit();
-        }
+        if (message->msg == CURLMSG_DONE && transferActive() &&
+            message->easy_handle == m_transfer->easy)
+            end(int(message->data.result)); // the message dies with the removal
     }
 }
 

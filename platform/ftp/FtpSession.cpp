@@ -1,6 +1,7 @@
 #include "platform/ftp/FtpSession.h"
 
 #include "platform/Cp1252.h"
+#include "platform/Wait.h"
 #include "platform/ftp/CurlEventDriver.h"
 #include "platform/ftp/FtpUploadEnd.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -69,6 +71,9 @@ bool HoldsQuietConnection(const std::set<long long>& sockets) {
     }
     return false;
 }
+
+// The cause a call ends with when the program is closing.
+const QString kClosingCause = QStringLiteral("the FTP transfer ended: the program is closing");
 
 QString Seconds(int seconds) {
     return QString::number(seconds) + QStringLiteral(" s");
@@ -161,26 +166,41 @@ FtpSession::FtpSession() {
 }
 
 FtpSession::~FtpSession() {
-    // No QUIT on the event loop here: a destructor does not wait for events.
+    // A call still waiting resumes later, finds this false and touches
+    // nothing. No QUIT here: a destructor does not wait for events.
+    *m_alive = false;
     if (IsOpen())
         abandon(QString());
 }
 
-bool FtpSession::Open(const FtpSessionSettings& settings) {
-    Close();
+bool FtpSession::busy() const {
+    return m_waiting;
+}
+
+QCoro::Task<bool> FtpSession::Open(FtpSessionSettings settings) {
+    if (busy())
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await Close();
+    if (!*alive || busy())
+        co_return false;
     m_settings = settings;
     m_replies = FtpReplyTracker();
     m_lastResponse.clear();
     m_lastError.clear();
     m_timedOut = false;
+    if (WaitsCancelled()) {
+        m_lastError = m_lastResponse = kClosingCause;
+        co_return false;
+    }
     if (!IsSendableHost(settings.server)) {
         m_lastError = m_lastResponse = QStringLiteral("Invalid FTP server name");
-        return false;
+        co_return false;
     }
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         m_lastError = m_lastResponse = QStringLiteral("The FTP client could not start");
-        return false;
+        co_return false;
     }
     m_curl = curl;
     m_driver = std::make_unique<CurlEventDriver>();
@@ -230,26 +250,31 @@ bool FtpSession::Open(const FtpSessionSettings& settings) {
     setBaseUrl();
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-    if (!perform()) {
+    if (!co_await perform()) {
         // (A time limit has closed the session already.)
-        if (IsOpen())
+        if (*alive && IsOpen())
             abandon(QString());
-        return false;
+        co_return false;
     }
-    return true;
+    co_return true;
 }
 
-void FtpSession::Close() {
+QCoro::Task<> FtpSession::Close() {
     if (m_curl == nullptr)
-        return;
-    // Log out on the event loop, briefly, and only on a connection that is
-    // still there (never log on just to log off).
-    if (HoldsQuietConnection(m_sockets)) {
+        co_return;
+    // Log out, briefly, and only on a connection that is still there (never
+    // log on just to log off); not while another call waits, nor when the
+    // program is closing.
+    if (!busy() && !WaitsCancelled() && HoldsQuietConnection(m_sockets)) {
+        const std::shared_ptr<bool> alive = m_alive;
         m_settings.limits.connectSeconds = kQuitSeconds;
         m_settings.limits.responseSeconds = kQuitSeconds;
         const QString lastResponse = m_lastResponse;
         const QString lastError = m_lastError;
-        sendCommands({QByteArrayLiteral("QUIT")});
+        QList<QByteArray> quit{QByteArrayLiteral("QUIT")};
+        co_await sendCommands(std::move(quit));
+        if (!*alive)
+            co_return;
         m_lastResponse = lastResponse;
         m_lastError = lastError;
     }
@@ -292,6 +317,9 @@ void FtpSession::abandon(const QString& cause) {
         m_lastError = m_lastResponse = cause;
     CURL* curl = static_cast<CURL*>(m_curl);
     m_curl = nullptr;
+    // The end of an upload in progress would hand the handle on.
+    if (m_upload != nullptr)
+        m_upload->end.reset();
     // The client library would say QUIT itself on a connection it still
     // keeps and wait for the answer without the event loop. Shut down, the
     // connection fails that at once and closes.
@@ -302,24 +330,37 @@ void FtpSession::abandon(const QString& cause) {
     curl_easy_cleanup(curl);
 }
 
-bool FtpSession::perform() {
+QCoro::Task<bool> FtpSession::perform() {
+    const std::shared_ptr<bool> alive = m_alive;
     CURL* curl = static_cast<CURL*>(m_curl);
     m_replies.startRequest();
     m_errorBuffer[0] = '\0';
     m_watch = Watch();
     m_watch.clock.start();
     m_watch.greetingsAtStart = m_replies.greetings();
-    QString cause;
     m_newestSocket = -1;
-    const std::optional<int> result = m_driver->Run(curl, [&] {
+    // No new wait once the program is closing.
+    if (WaitsCancelled()) {
+        abandon(kClosingCause);
+        co_return false;
+    }
+    QString cause;
+    m_waiting = true;
+    const std::optional<int> result = co_await m_driver->Run(curl, [this, &cause] {
         watchUploadEnd();
         cause = overdueCause();
         return !cause.isEmpty();
     });
+    if (!*alive)
+        co_return false;
+    m_waiting = false;
+    // Closed while the call waited (its driver and handle are gone).
+    if (!IsOpen())
+        co_return false;
     if (!result) {
-        m_timedOut = true;
+        m_timedOut = !WaitsCancelled();
         abandon(cause);
-        return false;
+        co_return false;
     }
     const auto code = CURLcode(*result);
     if (code == CURLE_OK)
@@ -334,10 +375,12 @@ bool FtpSession::perform() {
     m_lastResponse = (code == CURLE_OK || refused) ? m_replies.lastReply() : m_lastError;
     if (code == CURLE_OPERATION_TIMEDOUT)
         abandon(m_lastError);
-    return code == CURLE_OK;
+    co_return code == CURLE_OK;
 }
 
 QString FtpSession::overdueCause() const {
+    if (WaitsCancelled())
+        return kClosingCause;
     const FtpTimeLimits& limits = m_settings.limits;
     const qint64 now = m_watch.clock.elapsed();
     const bool connecting =
@@ -382,12 +425,13 @@ void FtpSession::setRemoteUrl(const QByteArray& remoteName) {
     curl_easy_setopt(static_cast<CURL*>(m_curl), CURLOPT_URL, url.constData());
 }
 
-FtpSession::UploadResult FtpSession::Upload(const QString& remoteName, QIODevice& source,
-                                            qint64 length, const BlockCallback& afterBlock,
-                                            qint64 blockSize) {
+QCoro::Task<FtpSession::UploadResult> FtpSession::Upload(QString remoteName, QIODevice& source,
+                                                         qint64 length, BlockCallback afterBlock,
+                                                         qint64 blockSize) {
     const QByteArray name = Cp1252::encode(remoteName);
-    if (!IsOpen() || !IsSendableName(name) || blockSize < 1)
-        return UploadResult::NotOpen;
+    if (!IsOpen() || busy() || !IsSendableName(name) || blockSize < 1)
+        co_return UploadResult::NotOpen;
+    const std::shared_ptr<bool> alive = m_alive;
     CURL* curl = static_cast<CURL*>(m_curl);
     UploadState state{source, length, blockSize, afterBlock};
     m_upload = &state;
@@ -396,74 +440,87 @@ FtpSession::UploadResult FtpSession::Upload(const QString& remoteName, QIODevice
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     // No announced size: the server gets what the source yields.
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
-    const bool sent = perform();
+    const bool sent = co_await perform();
+    if (!*alive)
+        co_return UploadResult::TransferFailed;
+    // The handle was cleaned up if the session ended meanwhile.
     if (IsOpen())
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     m_upload = nullptr;
     state.end.reset();
 
     if (state.cancelled)
-        return UploadResult::Cancelled;
+        co_return UploadResult::Cancelled;
     if (state.failure != UploadResult::Done)
-        return state.failure;
-    return sent ? UploadResult::Done : UploadResult::TransferFailed;
+        co_return state.failure;
+    co_return sent ? UploadResult::Done : UploadResult::TransferFailed;
 }
 
-bool FtpSession::sendCommands(const QList<QByteArray>& commands) {
-    if (!IsOpen())
-        return false;
+QCoro::Task<bool> FtpSession::sendCommands(QList<QByteArray> commands) {
+    if (!IsOpen() || busy())
+        co_return false;
     QList<QByteArray> verbs;
     curl_slist* list = nullptr;
-    for (const QByteArray& command : commands) {
+    for (const QByteArray& command : std::as_const(commands)) {
         verbs.append(command.left(command.indexOf(' ')));
         // "*": a refused command does not end the request (nor the
         // connection); its reply code is checked below instead.
         curl_slist* longer = curl_slist_append(list, ("*" + command).constData());
         if (longer == nullptr) {
             curl_slist_free_all(list);
-            return false;
+            co_return false;
         }
         list = longer;
     }
+    const std::shared_ptr<bool> alive = m_alive;
     CURL* curl = static_cast<CURL*>(m_curl);
     setBaseUrl();
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_QUOTE, list);
-    const bool performed = perform();
-    if (IsOpen())
+    const bool performed = co_await perform();
+    // The handle was cleaned up if the session ended meanwhile.
+    if (*alive && IsOpen())
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(list);
-    return performed && m_replies.lastCommandsSucceeded(verbs);
+    co_return *alive&& performed&& m_replies.lastCommandsSucceeded(verbs);
 }
 
-bool FtpSession::Exists(const QString& remoteName) {
+QCoro::Task<bool> FtpSession::Exists(QString remoteName) {
     const QByteArray name = Cp1252::encode(remoteName);
     if (!IsSendableName(name))
-        return false;
+        co_return false;
     // Servers answer SIZE only for files, some only in binary mode.
-    return sendCommands({QByteArrayLiteral("TYPE I"), "SIZE " + name});
+    QList<QByteArray> commands{QByteArrayLiteral("TYPE I"), "SIZE " + name};
+    co_return co_await sendCommands(std::move(commands));
 }
 
-FtpSession::RenameResult FtpSession::TryRename(const QString& oldName, const QString& newName) {
+QCoro::Task<FtpSession::RenameResult> FtpSession::TryRename(QString oldName, QString newName) {
     const QByteArray from = Cp1252::encode(oldName);
     const QByteArray to = Cp1252::encode(newName);
     if (!IsSendableName(from) || !IsSendableName(to))
-        return RenameResult::Failed;
-    if (sendCommands({"RNFR " + from, "RNTO " + to}))
-        return RenameResult::Renamed;
-    if (!IsOpen() || m_replies.lastReplyCode() < 400)
-        return RenameResult::Failed;
+        co_return RenameResult::Failed;
+    const std::shared_ptr<bool> alive = m_alive;
+    QList<QByteArray> commands{"RNFR " + from, "RNTO " + to};
+    if (co_await sendCommands(std::move(commands)))
+        co_return RenameResult::Renamed;
+    if (!*alive || !IsOpen() || m_replies.lastReplyCode() < 400)
+        co_return RenameResult::Failed;
     const QList<FtpReplyTracker::Exchange>& exchanges = m_replies.exchanges();
     const bool sourceTaken =
         exchanges.size() >= 2 && exchanges.at(exchanges.size() - 2).verb == "RNFR" &&
         exchanges.at(exchanges.size() - 2).code < 400 && exchanges.last().verb == "RNTO";
-    return sourceTaken ? RenameResult::TargetRefused : RenameResult::SourceRefused;
+    co_return sourceTaken ? RenameResult::TargetRefused : RenameResult::SourceRefused;
 }
 
-bool FtpSession::Delete(const QString& remoteName) {
+QCoro::Task<bool> FtpSession::Rename(QString oldName, QString newName) {
+    co_return co_await TryRename(std::move(oldName), std::move(newName)) == RenameResult::Renamed;
+}
+
+QCoro::Task<bool> FtpSession::Delete(QString remoteName) {
     const QByteArray name = Cp1252::encode(remoteName);
     if (!IsSendableName(name))
-        return false;
-    return sendCommands({"DELE " + name});
+        co_return false;
+    QList<QByteArray> commands{"DELE " + name};
+    co_return co_await sendCommands(std::move(commands));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ftp/FtpReplyTracker.h"
 
+#include <QCoroTask>
 #include <QElapsedTimer>
 
 #include <QByteArray>
@@ -52,13 +53,23 @@ struct FtpSessionSettings {
 // they begin with "/"; they travel as windows-1252 bytes. A name that holds a
 // line break or a NUL is refused, so a name can never add a command.
 //
-// Every call returns when done, or when a time limit of FtpTimeLimits ends it;
-// while it waits, the event loop runs (CurlEventDriver), so the rest of the
-// program goes on. A time limit that ends a call ends the session too: its
-// connection is closed, IsOpen() turns false, and every later call fails at
-// once with the same cause in LastResponse() ("no greeting from the FTP
-// server within 10 s"), so that one silent server is never waited for twice,
-// nor logged on to again, before the next Open().
+// Every call is a coroutine: it returns to the event loop while it waits
+// (CurlEventDriver), so the rest of the program goes on, and its caller
+// resumes when it is done, or when a time limit of FtpTimeLimits ends it. A
+// time limit that ends a call ends the session too: its connection is
+// closed, IsOpen() turns false, and every later call fails at once with the
+// same cause in LastResponse() ("no greeting from the FTP server within
+// 10 s"), so that one silent server is never waited for twice, nor logged on
+// to again, before the next Open(). When the program is closing
+// (CancelAllWaits) a call in progress ends within moments the same way,
+// without QUIT, and no new one starts.
+//
+// One call at a time: a call made while another call of the session still
+// waits fails at once and changes nothing (Close() excepted, which ends the
+// session and with it the waiting call). A session destroyed while a call
+// waits closes its connection; the waiting call then resumes with failure
+// and touches nothing of the session. What a call is handed by reference (an
+// upload's source) must outlive the call.
 //
 // Nothing here writes a log; the password is never kept anywhere but in the
 // settings and the client library.
@@ -66,7 +77,8 @@ class FtpSession {
 public:
     enum class UploadResult {
         Done,
-        NotOpen,         // no open session, or a name that is refused
+        NotOpen,         // no open session, a name that is refused, or another
+                         // call of the session still waiting
         LocalReadFailed, // reading the local data failed
         LocalDataEnded,  // the local data ended before the announced length
         Cancelled,       // the block callback asked to stop
@@ -86,11 +98,12 @@ public:
 
     // Connects and logs in. True when the server accepted the login; on
     // failure the session stays closed and LastResponse() tells why.
-    bool Open(const FtpSessionSettings& settings);
-    // Logs out on the event loop (waiting at most kQuitSeconds for the
-    // server) and closes the connection; harmless when not open. Destroying
-    // an open session closes its connection without logging out.
-    void Close();
+    QCoro::Task<bool> Open(FtpSessionSettings settings);
+    // Logs out (waiting at most kQuitSeconds for the server) and closes the
+    // connection; harmless when not open. Without QUIT when the program is
+    // closing or another call still waits (that call fails). Destroying an
+    // open session closes its connection without logging out.
+    QCoro::Task<> Close();
     bool IsOpen() const { return m_curl != nullptr; }
 
     static constexpr int kQuitSeconds = 2;
@@ -102,11 +115,12 @@ public:
     // that yields no more bytes before `length` is reached ends the upload
     // with LocalDataEnded; what was sent stays on the server. A length of 0
     // creates an empty remote file.
-    UploadResult Upload(const QString& remoteName, QIODevice& source, qint64 length,
-                        const BlockCallback& afterBlock = {}, qint64 blockSize = kDefaultBlockSize);
+    QCoro::Task<UploadResult> Upload(QString remoteName, QIODevice& source, qint64 length,
+                                     BlockCallback afterBlock = {},
+                                     qint64 blockSize = kDefaultBlockSize);
 
     // True when the server knows a file of that name (it answers its size).
-    bool Exists(const QString& remoteName);
+    QCoro::Task<bool> Exists(QString remoteName);
 
     enum class RenameResult {
         Renamed,
@@ -116,13 +130,11 @@ public:
         Failed,        // no open session, a refused name, no answer
     };
     // RNFR/RNTO, telling which of the two the server refused.
-    RenameResult TryRename(const QString& oldName, const QString& newName);
+    QCoro::Task<RenameResult> TryRename(QString oldName, QString newName);
     // RNFR/RNTO; true when the server accepted both.
-    bool Rename(const QString& oldName, const QString& newName) {
-        return TryRename(oldName, newName) == RenameResult::Renamed;
-    }
+    QCoro::Task<bool> Rename(QString oldName, QString newName);
     // DELE; true when the server deleted the file.
-    bool Delete(const QString& remoteName);
+    QCoro::Task<bool> Delete(QString remoteName);
 
     // The server's last reply (all its lines, joined by CR LF). When a call
     // failed and that reply is no refusal (no connection, a time limit, a
@@ -139,15 +151,19 @@ public:
 
 private:
     // Runs one request on the session's handle, waiting on the event loop
-    // within the time limits, and keeps what it said.
-    bool perform();
-    // While perform() waits: the cause when a time limit has passed.
+    // within the time limits, and keeps what it said. After it the session
+    // may be gone: callers look at their copy of m_alive first.
+    QCoro::Task<bool> perform();
+    // While perform() waits: the cause when a time limit has passed or the
+    // program is closing.
     QString overdueCause() const;
+    // True while a call waits on the event loop.
+    bool busy() const;
     // Ends the session at once, without QUIT (after a time limit: the server
     // is silent); `cause` becomes the last response unless empty.
     void abandon(const QString& cause);
     // Sends raw commands on the control connection, transferring nothing.
-    bool sendCommands(const QList<QByteArray>& commands);
+    QCoro::Task<bool> sendCommands(QList<QByteArray> commands);
     // After the last data of an upload: the wait for the final reply on the
     // event loop begins; false when the connections cannot be told apart.
     bool beginUploadEnd();
@@ -173,6 +189,8 @@ private:
         int unsentBytes = 0;
     };
 
+    // False once the session is destroyed; a call's frame keeps a copy.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<CurlEventDriver> m_driver;
     void* m_curl = nullptr;
     Watch m_watch;
@@ -181,6 +199,8 @@ private:
     QString m_lastResponse;
     QString m_lastError;
     bool m_timedOut = false;
+    // True while perform() waits on the event loop.
+    bool m_waiting = false;
     UploadState* m_upload = nullptr;
     // The sockets the client library holds open (connections it keeps).
     std::set<long long> m_sockets;

@@ -357,7 +357,7 @@ private slots:
         const bool cancel = true;
         QElapsedTimer timer;
         timer.start();
-        WaitSeconds(30, cancel);
+        QCoro::waitFor(WaitSeconds(30, cancel));
         QVERIFY(timer.elapsed() < 10000);
     }
 

@@ -1,6 +1,5 @@
 #include "core/AppInfo.h"
 #include "core/PreviousInstance.h"
-#include "platform/Wait.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -28,7 +27,7 @@ private slots:
                     [&received, socket] { received += socket->readAll(); });
         });
         QVERIFY(ActivatePreviousInstance());
-        QVERIFY(WaitUntil([&] { return received == "SHOW\n"; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return received == "SHOW\n"; }, 5000));
     }
 
     // The first copy listens, and a later copy's request reaches it.
@@ -42,7 +41,7 @@ private slots:
         laterCopy.connectToServer(PreviousInstance::serverName());
         QVERIFY(laterCopy.waitForConnected(5000));
         laterCopy.write("SHOW\n");
-        QVERIFY(WaitUntil([&] { return shown.count() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000));
         self.release();
     }
 };

@@ -538,54 +538,80 @@ private slots:
         QCOMPARE(ended, 1);
     }
 
-    // What waits for the sends runs at once when none is in progress;
-    // asked for during one, it runs from the event loop after the last send
-    // has ended, in the order asked, and not once its context is gone.
-    void afterSendsWaitsForTheSends() {
-        FakeOutputPtr serial = Add("S", OutputTypeSerial);
-        QObject context;
-        auto gone = std::make_unique<QObject>();
-        service->AfterSends(&context, [&] { env->journal << "at once"; });
-        QCOMPARE(env->journal.last(), QString("at once"));
-
-        serial->OnCall = [&](FakeOutput&, const QString& member) {
-            if (member != "travel on")
-                return;
-            service->AfterSends(&context, [&] { env->journal << "first"; });
-            service->AfterSends(gone.get(), [&] { env->journal << "never"; });
-            service->AfterSends(&context, [&] {
-                env->journal << QString("second, sending %1").arg(service->Sending());
-            });
+    // A send waits on the event loop: the run holds nobody meanwhile. A
+    // travel flag asked for while another kind's output waits goes out at
+    // once beside the run, and the run goes on when the wait ends.
+    void travelFlagGoesOutBesideAWaitingRun() {
+        FakeOutputPtr dab = Add("D", OutputTypeDAB);
+        Add("S", OutputTypeSerial);
+        dab->DelayMs = 200;
+        bool asked = false;
+        dab->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member == "update" && !asked) {
+                asked = true;
+                QTimer::singleShot(50, service.get(), [&] { service->SetTravelFlagActivated(); });
+            }
         };
-        service->SetTravelFlagActivated();
-        gone.reset();
-        QVERIFY(!env->journal.contains("first"));
-        service->AfterSends(&context, [&] { env->journal << "third"; });
-        QVERIFY(!env->journal.contains("third"));
-        QTRY_VERIFY(env->journal.contains("third"));
-        QCOMPARE(env->journal.mid(env->journal.indexOf("first")),
-                 QStringList({"first", "second, sending 0", "third"}));
+        service->UpdateOutputType(OutputTypeDAB);
+        QVERIFY(service->Sending());
+        QVERIFY(!env->journal.contains("D finish"));
+        QTRY_VERIFY(!service->Sending());
+        const int travel = int(env->journal.indexOf("S travel on"));
+        QVERIFY(travel >= 0);
+        QVERIFY(travel < env->journal.indexOf("D finish"));
+        QCOMPARE(env->journal.last(), QString("run finished"));
     }
 
-    // A window that closes runs its own waiting actions first, and only its own.
-    void afterSendsOfOneContext() {
-        FakeOutputPtr serial = Add("S", OutputTypeSerial);
-        QObject window;
-        QObject other;
-        serial->OnCall = [&](FakeOutput&, const QString& member) {
-            if (member != "travel on")
-                return;
-            service->AfterSends(&other, [&] { env->journal << "other"; });
-            service->AfterSends(&window, [&] { env->journal << "window"; });
-            service->RunAfterSendsOf(&window); // still sending: nothing runs
-        };
-        service->SetTravelFlagActivated();
-        QVERIFY(!env->journal.contains("window"));
-        service->RunAfterSendsOf(&window);
-        QVERIFY(env->journal.contains("window"));
-        QVERIFY(!env->journal.contains("other"));
-        QTRY_VERIFY(env->journal.contains("other"));
-        QCOMPARE(env->journal.count("window"), 1);
+    // An output deleted while another one waits is not called at all, and
+    // the run raises no event for it; one deleted while it waits itself
+    // ends its call on what it owns and is not called again either. The
+    // other output gets its three calls.
+    void outputsRemovedWhileARunWaits_data() {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QStringList>("removedCalls");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("the waiting output") << "A" << QStringList{"A prepare"} << "B";
+        QTest::newRow("the next output") << "B" << QStringList{} << "A";
+    }
+    void outputsRemovedWhileARunWaits() {
+        QFETCH(QString, removed);
+        QFETCH(QStringList, removedCalls);
+        QFETCH(QString, kept);
+        FakeOutputPtr a = Add("A", OutputTypeHTTP);
+        Add("B", OutputTypeHTTP);
+        a->DelayMs = 150;
+        QTimer::singleShot(50, service.get(), [&] {
+            service->RemoveHTTPOutput(removed == "A" ? 1 : 2);
+        });
+        service->UpdateOutputType(OutputTypeHTTP);
+        QTRY_VERIFY(!service->Sending());
+        QStringList calls;
+        for (const QString& line : env->journal) {
+            if (line.startsWith(removed + " "))
+                calls << line;
+        }
+        QCOMPARE(calls, removedCalls);
+        for (const QString member : {" prepare", " update", " finish"})
+            QVERIFY(env->journal.contains(kept + member));
+        QCOMPARE(env->journal.last(), QString("run finished"));
+        // Each output's events carry its number at the moment they are raised.
+        QVERIFY(!env->journal.contains("finished 14 2"));
+    }
+
+    // A service destroyed while an output's send waits: the send ends on
+    // what it owns, and nothing of the service is touched again.
+    void serviceDestroyedWhileAnOutputWaits() {
+        FakeOutputPtr a = Add("A", OutputTypeWeb);
+        Add("B", OutputTypeWeb);
+        a->DelayMs = 150;
+        QPointer<clsZNTService> watched = service.get();
+        watched->UpdateOutputs(true);
+        QVERIFY(watched->Sending());
+        QTimer::singleShot(30, this, [&] { service.reset(); });
+        QTRY_VERIFY(!watched);
+        QTest::qWait(300);
+        QVERIFY(!env->journal.contains("B update"));
+        QVERIFY(!env->journal.contains("run finished"));
     }
 
     void serviceDestroyedDuringRun() {

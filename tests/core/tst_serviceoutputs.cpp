@@ -5,6 +5,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QObject>
+#include <QCoroTask>
 #include <QtTest>
 
 // What every output kind shares: status words and colours, the skeleton
@@ -90,10 +91,10 @@ private slots:
 
         clsZNTService service(env->factory);
         output.SetStatus(0);
-        QVERIFY(!output.PrepareOutput(service));
-        QVERIFY(!output.UpdateOutput(service));
+        QVERIFY(!QCoro::waitFor(output.PrepareOutput(service)));
+        QVERIFY(!QCoro::waitFor(output.UpdateOutput(service)));
         QCOMPARE(output.Status(), 4);
-        QVERIFY(!output.FinishOutput(service));
+        QVERIFY(!QCoro::waitFor(output.FinishOutput(service)));
 
         // The control is lent, never owned: it may go away under the output.
         auto control = std::make_unique<QObject>();

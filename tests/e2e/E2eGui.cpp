@@ -2,6 +2,7 @@
 
 #include "E2eHarness.h"
 
+#include <QTest>
 #include <QFileInfo>
 
 namespace e2e {
@@ -28,7 +29,7 @@ void Gui::AddTo(QProcessEnvironment& environment) const {
 }
 
 bool Gui::Connect() {
-    return WaitUntil([&] {
+    return QTest::qWaitFor([&] {
         m_socket.abort();
         m_socket.connectToServer(m_socketPath);
         return m_socket.waitForConnected(500);
@@ -38,7 +39,7 @@ bool Gui::Connect() {
 QString Gui::Do(const QStringList& words) {
     m_socket.write(words.join(QLatin1Char('\t')).toUtf8() + '\n');
     m_socket.flush();
-    if (!WaitUntil([&] { return m_socket.canReadLine(); }, kReplyLimitMs))
+    if (!QTest::qWaitFor([&] { return m_socket.canReadLine(); }, kReplyLimitMs))
         return QString();
     return QString::fromUtf8(m_socket.readLine()).trimmed();
 }
@@ -52,7 +53,7 @@ bool Gui::Ok(const QStringList& words) {
 
 QString Gui::Answer(const QString& button, int limitMs) {
     QString reply;
-    WaitUntil(
+    QTest::qWaitFor(
         [&] {
             reply = Do({QStringLiteral("answer"), button});
             return reply != QLatin1String("none");

@@ -1,5 +1,6 @@
 #include "E2ePeers.h"
 
+#include <QTest>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ QByteArray HttpGet(quint16 port, const QByteArray& target) {
         return QByteArray();
     socket.write("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
     QByteArray reply;
-    WaitUntil([&] {
+    QTest::qWaitFor([&] {
         reply += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
     });
@@ -89,7 +90,7 @@ bool SocatPty::Start() {
                                               QStringLiteral("pty,raw,echo=0,link=") + farEnd});
     if (!m_process.waitForStarted(kWaitMs))
         return false;
-    if (!WaitUntil([&] { return QFileInfo::exists(DevicePath()) && QFileInfo::exists(farEnd); }))
+    if (!QTest::qWaitFor([&] { return QFileInfo::exists(DevicePath()) && QFileInfo::exists(farEnd); }))
         return false;
     m_farEnd = ::open(QFile::encodeName(farEnd).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     return m_farEnd >= 0;
@@ -105,7 +106,7 @@ QByteArray SocatPty::ReadAvailable() {
 }
 
 bool SocatPty::ReadUntil(QByteArray& received, const QByteArray& bytes) {
-    return WaitUntil([&] {
+    return QTest::qWaitFor([&] {
         received += ReadAvailable();
         return received.contains(bytes);
     });
@@ -177,7 +178,7 @@ bool IcecastServer::StartServer() {
     m_process.start(QStringLiteral("icecast2"), {QStringLiteral("-c"), configPath});
     if (!m_process.waitForStarted(kWaitMs))
         return false;
-    const bool answering = WaitUntil(
+    const bool answering = QTest::qWaitFor(
         [&] {
             if (m_process.state() == QProcess::NotRunning)
                 return true;
@@ -201,7 +202,7 @@ bool IcecastServer::ConnectSource() {
         return false;
     m_source.write(QByteArray(kSourcePassword) + "\r\n");
     QByteArray answer;
-    if (!WaitUntil([&] {
+    if (!QTest::qWaitFor([&] {
             answer += m_source.readAll();
             return answer.contains("\r\n\r\n") || answer.startsWith("invalid");
         }) ||
@@ -212,7 +213,7 @@ bool IcecastServer::ConnectSource() {
     m_source.write("content-type: audio/mpeg\r\nicy-name: e2e\r\n\r\n");
     FeedSource();
     // The mount exists once the status page lists a source.
-    return WaitUntil([&] {
+    return QTest::qWaitFor([&] {
         FeedSource();
         return HttpGet(m_port, "/status-json.xsl").contains("\"source\"");
     });
@@ -253,7 +254,7 @@ bool XDisplay::Start() {
     if (!m_process.waitForStarted(kWaitMs))
         return false;
     QByteArray number;
-    if (!WaitUntil([&] {
+    if (!QTest::qWaitFor([&] {
             number += m_process.readAllStandardOutput();
             return number.contains('\n') || m_process.state() == QProcess::NotRunning;
         }) ||

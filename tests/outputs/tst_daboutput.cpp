@@ -11,6 +11,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTest>
@@ -68,7 +69,11 @@ public:
         item.ItemName = name;
         service->SetCurrentItem(item);
     }
-    void Update() { service->UpdateOutputType(OutputTypeDAB); }
+    // One update run of the DAB outputs, to its end.
+    void Update() {
+        service->UpdateOutputType(OutputTypeDAB);
+        QVERIFY(QTest::qWaitFor([this] { return !service->Sending(); }, 4 * kTimeoutMs));
+    }
 
     QString Status() {
         qint32 colour = 0;
@@ -196,6 +201,9 @@ private slots:
     void serverThatClosedAtOnceIsLoggedOnOnceItServes();
     void idleConnectionIsKeptAlivePastTheTimeOut();
     void startOutputKeepsOrReplacesTheConnection();
+    void outputGoneBeforeTheOldConnectionClosed();
+    void controlLetGoOfDuringTheLogOnWait_data();
+    void controlLetGoOfDuringTheLogOnWait();
     void stopOutputClosesAndReleases();
     void settingsStoredAndReadBack();
     void storedValuesReadAsTheKindExpects_data();
@@ -476,19 +484,84 @@ void TestDabOutput::startOutputKeepsOrReplacesTheConnection() {
     QVERIFY(f.LogLines().contains(QStringLiteral("Already Connected")));
     QCOMPARE(f.client.ConnectionState(), 100);
 
-    // Another server: the old connection is closed first, then the new one made.
+    // Another server: the old connection is closed first, then, once it has
+    // closed, the new one made; StartOutput does not wait for that.
     clsZNTDABOutput other;
     other.ServerName = QStringLiteral("localhost");
     other.ServerPort = station.port();
     f.ClearLog();
     QVERIFY(other.StartOutput(&f.client));
-    const QStringList log = f.LogLines();
-    QVERIFY(log.contains(QStringLiteral("Closing existing connection to ") + kHost));
-    QVERIFY(log.contains(QStringLiteral("Connected OK")));
-    QCOMPARE(f.client.ConnectedHost(), QStringLiteral("localhost"));
+    QVERIFY(f.LogLines().contains(QStringLiteral("Closing existing connection to ") + kHost));
+    QCOMPARE(f.client.ConnectionState(), int(DabClientControl::StateClosing));
+    QTRY_COMPARE_WITH_TIMEOUT(f.client.ConnectedHost(), QStringLiteral("localhost"), kTimeoutMs);
+    QVERIFY(f.LogLines().contains(QStringLiteral("Connected OK")));
     // The name is looked up in the background; let that end before closing.
     QTRY_VERIFY_WITH_TIMEOUT(f.client.ConnectionState() != 20, kTimeoutMs);
     other.StopOutput();
+}
+
+// An output started on a control still connected elsewhere, and destroyed
+// before that connection has closed: nothing connects for it afterwards.
+void TestDabOutput::outputGoneBeforeTheOldConnectionClosed() {
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    QVERIFY(f.output->StartOutput(&f.client));
+    f.Update();
+    QCOMPARE(f.client.ConnectionState(), 100);
+
+    auto other = std::make_unique<clsZNTDABOutput>();
+    other->ServerName = QStringLiteral("localhost");
+    other->ServerPort = station.port();
+    QVERIFY(other->StartOutput(&f.client));
+    QCOMPARE(f.client.ConnectionState(), int(DabClientControl::StateClosing));
+    other.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(f.client.ConnectionState(), 0, kTimeoutMs);
+    QTest::qWait(100);
+    QCOMPARE(f.client.ConnectionState(), 0);
+    QCOMPARE(f.client.ConnectedHost(), QString());
+}
+
+void TestDabOutput::controlLetGoOfDuringTheLogOnWait_data() {
+    QTest::addColumn<bool>("closeService");
+    QTest::newRow("output stopped") << false;
+    QTest::newRow("service closed") << true;
+}
+
+// The output lets go of its control while it waits for the log-on answer
+// (stopped, or its service closed under the run): the wait ends at once and
+// reports no time-out.
+void TestDabOutput::controlLetGoOfDuringTheLogOnWait() {
+    QFETCH(bool, closeService);
+    DabTest::ScriptedPeer silent; // takes the connection, answers nothing
+    QVERIFY(silent.listen());
+    DabFixture f;
+    f.output->ServerPort = silent.port();
+    f.output->StartOutput(&f.client);
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.service->UpdateOutputType(OutputTypeDAB);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.received.startsWith("LOGON 1 "), kTimeoutMs);
+
+    QElapsedTimer waited;
+    waited.start();
+    if (closeService) {
+        f.service.reset(); // the run keeps the output until its call has ended
+    } else {
+        f.output->StopOutput();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(f.LogLines().contains(QStringLiteral("Exit as no Control Object")),
+                             kTimeoutMs);
+    QVERIFY2(waited.elapsed() < 1000, "the wait went on after the control was let go of");
+    if (!closeService) {
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
+        QCOMPARE(f.Status(), QStringLiteral("Off"));
+    }
+    QTest::qWait(100);
+    const QStringList log = f.LogLines();
+    QVERIFY(
+        !log.contains(QStringLiteral("no answer to the log-on from the DAB server within 3 s")));
+    QVERIFY(!log.join('\n').contains(QStringLiteral("Sending DLS")));
+    QTRY_COMPARE_WITH_TIMEOUT(f.client.ConnectionState(), 0, kTimeoutMs);
 }
 
 void TestDabOutput::stopOutputClosesAndReleases() {

@@ -10,6 +10,8 @@
 #include "outputs/EncoderOutput.h"
 #include "platform/Cp1252.h"
 
+#include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -81,6 +83,8 @@ private slots:
     void failureEarlierInARunStaysShown();
     void shoutCastServerDownShowsUnknown();
     void silentShoutCastServerIsWaitedForOnce();
+    void encoderLetGoOfDuringASend_data();
+    void encoderLetGoOfDuringASend();
     void unavailableEncoderKindShowsItsStatus_data();
     void unavailableEncoderKindShowsItsStatus();
     void parseScriptCommand_data();
@@ -135,9 +139,9 @@ std::unique_ptr<clsZNTEncoderOutput> TestEncoderOutput::MakeShoutCast(const QStr
 }
 
 void TestEncoderOutput::Run(clsZNTEncoderOutput& output) {
-    output.PrepareOutput(*m_service);
-    output.UpdateOutput(*m_service);
-    output.FinishOutput(*m_service);
+    QCoro::waitFor(output.PrepareOutput(*m_service));
+    QCoro::waitFor(output.UpdateOutput(*m_service));
+    QCoro::waitFor(output.FinishOutput(*m_service));
 }
 
 void TestEncoderOutput::SetCurrentItem(const QString& name, const QString& artists) {
@@ -179,9 +183,9 @@ void TestEncoderOutput::shoutCastTitleArrivesIntact() {
 
 void TestEncoderOutput::preCueCommandKeepsTheRequestWhole() {
     auto output = MakeShoutCast(QStringLiteral("TEXT:x"));
-    output->PrepareOutput(*m_service);
-    output->SendScriptCommand(QStringLiteral("CMD"), QStringLiteral("SAE\r\n"));
-    output->FinishOutput(*m_service);
+    QCoro::waitFor(output->PrepareOutput(*m_service));
+    QCoro::waitFor(output->SendScriptCommand(QStringLiteral("CMD"), QStringLiteral("SAE\r\n")));
+    QCoro::waitFor(output->FinishOutput(*m_service));
 
     const QList<HttpTestServer::Request> requests = m_server->requests();
     QCOMPARE(requests.size(), 1);
@@ -305,6 +309,46 @@ void TestEncoderOutput::silentShoutCastServerIsWaitedForOnce() {
              qPrintable(log));
 }
 
+void TestEncoderOutput::encoderLetGoOfDuringASend_data() {
+    QTest::addColumn<bool>("startedAgain");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("started again on another socket") << true;
+}
+
+// The output stops (or starts again) while its encoder waits on a silent
+// server: the encoder in use stays alive until its send has ended, the run
+// sends nothing more and reports nothing.
+void TestEncoderOutput::encoderLetGoOfDuringASend() {
+    QFETCH(bool, startedAgain);
+    QTcpServer silent;
+    QVERIFY(HttpTestServer::ListenOnShortPort(silent));
+    auto output = MakeShoutCast(QStringLiteral("####TEXT:a####TEXT:b"));
+    output->SHOUTCastServerPort = qint16(silent.serverPort());
+    LentSocketElement other;
+
+    QCoro::waitFor(output->PrepareOutput(*m_service));
+    QCoro::Task<bool> update = output->UpdateOutput(*m_service);
+    QVERIFY(!update.isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 5000);
+    output->StopOutput();
+    if (startedAgain)
+        output->StartOutput(&other.control);
+    QElapsedTimer waited;
+    waited.start();
+    QCoro::waitFor(update);
+    QVERIFY2(waited.elapsed() < 2000, "the run went on after the encoder was let go of");
+
+    QCOMPARE(output->Status(), startedAgain ? qint32(OutputStatusOK) : qint32(OutputStatusOff));
+    int connections = 0;
+    while (QTcpSocket* accepted = silent.nextPendingConnection()) {
+        ++connections;
+        delete accepted;
+    }
+    QCOMPARE(connections, 1);
+    QVERIFY2(!LogText().contains(QStringLiteral("ShoutCast update to")), qPrintable(LogText()));
+    QCOMPARE(other.control.State(), int(SocketControl::StateClosed));
+}
+
 void TestEncoderOutput::unavailableEncoderKindShowsItsStatus_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("className");
@@ -331,9 +375,9 @@ void TestEncoderOutput::unavailableEncoderKindShowsItsStatus() {
 
     QVERIFY(!output.StartOutput(&m_socket.control));
     Run(output);
-    output.PrepareOutput(*m_service);
-    output.SendScriptCommand(QStringLiteral("CMD"), QStringLiteral("SAE\r\n"));
-    output.FinishOutput(*m_service);
+    QCoro::waitFor(output.PrepareOutput(*m_service));
+    QCoro::waitFor(output.SendScriptCommand(QStringLiteral("CMD"), QStringLiteral("SAE\r\n")));
+    QCoro::waitFor(output.FinishOutput(*m_service));
 
     qint32 shownColour = 0;
     QCOMPARE(output.GetStatusString(shownColour), word);

@@ -4,6 +4,7 @@
 #include "core/ProgramLog.h"
 #include "platform/TolvaneHome.h"
 
+#include <QCoroTask>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -34,7 +35,7 @@ private slots:
         item.ItemType = 7;
         fx.service->SetCurrentItem(item);
 
-        QVERIFY(output->UpdateOutput(*fx.service));
+        QVERIFY(QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(output->Status(), 4);
         const QByteArray page = FileOutputFixture::ReadFile(fx.Path("web/now.htm"));
         QVERIFY(page.startsWith("<html>\r\n<!-- ZNT last updated this file..."));
@@ -70,7 +71,7 @@ private slots:
         QVERIFY(output);
         fx.service->LastUpdateOnServerIndex = 3;
         fx.SetCurrent("Song");
-        QVERIFY(output->UpdateOutput(*fx.service));
+        QVERIFY(QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(fx.FolderNames("web"), written);
         QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/" + written.first())),
                  QByteArray("Song"));
@@ -238,7 +239,7 @@ private slots:
         clsZNTFileOutput* output = fx.Open();
         QVERIFY(output);
         fx.SetCurrent("Song", 7, {fx.Path("pictures/a.jpg")});
-        QVERIFY(output->UpdateOutput(*fx.service));
+        QVERIFY(QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/a.jpg")), after);
         QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
     }
@@ -252,7 +253,7 @@ private slots:
         clsZNTFileOutput* output = fx.Open();
         QVERIFY(output);
         fx.SetCurrent("Advert", 4);
-        QVERIFY(output->UpdateOutput(*fx.service));
+        QVERIFY(QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.txt")), QByteArray());
         QCOMPARE(fx.FolderNames("web"), QStringList{"now.txt"});
     }
@@ -275,7 +276,7 @@ private slots:
         clsZNTFileOutput* output = fx.Open();
         QVERIFY(output);
         fx.SetCurrent("First");
-        QVERIFY(output->UpdateOutput(*fx.service));
+        QVERIFY(QCoro::waitFor(output->UpdateOutput(*fx.service)));
 
         if (problem == "vanished")
             QVERIFY(QFile::remove(fx.Path("templates/t.txt")));
@@ -284,7 +285,7 @@ private slots:
         else
             output->UpdateFile(1)->SetDestinationFileName(fx.Path("gone/now.txt"));
         fx.SetCurrent("Second");
-        QVERIFY(!output->UpdateOutput(*fx.service));
+        QVERIFY(!QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(output->Status(), status);
         qint32 colour = 0;
         QCOMPARE(output->GetStatusString(colour), word);
@@ -300,10 +301,10 @@ private slots:
         clsZNTFileOutput* output = fx.Open();
         QVERIFY(output);
         QCOMPARE(output->Status(), 4);
-        output->PrepareOutput(*fx.service);
-        QVERIFY(!output->UpdateOutput(*fx.service));
+        QCoro::waitFor(output->PrepareOutput(*fx.service));
+        QVERIFY(!QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(output->Status(), 6);
-        output->FinishOutput(*fx.service);
+        QCoro::waitFor(output->FinishOutput(*fx.service));
         QCOMPARE(output->DeleteFilesList(), QStringList());
     }
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QCoroTask>
+
 #include <memory>
 
 namespace {
@@ -32,7 +34,7 @@ struct ProgressCall {
 struct Fixture : FtpTestRoot {
     FtpSession session;
 
-    bool open() { return session.Open(sessionSettings(5)); }
+    bool open() { return QCoro::waitFor(session.Open(sessionSettings(5))); }
     QString local(const QString& name, const QByteArray& bytes) const {
         const QString path = Path("local/" + name);
         QDir().mkpath(QFileInfo(path).path());
@@ -111,11 +113,11 @@ void TestFtpTransfer::uploadReportsProgressPerBlock() {
     const QByteArray data = Pattern(size);
     const QString local = m_fixture->local("page.htm", data);
     QList<ProgressCall> calls;
-    const qint32 result =
-        FtpUploadFile(local, QStringLiteral("page.htm"), 42, QString(), QString(),
-                      &m_fixture->session, [&](double& percentage, qint32& tag, bool&) {
-                          calls.append({percentage, tag});
-                      });
+    const qint32 result = QCoro::waitFor(FtpUploadFile(local, QStringLiteral("page.htm"), 42,
+                                                       QString(), QString(), &m_fixture->session,
+                                                       [&](double& percentage, qint32& tag, bool&) {
+                                                           calls.append({percentage, tag});
+                                                       }));
     QCOMPARE(result, qint32(FtpUploadDone));
     QVERIFY(m_fixture->remoteExists("page.htm"));
     QCOMPARE(m_fixture->remoteBytes("page.htm"), data);
@@ -129,8 +131,8 @@ void TestFtpTransfer::uploadReportsProgressPerBlock() {
 
 void TestFtpTransfer::missingLocalFileSendsNothing() {
     const QString missing = m_fixture->Path("local/none.htm");
-    QCOMPARE(FtpUploadFile(missing, QStringLiteral("none.htm"), 0, QString(), QString(),
-                           &m_fixture->session),
+    QCOMPARE(QCoro::waitFor(FtpUploadFile(missing, QStringLiteral("none.htm"), 0, QString(),
+                                          QString(), &m_fixture->session)),
              qint32(FtpUploadLocalFileFailed));
     QVERIFY(!m_fixture->remoteExists("none.htm"));
     QVERIFY(m_fixture->commandsLike("^STOR").isEmpty());
@@ -138,8 +140,8 @@ void TestFtpTransfer::missingLocalFileSendsNothing() {
 
 void TestFtpTransfer::refusedRemoteFileIsCode3() {
     const QString local = m_fixture->local("a.htm", "abc");
-    QCOMPARE(FtpUploadFile(local, QStringLiteral("nofolder/a.htm"), 0, QString(), QString(),
-                           &m_fixture->session),
+    QCOMPARE(QCoro::waitFor(FtpUploadFile(local, QStringLiteral("nofolder/a.htm"), 0, QString(),
+                                          QString(), &m_fixture->session)),
              qint32(FtpUploadRemoteFailed));
     QVERIFY(FtpTransfer::GetLastServerResponse(&m_fixture->session).startsWith("550"));
 }
@@ -149,11 +151,12 @@ void TestFtpTransfer::shrinkingLocalFileFailsInsteadOfSpinning() {
     const QString local = m_fixture->local("big.htm", data);
     int calls = 0;
     // The file is cut to one block while the first block is on its way.
-    const qint32 result = FtpUploadFile(local, QStringLiteral("big.htm"), 0, QString(), QString(),
-                                        &m_fixture->session, [&](double&, qint32&, bool&) {
-                                            if (++calls == 1)
-                                                QFile::resize(local, 2048);
-                                        });
+    const qint32 result =
+        QCoro::waitFor(FtpUploadFile(local, QStringLiteral("big.htm"), 0, QString(), QString(),
+                                     &m_fixture->session, [&](double&, qint32&, bool&) {
+                                         if (++calls == 1)
+                                             QFile::resize(local, 2048);
+                                     }));
     QCOMPARE(result, qint32(FtpUploadLocalFileFailed));
     QCOMPARE(calls, 1);
     QVERIFY(m_fixture->remoteBytes("big.htm").size() <= 2048);
@@ -162,11 +165,12 @@ void TestFtpTransfer::shrinkingLocalFileFailsInsteadOfSpinning() {
 void TestFtpTransfer::cancelDeletesTheRemoteFile() {
     const QString local = m_fixture->local("c.htm", Pattern(10000));
     int calls = 0;
-    const qint32 result = FtpUploadFile(local, QStringLiteral("c.htm"), 0, QString(), QString(),
-                                        &m_fixture->session, [&](double&, qint32&, bool& cancel) {
-                                            if (++calls == 2)
-                                                cancel = true;
-                                        });
+    const qint32 result =
+        QCoro::waitFor(FtpUploadFile(local, QStringLiteral("c.htm"), 0, QString(), QString(),
+                                     &m_fixture->session, [&](double&, qint32&, bool& cancel) {
+                                         if (++calls == 2)
+                                             cancel = true;
+                                     }));
     QCOMPARE(result, qint32(FtpUploadCancelled));
     QCOMPARE(calls, 2);
     QVERIFY(!m_fixture->remoteExists("c.htm"));
@@ -174,16 +178,19 @@ void TestFtpTransfer::cancelDeletesTheRemoteFile() {
 
 void TestFtpTransfer::ownConnectionNeedsAServerName() {
     const QString local = m_fixture->local("a.htm", "abc");
-    QCOMPARE(FtpUploadFile(local, QStringLiteral("a.htm"), 0, QString(), QString(), nullptr),
+    QCOMPARE(QCoro::waitFor(
+                 FtpUploadFile(local, QStringLiteral("a.htm"), 0, QString(), QString(), nullptr)),
              qint32(FtpUploadConnectionFailed));
-    QCOMPARE(FtpUploadFile(local, QStringLiteral("/a.htm"), 0, QString(), QString(), nullptr),
+    QCOMPARE(QCoro::waitFor(
+                 FtpUploadFile(local, QStringLiteral("/a.htm"), 0, QString(), QString(), nullptr)),
              qint32(FtpUploadConnectionFailed));
 }
 
 void TestFtpTransfer::uploadFileReplacesTheDestination() {
     m_fixture->putRemote("pages/index.htm", "old page");
     const QString local = m_fixture->local("index.htm", "new page");
-    QVERIFY(FtpTransfer::UploadFile(&m_fixture->session, local, QStringLiteral("pages/index.htm")));
+    QVERIFY(QCoro::waitFor(
+        FtpTransfer::UploadFile(&m_fixture->session, local, QStringLiteral("pages/index.htm"))));
     QCOMPARE(m_fixture->remoteBytes("pages/index.htm"), QByteArray("new page"));
     QCOMPARE(m_fixture->remoteFiles("pages"), QStringList{"index.htm"});
 }
@@ -192,25 +199,31 @@ void TestFtpTransfer::membersWithoutAConnectionFail() {
     const QString local = m_fixture->local("a.htm", "abc");
     FtpSession closed;
     for (FtpSession* connection : {static_cast<FtpSession*>(nullptr), &closed}) {
-        QVERIFY(!FtpTransfer::UploadFile(connection, local, QStringLiteral("a.htm")));
-        QVERIFY(!FtpTransfer::DeleteDestinationFile(connection, QStringLiteral("a.htm")));
-        QVERIFY(!FtpTransfer::DestinationFileExists(connection, QStringLiteral("a.htm")));
-        QVERIFY(!FtpTransfer::RenameDestinationFile(connection, QStringLiteral("a"),
-                                                    QStringLiteral("b")));
+        QVERIFY(
+            !QCoro::waitFor(FtpTransfer::UploadFile(connection, local, QStringLiteral("a.htm"))));
+        QVERIFY(!QCoro::waitFor(
+            FtpTransfer::DeleteDestinationFile(connection, QStringLiteral("a.htm"))));
+        QVERIFY(!QCoro::waitFor(
+            FtpTransfer::DestinationFileExists(connection, QStringLiteral("a.htm"))));
+        QVERIFY(!QCoro::waitFor(FtpTransfer::RenameDestinationFile(connection, QStringLiteral("a"),
+                                                                   QStringLiteral("b"))));
     }
     QCOMPARE(FtpTransfer::GetLastServerResponse(nullptr), QString());
     // Empty names are refused on an open connection too.
     FtpSession* open = &m_fixture->session;
-    QVERIFY(!FtpTransfer::UploadFile(open, QString(), QStringLiteral("a.htm")));
-    QVERIFY(!FtpTransfer::UploadFile(open, local, QString()));
-    QVERIFY(!FtpTransfer::DeleteDestinationFile(open, QString()));
-    QVERIFY(!FtpTransfer::RenameDestinationFile(open, QString(), QStringLiteral("b")));
-    QVERIFY(!FtpTransfer::RenameDestinationFile(open, QStringLiteral("a"), QString()));
+    QVERIFY(!QCoro::waitFor(FtpTransfer::UploadFile(open, QString(), QStringLiteral("a.htm"))));
+    QVERIFY(!QCoro::waitFor(FtpTransfer::UploadFile(open, local, QString())));
+    QVERIFY(!QCoro::waitFor(FtpTransfer::DeleteDestinationFile(open, QString())));
+    QVERIFY(
+        !QCoro::waitFor(FtpTransfer::RenameDestinationFile(open, QString(), QStringLiteral("b"))));
+    QVERIFY(
+        !QCoro::waitFor(FtpTransfer::RenameDestinationFile(open, QStringLiteral("a"), QString())));
     QVERIFY(m_fixture->commandsLike("^STOR").isEmpty());
 }
 
 void TestFtpTransfer::deleteOfAMissingFileSendsNoRenameOrDelete() {
-    QVERIFY(FtpTransfer::DeleteDestinationFile(&m_fixture->session, QStringLiteral("gone.jpg")));
+    QVERIFY(QCoro::waitFor(
+        FtpTransfer::DeleteDestinationFile(&m_fixture->session, QStringLiteral("gone.jpg"))));
     QVERIFY(m_fixture->commandsLike("^(RNFR|RNTO|DELE)").isEmpty());
 }
 
@@ -227,7 +240,7 @@ void TestFtpTransfer::deleteGoesThroughATemporaryName() {
     QFETCH(QString, name);
     QFETCH(QString, temporaryPattern);
     m_fixture->putRemote(name, "x");
-    QVERIFY(FtpTransfer::DeleteDestinationFile(&m_fixture->session, name));
+    QVERIFY(QCoro::waitFor(FtpTransfer::DeleteDestinationFile(&m_fixture->session, name)));
     QVERIFY(!m_fixture->remoteExists(name));
     const QStringList renames = m_fixture->commandsLike(temporaryPattern);
     QCOMPARE(renames.size(), 1);
@@ -247,7 +260,7 @@ void TestFtpTransfer::renameReplacesAnExistingFile_data() {
 void TestFtpTransfer::renameReplacesAnExistingFile() {
     QFETCH(bool, serverRefusesRenameOver);
     if (serverRefusesRenameOver) {
-        m_fixture->session.Close();
+        QCoro::waitFor(m_fixture->session.Close());
         m_fixture->server.stop();
         m_fixture->server.setRefusesRenameOverExisting(true);
         QVERIFY2(m_fixture->server.start(), "the FTP test server did not start");
@@ -255,8 +268,8 @@ void TestFtpTransfer::renameReplacesAnExistingFile() {
     }
     m_fixture->putRemote("index.htm.tmp", "new");
     m_fixture->putRemote("index.htm", "old");
-    QVERIFY(FtpTransfer::RenameDestinationFile(&m_fixture->session, QStringLiteral("index.htm.tmp"),
-                                               QStringLiteral("index.htm")));
+    QVERIFY(QCoro::waitFor(FtpTransfer::RenameDestinationFile(
+        &m_fixture->session, QStringLiteral("index.htm.tmp"), QStringLiteral("index.htm"))));
     QCOMPARE(m_fixture->remoteBytes("index.htm"), QByteArray("new"));
     QCOMPARE(m_fixture->remoteFiles(), QStringList{"index.htm"});
 
@@ -276,8 +289,8 @@ void TestFtpTransfer::renameReplacesAnExistingFile() {
 }
 
 void TestFtpTransfer::failedRenameKeepsTheServersReply() {
-    QVERIFY(!FtpTransfer::RenameDestinationFile(&m_fixture->session, QStringLiteral("missing.tmp"),
-                                                QStringLiteral("index.htm")));
+    QVERIFY(!QCoro::waitFor(FtpTransfer::RenameDestinationFile(
+        &m_fixture->session, QStringLiteral("missing.tmp"), QStringLiteral("index.htm"))));
     const QString response = FtpTransfer::GetLastServerResponse(&m_fixture->session);
     QVERIFY2(response.startsWith("5"), qPrintable(response));
 }
@@ -307,15 +320,19 @@ void TestFtpTransfer::oneControlConnectionForARun() {
     const QString page = m_fixture->local("page.htm", Pattern(6000));
     const QString picture = m_fixture->local("pic.jpg", Pattern(3000));
 
-    QVERIFY(FtpTransfer::UploadFile(connection, page, QStringLiteral("index.htm.tmp")));
-    QVERIFY(!FtpTransfer::DestinationFileExists(connection, QStringLiteral("pic.jpg")));
-    QVERIFY(FtpTransfer::UploadFile(connection, picture, QStringLiteral("pic.jpg.tmp")));
-    QVERIFY(FtpTransfer::RenameDestinationFile(connection, QStringLiteral("pic.jpg.tmp"),
-                                               QStringLiteral("pic.jpg")));
-    QVERIFY(FtpTransfer::RenameDestinationFile(connection, QStringLiteral("index.htm.tmp"),
-                                               QStringLiteral("index.htm")));
-    QVERIFY(FtpTransfer::DeleteDestinationFile(connection, QStringLiteral("old.jpg")));
-    m_fixture->session.Close();
+    QVERIFY(
+        QCoro::waitFor(FtpTransfer::UploadFile(connection, page, QStringLiteral("index.htm.tmp"))));
+    QVERIFY(
+        !QCoro::waitFor(FtpTransfer::DestinationFileExists(connection, QStringLiteral("pic.jpg"))));
+    QVERIFY(QCoro::waitFor(
+        FtpTransfer::UploadFile(connection, picture, QStringLiteral("pic.jpg.tmp"))));
+    QVERIFY(QCoro::waitFor(FtpTransfer::RenameDestinationFile(
+        connection, QStringLiteral("pic.jpg.tmp"), QStringLiteral("pic.jpg"))));
+    QVERIFY(QCoro::waitFor(FtpTransfer::RenameDestinationFile(
+        connection, QStringLiteral("index.htm.tmp"), QStringLiteral("index.htm"))));
+    QVERIFY(
+        QCoro::waitFor(FtpTransfer::DeleteDestinationFile(connection, QStringLiteral("old.jpg"))));
+    QCoro::waitFor(m_fixture->session.Close());
 
     QCOMPARE(m_fixture->remoteFiles(), (QStringList{"index.htm", "pic.jpg"}));
     QCOMPARE(m_fixture->remoteBytes("index.htm"), Pattern(6000));

@@ -72,6 +72,7 @@ void TestHttpExchange::statusAfterExchange_data() {
     QTest::newRow("bad answer") << int(HttpOutcome::BadAnswer) << 0 << 5;
     QTest::newRow("no socket") << int(HttpOutcome::NoSocket) << 0 << 5;
     QTest::newRow("abandoned") << int(HttpOutcome::Abandoned) << 0 << -1;
+    QTest::newRow("cancelled at close") << int(HttpOutcome::Cancelled) << 0 << -1;
 }
 
 void TestHttpExchange::statusAfterExchange() {

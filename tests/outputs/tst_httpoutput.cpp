@@ -11,6 +11,8 @@
 #include "outputs/HTTPOutput.h"
 #include "platform/Cp1252.h"
 
+#include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTcpServer>
@@ -78,6 +80,8 @@ private slots:
     void silentServerLeavesTheProgramResponsive();
     void lettingGoOfTheSocketDuringAWait_data();
     void lettingGoOfTheSocketDuringAWait();
+    void serviceGoneWhileTheRequestWaits();
+    void replacedOutputLeavesTheSocketToItsSuccessor();
     void blankCredentialWarnsAndSendsNoAuthorization_data();
     void blankCredentialWarnsAndSendsNoAuthorization();
     void passwordReachesNeitherLogNorStoreInClear();
@@ -135,9 +139,9 @@ std::unique_ptr<clsZNTHTTPOutput> TestHttpOutput::MakeOutput(const QString& url,
 }
 
 void TestHttpOutput::Run(clsZNTHTTPOutput& output) {
-    output.PrepareOutput(*m_service);
-    output.UpdateOutput(*m_service);
-    output.FinishOutput(*m_service);
+    QCoro::waitFor(output.PrepareOutput(*m_service));
+    QCoro::waitFor(output.UpdateOutput(*m_service));
+    QCoro::waitFor(output.FinishOutput(*m_service));
 }
 
 void TestHttpOutput::requestArrivesExactly_data() {
@@ -330,16 +334,63 @@ void TestHttpOutput::lettingGoOfTheSocketDuringAWait() {
     output.ServerPort = qint16(silent.server.serverPort());
     output.StartOutput(&element->control);
 
+    QCoro::waitFor(output.PrepareOutput(*m_service));
+    // The update returns to its caller at its first wait.
+    QCoro::Task<bool> update = output.UpdateOutput(*m_service);
+    QVERIFY(!update.isReady());
     QTimer::singleShot(200, this, [&] {
         if (destroySocket)
             element.reset();
         else
             output.StopOutput();
     });
-    Run(output);
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!QCoro::waitFor(update));
+    QVERIFY2(waited.elapsed() < 2000, "the request went on after the socket was let go of");
 
     QCOMPARE(output.Status(), qint32(OutputStatusOff));
     QVERIFY2(!LogText().contains(QStringLiteral("no status line")), qPrintable(LogText()));
+}
+
+// The request is made before its first wait; the service may be destroyed
+// while it waits and is not touched again.
+void TestHttpOutput::serviceGoneWhileTheRequestWaits() {
+    auto service = std::make_unique<clsZNTService>();
+    clsZNTItemInfo item;
+    item.ItemName = QStringLiteral("Gone");
+    service->SetCurrentItem(item);
+    auto output = MakeOutput(QStringLiteral("/u"), QStringLiteral("?t=<ZNT_NOW_ITEMNAME>"));
+    QCoro::Task<bool> update = output->UpdateOutput(*service);
+    QVERIFY(!update.isReady());
+    service.reset();
+    QVERIFY(QCoro::waitFor(update));
+    const QList<HttpTestServer::Request> requests = m_server->requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].requestLine, QByteArray("GET /u?t=Gone HTTP/1.1"));
+    QCOMPARE(output->Status(), qint32(OutputStatusOK));
+}
+
+// An output edited during its request: the old one lets go of the socket and
+// the new one sends on it at once; the answer is the new one's alone.
+void TestHttpOutput::replacedOutputLeavesTheSocketToItsSuccessor() {
+    SilentServer silent;
+    QVERIFY(silent.listen());
+    clsZNTHTTPOutput old;
+    old.ServerPort = qint16(silent.server.serverPort());
+    old.StartOutput(&m_socket.control);
+    QCoro::Task<bool> oldUpdate = old.UpdateOutput(*m_service);
+    QTRY_VERIFY_WITH_TIMEOUT(!silent.received.isEmpty(), 5000);
+
+    old.StopOutput();
+    auto replacement = MakeOutput(QStringLiteral("/new"), QStringLiteral("?a=1"));
+    QCoro::Task<bool> newUpdate = replacement->UpdateOutput(*m_service);
+    QVERIFY(QCoro::waitFor(newUpdate));
+    QVERIFY(!QCoro::waitFor(oldUpdate));
+    QCOMPARE(replacement->Status(), qint32(OutputStatusOK));
+    QCOMPARE(old.Status(), qint32(OutputStatusOff));
+    QCOMPARE(m_server->requests().size(), 1);
+    QVERIFY2(!LogText().contains(QStringLiteral("HTTP request to")), qPrintable(LogText()));
 }
 
 void TestHttpOutput::blankCredentialWarnsAndSendsNoAuthorization_data() {

@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/serial/SerialPortControl.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,7 +63,12 @@ public:
         item.ItemName = name;
         service->SetCurrentItem(item);
     }
-    void Update() { service->UpdateOutputType(OutputTypeSerial); }
+    // One update run of the serial outputs, to its end.
+    void Update() {
+        service->UpdateOutputType(OutputTypeSerial);
+        QVERIFY(QTest::qWaitFor([this] { return !service->Sending(); }, kTimeoutMs));
+    }
+    bool Send(const QString& text) { return QCoro::waitFor(output->SendString(*service, text)); }
 
     // What the far end reads until `size` bytes have come (or the time is up).
     QByteArray ReadFarEnd(qsizetype size) {
@@ -152,8 +158,8 @@ private:
     OutputFactory m_factory;
 };
 
-// Reads the far end on a thread of its own while the program thread blocks
-// in a slow send, and keeps the size of every read.
+// Reads the far end on a thread of its own while the program thread runs a
+// slow send, and keeps the size of every read.
 class ChunkReader {
 public:
     explicit ChunkReader(PtyPair& pty) : m_pty(pty) {
@@ -194,6 +200,9 @@ private slots:
     void updateSendsOneLine_data();
     void updateSendsOneLine();
     void slowSendDeliversTheWholeTextSliceBySlice();
+    void sendsOfOneOutputKeepTheirOrder();
+    void portLetGoOfDuringASlowSend_data();
+    void portLetGoOfDuringASlowSend();
     void travelFlagAndPreCueStrings_data();
     void travelFlagAndPreCueStrings();
     void sendLogFileNamesAndEscapedLines_data();
@@ -258,7 +267,7 @@ void TestSerialOutput::slowSendDeliversTheWholeTextSliceBySlice() {
     f.Start();
     const QString text = QStringLiteral("ABCDEFGHIJKLMNOPQRST"); // 20: slices of 8, 8 and 4
     ChunkReader reader(*f.pty);
-    QVERIFY(f.output->SendString(*f.service, text));
+    QVERIFY(f.Send(text));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received().size(), text.size(), kTimeoutMs);
     reader.Stop();
     QCOMPARE(reader.received(), text.toLatin1());
@@ -267,6 +276,67 @@ void TestSerialOutput::slowSendDeliversTheWholeTextSliceBySlice() {
     for (const qsizetype end : reader.chunkEnds())
         QVERIFY2(end == 8 || end == 16 || end == 20, qPrintable(QString::number(end)));
     QVERIFY(f.Logged(QStringLiteral("Slow sending Serial 'ABCDEFGHIJKLMNOPQRST'")));
+}
+
+// A travel flag and another text asked for while a slow send is going on go
+// out after it, in the order asked, never inside it.
+void TestSerialOutput::sendsOfOneOutputKeepTheirOrder() {
+    SerialFixture f;
+    f.output->UseSlowSend = true;
+    f.Start();
+    f.SetCurrent(QStringLiteral("News"));
+    ChunkReader reader(*f.pty);
+    QCoro::Task<bool> first = f.output->SendString(*f.service, QStringLiteral("NP=Song B by C"));
+    QVERIFY(!first.isReady());
+    QCoro::Task<> travel = f.output->SetTravelFlagActivated(*f.service);
+    QCoro::Task<bool> last = f.output->SendString(*f.service, QStringLiteral("NP=X"));
+    QVERIFY(QCoro::waitFor(first));
+    QCoro::waitFor(travel);
+    QVERIFY(QCoro::waitFor(last));
+    const QByteArray expected = "NP=Song B by CTA=1\r\nNP=X";
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received(), expected, kTimeoutMs);
+    QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
+             (QStringList{"NP=Song B by C", "TA=1{0D}{0A}", "NP=X"}));
+}
+
+void TestSerialOutput::portLetGoOfDuringASlowSend_data() {
+    QTest::addColumn<bool>("closeService");
+    QTest::newRow("output stopped") << false;
+    QTest::newRow("service closed") << true;
+}
+
+// The output lets go of its port in the middle of an update's slow send
+// (stopped, or its service closed under the run): the send ends at once with
+// the rest of the line dropped, and reports nowhere.
+void TestSerialOutput::portLetGoOfDuringASlowSend() {
+    QFETCH(bool, closeService);
+    SerialFixture f;
+    f.output->UseSlowSend = true;
+    f.output->SimpleTextFormat = QString(400, QLatin1Char('x'));
+    f.Start();
+    ChunkReader reader(*f.pty);
+    f.service->UpdateOutputType(OutputTypeSerial);
+    QTRY_VERIFY_WITH_TIMEOUT(reader.received().size() >= 8, kTimeoutMs);
+
+    QElapsedTimer waited;
+    waited.start();
+    if (closeService) {
+        f.service.reset(); // the run keeps the output until its call has ended
+    } else {
+        f.output->StopOutput();
+        QCOMPARE(f.Status(), QStringLiteral("Off"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        f.Logged(QStringLiteral("Problem sending string: the port was taken away")), kTimeoutMs);
+    QVERIFY2(waited.elapsed() < 1000, "the send went on after the port was let go of");
+    QVERIFY(f.Logged(QStringLiteral("Finished serial send.")));
+    if (!closeService) {
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
+        QCOMPARE(f.Status(), QStringLiteral("Off"));
+    }
+    reader.Stop();
+    QVERIFY(reader.received().size() < 400);
+    QVERIFY(!QFileInfo::exists(f.LogFolder()));
 }
 
 void TestSerialOutput::travelFlagAndPreCueStrings_data() {
@@ -327,8 +397,8 @@ void TestSerialOutput::sendLogFileNamesAndEscapedLines() {
 
     SerialFixture f{qint16(serviceNumber), qint16(portNumber)};
     f.Start();
-    QVERIFY(f.output->SendString(*f.service, text));
-    QVERIFY(!f.output->SendString(*f.service, QString())); // nothing sent, nothing logged
+    QVERIFY(f.Send(text));
+    QVERIFY(!f.Send(QString())); // nothing sent, nothing logged
     QCOMPARE(f.ReadFarEnd(text.size()), text.toLatin1());
     QCOMPARE(f.SendLogLines(file), QStringList{line});
 }
@@ -337,7 +407,7 @@ void TestSerialOutput::noSendLogWithoutLoggingPath() {
     SerialFixture f;
     f.service->LoggingPath.clear();
     f.Start();
-    QVERIFY(f.output->SendString(*f.service, QStringLiteral("X\r\n")));
+    QVERIFY(f.Send(QStringLiteral("X\r\n")));
     QCOMPARE(f.ReadFarEnd(3), QByteArray("X\r\n"));
     QVERIFY(!QFileInfo::exists(f.LogFolder()));
 }
@@ -377,7 +447,7 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
 
     LoopGapMeter meter;
     meter.start();
-    QVERIFY(!f.output->SendString(*f.service, QStringLiteral("Now playing: Song A\r\n")));
+    QVERIFY(!f.Send(QStringLiteral("Now playing: Song A\r\n")));
     QVERIFY2(meter.stopAndReport("send") < 1000, "the event loop was held while the port drained");
     QCOMPARE(f.Status(), QStringLiteral("Error"));
     QVERIFY(f.Logged(problem));
@@ -390,7 +460,7 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
     QCOMPARE(received.mid(filler), arriving);
 
     // A send that goes through clears the error.
-    QVERIFY(f.output->SendString(*f.service, QStringLiteral("ok")));
+    QVERIFY(f.Send(QStringLiteral("ok")));
     QCOMPARE(f.ReadFarEnd(2), QByteArray("ok"));
     QCOMPARE(f.Status(), QStringLiteral("OK"));
 }
@@ -467,7 +537,7 @@ void TestSerialOutput::startOutputKeepsOrMovesAnOpenPort() {
     QVERIFY(f.control.PortOpen());
     QCOMPARE(f.control.CommPort(), 2);
     QCOMPARE(f.control.Settings(), settingsAfter);
-    QVERIFY(f.output->SendString(*f.service, QStringLiteral("here")));
+    QVERIFY(f.Send(QStringLiteral("here")));
     QCOMPARE(f.ReadFarEnd(4), QByteArray("here"));
     QCOMPARE(f.output->GetInformationString(), QStringLiteral("Port: 2"));
 }

@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <QCoroTask>
+
 namespace {
 
 // A page that names the current item and its first picture.
@@ -75,8 +77,18 @@ public:
             paths << fx.Path(QStringLiteral("pictures/") + picture);
         fx.SetCurrent(name, 7, paths);
     }
-    // One update run of the web outputs, as the service makes it.
-    void Run() { fx.Run(OutputTypeWeb); }
+    // One update run of the web outputs, as the service makes it, to its end.
+    void Run() {
+        fx.Run(OutputTypeWeb);
+        WaitForSends();
+    }
+    // The service's run goes on from the event loop; this waits for its end.
+    void WaitForSends() {
+        if (!QTest::qWaitFor([this] { return !fx.service->Sending(); }, kRunLimitMs))
+            QFAIL("the update run did not end");
+    }
+    // Far beyond the longest run here: one FTP time limit and a little.
+    static constexpr int kRunLimitMs = 60000;
 
     // Every file on the server, relative to its root, sorted.
     QStringList ServerFiles() const {
@@ -381,7 +393,7 @@ private slots:
         web.SetCurrent("Second");
         clsZNTService& service = *web.fx.service;
 
-        QVERIFY(!output->PrepareOutput(service));
+        QVERIFY(!QCoro::waitFor(output->PrepareOutput(service)));
         QCOMPARE(output->Status(), 8);
         qint32 colour = 0;
         QCOMPARE(output->GetStatusString(colour), QString("FTP Problem"));
@@ -391,9 +403,9 @@ private slots:
         QCOMPARE(output->DeleteFileName(1), web.fx.Path("pictures/a.jpg"));
         QCOMPARE(output->DeleteFileName(2), QString());
 
-        QVERIFY(!output->UpdateOutput(service));
+        QVERIFY(!QCoro::waitFor(output->UpdateOutput(service)));
         QCOMPARE(output->Status(), 8);
-        QVERIFY(output->FinishOutput(service));
+        QVERIFY(QCoro::waitFor(output->FinishOutput(service)));
         QCOMPARE(output->NumberDeleteFiles(), 0);
 
         // Nothing on the server was touched.
@@ -503,7 +515,10 @@ private slots:
 
         LoopGapMeter meter;
         meter.start();
-        web.Run();
+        web.fx.Run(OutputTypeWeb);
+        // The run waits on the event loop; the call that started it has returned.
+        QVERIFY(web.fx.service->Sending());
+        web.WaitForSends();
         QVERIFY2(meter.stopAndReport("run") < 1000, "the event loop was held during the run");
         QCOMPARE(output->Status(), status);
         QCOMPARE(peer.connections(), 1);
@@ -562,6 +577,46 @@ private slots:
 
         web.Run();
         QVERIFY(peer.connections() > connections);
+    }
+
+    void waitEndsOnWhatTheOutputOwns_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("output stopped") << "stop" << false;
+        QTest::newRow("service destroyed") << "destroy" << false;
+    }
+    // An output stopped, or whose service is destroyed, while it waits on a
+    // silent server ends its call on what it owns: it logs the cause as
+    // ever, marks nothing in the service and touches nothing of a destroyed
+    // one. Left alone, it marks the server silent for the rest of the run.
+    void waitEndsOnWhatTheOutputOwns() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, marked);
+        ScriptedPeer peer;
+        QVERIFY(peer.start());
+        WebFixture web;
+        clsZNTWebOutput* output = web.OpenOnePage();
+        QVERIFY(output);
+        output->FTPServerPort = peer.port();
+        // Held as the update engine holds an output during its call.
+        const OutputPtr held = web.fx.service->Output(OutputTypeWeb, 1);
+
+        QCoro::Task<bool> prepare = output->PrepareOutput(*web.fx.service);
+        QTest::qWait(300);
+        QVERIFY(!prepare.isReady());
+        if (meanwhile == "stop")
+            output->StopOutput();
+        else if (meanwhile == "destroy")
+            web.fx.service.reset();
+        QVERIFY(!QCoro::waitFor(prepare));
+        QCOMPARE(output->Status(), 8);
+        const QString cause = QStringLiteral("no greeting from the FTP server within 10 s");
+        QVERIFY(web.Log().contains("Error connecting to FTP server - " + cause));
+        if (web.fx.service) {
+            const QString peerName = "127.0.0.1:" + QString::number(peer.port());
+            QCOMPARE(web.fx.service->SilentPeerCause(peerName), marked ? cause : QString());
+        }
     }
 
     void failedPageUploadKeepsThePublishedPage() {
@@ -651,9 +706,9 @@ private slots:
         QVERIFY(output);
         QCOMPARE(output->GetInformationString(), QString("No files to update"));
         // Checked before the connection: no server is needed to tell.
-        QVERIFY(!output->UpdateOutput(*fx.service));
+        QVERIFY(!QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(output->Status(), 6);
-        QVERIFY(output->FinishOutput(*fx.service));
+        QVERIFY(QCoro::waitFor(output->FinishOutput(*fx.service)));
     }
 
     void statusWords_data() {

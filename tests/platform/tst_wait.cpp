@@ -1,23 +1,32 @@
 #include "platform/Wait.h"
 
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <cmath>
+
+// The waits of coroutines: each suspends its caller and resumes it from the
+// program's own event loop, never from a nested one.
 class TestWait : public QObject {
     Q_OBJECT
 private slots:
-    void noWaitProcessesNoEvents_data();
-    void noWaitProcessesNoEvents();
-    void waitRunsEventsForTheTimeAsked();
+    void noWaitEndsAtOnce_data();
+    void noWaitEndsAtOnce();
+    void waitLetsEventsRunForTheTimeAsked();
     void cancelSetByAnEventEndsTheWait();
-    void nestedWaitsBothEnd();
+    void aShortWaitEndsBeforeALongerOneStartedFirst();
+    void conditionIsLookedAtWithoutANestedLoop();
     void waitUntilConditionAlreadyHolds();
     void waitUntilConditionMetByAnEvent();
     void waitUntilGivesUpAtTheLimit();
+    // Last: the cancel of the closing program holds for every later wait.
+    void cancelAllWaitsEndsRunningAndLaterWaits();
 };
 
-void TestWait::noWaitProcessesNoEvents_data() {
+void TestWait::noWaitEndsAtOnce_data() {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<bool>("cancelled");
     QTest::newRow("already cancelled") << 2.0 << true;
@@ -26,24 +35,25 @@ void TestWait::noWaitProcessesNoEvents_data() {
     QTest::newRow("not a number") << std::nan("") << false;
 }
 
-void TestWait::noWaitProcessesNoEvents() {
+void TestWait::noWaitEndsAtOnce() {
     QFETCH(double, seconds);
     QFETCH(bool, cancelled);
     bool fired = false;
     QTimer::singleShot(0, this, [&] { fired = true; });
-    WaitProcessingEvents(seconds, &cancelled);
+    const QCoro::Task<> wait = WaitProcessingEvents(seconds, &cancelled);
+    QVERIFY(wait.isReady());
     QVERIFY(!fired);
     QCoreApplication::processEvents(); // lets the timer go before the next row
 }
 
-void TestWait::waitRunsEventsForTheTimeAsked() {
+void TestWait::waitLetsEventsRunForTheTimeAsked() {
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
     ticker.start(10);
     QElapsedTimer elapsed;
     elapsed.start();
-    WaitProcessingEvents(0.2);
+    QCoro::waitFor(WaitProcessingEvents(0.2));
     QVERIFY(elapsed.elapsed() >= 200);
     QVERIFY(ticks > 0);
 }
@@ -53,27 +63,59 @@ void TestWait::cancelSetByAnEventEndsTheWait() {
     QTimer::singleShot(30, this, [&] { cancel = true; });
     QElapsedTimer elapsed;
     elapsed.start();
-    WaitProcessingEvents(60.0, &cancel);
+    QCoro::waitFor(WaitProcessingEvents(60.0, &cancel));
     QVERIFY(cancel);
     QVERIFY2(elapsed.elapsed() < 30000, "the wait ran on after its cancel flag was set");
 }
 
-void TestWait::nestedWaitsBothEnd() {
-    bool innerDone = false;
-    bool cancelOuter = false;
-    QTimer::singleShot(10, this, [&] {
-        WaitProcessingEvents(0.05);
-        innerDone = true;
-        cancelOuter = true;
-    });
-    WaitProcessingEvents(60.0, &cancelOuter);
-    QVERIFY(innerDone);
+// Waits do not stack: one started inside another's wait ends on its own
+// time, while the first goes on.
+void TestWait::aShortWaitEndsBeforeALongerOneStartedFirst() {
+    bool longDone = false;
+    bool shortDone = false;
+    bool longDoneWhenShortEnded = true;
+    bool stopLong = false;
+    const auto longWait = [&]() -> QCoro::Task<> {
+        co_await WaitProcessingEvents(60.0, &stopLong);
+        longDone = true;
+    };
+    const auto shortWait = [&]() -> QCoro::Task<> {
+        co_await WaitProcessingEvents(0.05);
+        shortDone = true;
+        longDoneWhenShortEnded = longDone;
+    };
+    QCoro::Task<> first = longWait();
+    QTimer::singleShot(10, this, [&] { (void)shortWait(); });
+    QTRY_VERIFY(shortDone);
+    QVERIFY(!longDoneWhenShortEnded);
+    QVERIFY(!longDone);
+    stopLong = true;
+    QTRY_VERIFY(longDone);
+}
+
+void TestWait::conditionIsLookedAtWithoutANestedLoop() {
+    int deepestLoop = -1;
+    bool held = false;
+    const auto waiting = [&]() -> QCoro::Task<> {
+        co_await WaitUntil(
+            [&] {
+                deepestLoop = std::max(deepestLoop, QThread::currentThread()->loopLevel());
+                return held;
+            },
+            60000);
+    };
+    QCoro::Task<> wait = waiting();
+    QTimer::singleShot(50, this, [&] { held = true; });
+    QTRY_VERIFY(wait.isReady()); // QTest's waits process events without a loop of their own
+    QCOMPARE(deepestLoop, 0);
 }
 
 void TestWait::waitUntilConditionAlreadyHolds() {
     bool fired = false;
     QTimer::singleShot(0, this, [&] { fired = true; });
-    QVERIFY(WaitUntil([] { return true; }, 1000));
+    QCoro::Task<bool> wait = WaitUntil([] { return true; }, 1000);
+    QVERIFY(wait.isReady());
+    QVERIFY(QCoro::waitFor(wait));
     QVERIFY(!fired);
     QCoreApplication::processEvents();
 }
@@ -81,15 +123,31 @@ void TestWait::waitUntilConditionAlreadyHolds() {
 void TestWait::waitUntilConditionMetByAnEvent() {
     bool ready = false;
     QTimer::singleShot(30, this, [&] { ready = true; });
-    QVERIFY(WaitUntil([&] { return ready; }, 60000));
+    QVERIFY(QCoro::waitFor(WaitUntil([&] { return ready; }, 60000)));
 }
 
 void TestWait::waitUntilGivesUpAtTheLimit() {
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(!WaitUntil([] { return false; }, 100));
+    QVERIFY(!QCoro::waitFor(WaitUntil([] { return false; }, 100)));
     QVERIFY(elapsed.elapsed() >= 100);
-    QVERIFY(!WaitUntil([] { return false; }, 0));
+    QVERIFY(!QCoro::waitFor(WaitUntil([] { return false; }, 0)));
+}
+
+void TestWait::cancelAllWaitsEndsRunningAndLaterWaits() {
+    QVERIFY(!WaitsCancelled());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer::singleShot(30, this, [] { CancelAllWaits(); });
+    QVERIFY(!QCoro::waitFor(WaitUntil([] { return false; }, 60000)));
+    QVERIFY(elapsed.elapsed() < 30000);
+    QVERIFY(WaitsCancelled());
+    // Later waits end at once, but a condition that holds still counts.
+    QCoro::Task<bool> later = WaitUntil([] { return false; }, 60000);
+    QVERIFY(later.isReady());
+    QVERIFY(!QCoro::waitFor(later));
+    QVERIFY(QCoro::waitFor(WaitUntil([] { return true; }, 60000)));
+    QVERIFY(WaitProcessingEvents(60.0).isReady());
 }
 
 QTEST_GUILESS_MAIN(TestWait)

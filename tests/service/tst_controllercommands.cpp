@@ -36,7 +36,7 @@ private:
     bool Send(const QString& line) {
         const int before = Handled();
         controller->SendMessageToNetwork(line);
-        return WaitUntil([&] { return Handled() > before; }, kit::kWaitMs);
+        return QTest::qWaitFor([&] { return Handled() > before; }, kit::kWaitMs);
     }
 
     void FillNextSlots(int count) {
@@ -79,7 +79,7 @@ private slots:
                 [this](const QString& line) { messages << line; });
         controller->ConnectToNetworkController("127.0.0.1", 6900 + port, steerlink::qsrqPolite,
                                                steerlink::qsrlWaitRelease, "Castrel");
-        QVERIFY(WaitUntil([&] { return messages.contains("GET_INFORMATION"); }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return messages.contains("GET_INFORMATION"); }, kit::kWaitMs));
         QCOMPARE(controller->Status(), steerlink::nccHasControl);
         env->journal.clear();
     }
@@ -96,7 +96,7 @@ private slots:
         // The server keeps controller names in capitals.
         QCOMPARE(Panel("steerlink"), QString("CASTREL has Control"));
         controller->DisconnectFromNetworkController();
-        QVERIFY(WaitUntil([&] { return Panel("steerlink") == "No controller connected"; },
+        QVERIFY(QTest::qWaitFor([&] { return Panel("steerlink") == "No controller connected"; },
                           kit::kWaitMs));
     }
 
@@ -304,7 +304,7 @@ private slots:
         peer.connectToHost(QHostAddress::LocalHost, quint16(6900 + port));
         QVERIFY(peer.waitForConnected(kit::kWaitMs));
         peer.write(query);
-        QVERIFY(WaitUntil([&] { return reply.contains(expected); }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return reply.contains(expected); }, kit::kWaitMs));
         // A query from another connection is not a controller message.
         QCOMPARE(env->LogLines().count("Finished MessageFromController"), 0);
     }

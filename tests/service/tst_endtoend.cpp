@@ -81,7 +81,7 @@ private slots:
         QStringList otherLines;
         auto other = Controller(port1, "Other", otherLines);
         QVERIFY(
-            WaitUntil([&] { return other->Status() == steerlink::nccHasControl; }, kit::kWaitMs));
+            QTest::qWaitFor([&] { return other->Status() == steerlink::nccHasControl; }, kit::kWaitMs));
 
         // The second copy relays to the first.
         kit::SetText(2, "ServiceName", "Relay Station");
@@ -98,22 +98,22 @@ private slots:
         QStringList castrelLines;
         auto castrel = Controller(port2, "Castrel", castrelLines);
         QVERIFY(
-            WaitUntil([&] { return castrelLines.count("GET_INFORMATION") == 1; }, kit::kWaitMs));
-        QVERIFY(WaitUntil([&] { return bouncePanel() == "Bounce Connected.."; }, kit::kWaitMs));
+            QTest::qWaitFor([&] { return castrelLines.count("GET_INFORMATION") == 1; }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() == "Bounce Connected.."; }, kit::kWaitMs));
         QTest::qWait(200);
         QCOMPARE(bouncePanel(), QString("Bounce Connected.."));
 
         // The other controller lets go: the bounce link takes control and
         // the second copy asks its own controller for its information again.
         other->DisconnectFromNetworkController();
-        QVERIFY(WaitUntil([&] { return bouncePanel() == "Have Bounce Control.."; }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() == "Have Bounce Control.."; }, kit::kWaitMs));
         QVERIFY(
-            WaitUntil([&] { return castrelLines.count("GET_INFORMATION") == 2; }, kit::kWaitMs));
+            QTest::qWaitFor([&] { return castrelLines.count("GET_INFORMATION") == 2; }, kit::kWaitMs));
         QCOMPARE(first.core.StatusBar1.Text("steerlink"), QString("ZNT.RELAY has Control"));
 
         castrel->SendMessageToNetwork("SET_CURRENT_ITEM ItemName=Hello");
         QByteArray serialBytes;
-        QVERIFY(WaitUntil(
+        QVERIFY(QTest::qWaitFor(
             [&] {
                 serialBytes += pty.readAvailable();
                 return serialBytes.contains("Hello");
@@ -125,7 +125,7 @@ private slots:
 
         // A word neither copy knows is relayed all the same.
         castrel->SendMessageToNetwork("SOMETHING_ELSE now");
-        QVERIFY(WaitUntil(
+        QVERIFY(QTest::qWaitFor(
             [&] {
                 return env.LogLines().contains(
                     "Started MessageFromController (1) :SOMETHING_ELSE now");
@@ -135,7 +135,7 @@ private slots:
         // Unloading the first copy closes its controller link and its port.
         first.core.Unload();
         QVERIFY(!first.core.Controls.commSerial(1)->PortOpen());
-        QVERIFY(WaitUntil([&] { return bouncePanel() != "Have Bounce Control.."; }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() != "Have Bounce Control.."; }, kit::kWaitMs));
     }
 };
 

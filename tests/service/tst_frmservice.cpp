@@ -181,7 +181,7 @@ private slots:
         connect(&peer, &QTcpSocket::readyRead, this, [&] { reply += peer.readAll(); });
         peer.write("HELP\r");
         QVERIFY(
-            WaitUntil([&] { return reply.contains("-Castrel Control Commands:"); }, kit::kWaitMs));
+            QTest::qWaitFor([&] { return reply.contains("-Castrel Control Commands:"); }, kit::kWaitMs));
 
         QStringList order;
         dynamic_cast<FakeOutput&>(*core.ServiceInfo().SerialOutput(1))
@@ -196,7 +196,7 @@ private slots:
         window->Unload();
         QCOMPARE(order, QStringList({"store, listening 0", "stop", "closed"}));
         QVERIFY(window->bUnloaded());
-        QVERIFY(WaitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; },
+        QVERIFY(QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; },
                           kit::kWaitMs));
         // Stored before closing: the output's settings are still there.
         QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1) + "\\Serial",

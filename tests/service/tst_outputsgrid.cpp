@@ -358,7 +358,7 @@ private slots:
         probe.close();
         SocketControl* socket = core().Controls.sckEncoder(1);
         QVERIFY(socket->Connect("127.0.0.1", closedPort));
-        QVERIFY(WaitUntil([&] { return socket->ErrorNumber() != 0; }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return socket->ErrorNumber() != 0; }, kit::kWaitMs));
         QCOMPARE(socket->State(), int(SocketControl::StateClosed));
     }
 };

@@ -6,8 +6,8 @@
 #include "steerlink/NetworkControlClient.h"
 #include "steerlink/NetworkControlServer.h"
 
-#include "platform/Wait.h"
 
+#include <QTest>
 #include <QHostAddress>
 #include <QStringList>
 #include <QTcpServer>
@@ -55,7 +55,7 @@ public:
     // True once connected (the server may have closed it again already).
     bool connectTo(quint16 port) {
         socket.connectToHost(QHostAddress::LocalHost, port);
-        return WaitUntil([this] { return connected; }, kWaitMs);
+        return QTest::qWaitFor([this] { return connected; }, kWaitMs);
     }
     void send(const QByteArray& bytes) { socket.write(bytes); }
     void close() {
@@ -64,7 +64,7 @@ public:
     }
     // Waits until at least `size` bytes have arrived.
     bool waitForBytes(qsizetype size) {
-        return WaitUntil([this, size] { return received.size() >= size; }, kWaitMs);
+        return QTest::qWaitFor([this, size] { return received.size() >= size; }, kWaitMs);
     }
     // Waits for exactly `expected` to arrive and takes it; false (with what
     // arrived left in `received`) when it did not.
@@ -75,7 +75,7 @@ public:
         return true;
     }
     bool waitForPeerClose() {
-        return WaitUntil([this] { return closedByPeer; }, kWaitMs);
+        return QTest::qWaitFor([this] { return closedByPeer; }, kWaitMs);
     }
 
     // Starts or stops taking what arrives (a peer that does not read).

@@ -17,7 +17,7 @@ using namespace steerlink;
 namespace {
 
 bool waitForStatus(const NetworkControlClient& client, enNCCStatus status) {
-    return WaitUntil([&] { return client.Status() == status; }, testkit::kWaitMs);
+    return QTest::qWaitFor([&] { return client.Status() == status; }, testkit::kWaitMs);
 }
 
 // A listening server and one client with their events recorded.
@@ -49,7 +49,7 @@ struct ScriptedServer {
 
     bool start() { return listener.listen(QHostAddress::LocalHost); }
     bool waitForPeer() {
-        return WaitUntil(
+        return QTest::qWaitFor(
             [this] {
                 if (!peer && listener.hasPendingConnections())
                     peer = listener.nextPendingConnection();
@@ -123,17 +123,17 @@ void TestSteerlinkClient::connectingAgainToTheSameServer() {
     NetworkControlClient other;
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
                                      "other");
-    QVERIFY(WaitUntil([&] { return fixture.serverEvents.size() == 1; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.serverEvents.size() == 1; }, testkit::kWaitMs));
     // The server reports the denial as it sends it: the client learns it later.
-    QVERIFY(WaitUntil([&] { return other.Status() == nccConnected; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return other.Status() == nccConnected; }, testkit::kWaitMs));
     const QString remotePort = other.NetworkMasterRemotePort();
     testkit::recordEvents(other, otherEvents);
     other.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
                                      "other");
-    QVERIFY(WaitUntil([&] { return fixture.serverEvents.size() == 2; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.serverEvents.size() == 2; }, testkit::kWaitMs));
     QCOMPARE(fixture.serverEvents, (QStringList{"NetworkControlDenied(OTHER,127.0.0.1)",
                                                 "NetworkControlDenied(OTHER,127.0.0.1)"}));
-    QVERIFY(WaitUntil([&] { return otherEvents.size() == 2; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return otherEvents.size() == 2; }, testkit::kWaitMs));
     QCOMPARE(otherEvents, (QStringList{"TakingNetworkControl", "NetworkControlFail(CLIENT)"}));
     QCOMPARE(other.NetworkMasterRemotePort(), remotePort);
     QCOMPARE(other.NetworkMaster(), testkit::kLocalHost);
@@ -159,7 +159,7 @@ void TestSteerlinkClient::connectingToAnotherServerReleasesFirst() {
         (QStringList{"ReleasingNetworkControl", "NetworkControlEnded(true)",
                      "DisconnectedFromNetworkMaster", "ConnectingToNetworkMaster",
                      "ConnectedToNetworkMaster", "TakingNetworkControl", "NetworkControlTaken"}));
-    QVERIFY(WaitUntil([&] { return fixture.serverEvents.size() == 1; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.serverEvents.size() == 1; }, testkit::kWaitMs));
     QCOMPARE(firstServerRaw.join(QString()), QStringLiteral("NET_CONTROL_LOGOFF\r"));
     QCOMPARE(second.NetworkController(), QStringLiteral("CLIENT"));
     QCOMPARE(fixture.client.NetworkMasterRemotePort(), QString::number(secondPort));
@@ -174,7 +174,7 @@ void TestSteerlinkClient::silentClientWaitsForRelease() {
     testkit::recordEvents(waiting, events);
     waiting.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqSilent,
                                        qsrlWaitRelease, "waiting");
-    QVERIFY(WaitUntil(
+    QVERIFY(QTest::qWaitFor(
         [&] { return waiting.statusLabelText() == QLatin1String("Awaiting Control Release"); },
         testkit::kWaitMs));
     QCOMPARE(events, (QStringList{"ConnectingToNetworkMaster", "ConnectedToNetworkMaster",
@@ -217,7 +217,7 @@ void TestSteerlinkClient::controlTakenAway() {
     taker.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
                                      "taker");
     QVERIFY(waitForStatus(taker, nccHasControl));
-    QVERIFY(WaitUntil([&] { return fixture.client.statusLabelText() == label; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.client.statusLabelText() == label; }, testkit::kWaitMs));
     QCOMPARE(fixture.clientEvents, events);
     QCOMPARE(int(fixture.client.Status()), status);
     QCOMPARE(fixture.server.NetworkController(), QStringLiteral("TAKER"));
@@ -241,13 +241,13 @@ void TestSteerlinkClient::serverClosingTheConnection() {
     fixture.server.TerminateConnections();
     const QStringList closed = {"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"};
     if (reconnects) {
-        QVERIFY(WaitUntil([&] { return fixture.clientEvents.size() == 6; }, testkit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.clientEvents.size() == 6; }, testkit::kWaitMs));
         QCOMPARE(fixture.clientEvents,
                  (closed + QStringList{"ConnectingToNetworkMaster", "ConnectedToNetworkMaster",
                                        "TakingNetworkControl", "NetworkControlTaken"}));
         QCOMPARE(fixture.client.Status(), nccHasControl);
     } else {
-        QVERIFY(WaitUntil([&] { return fixture.clientEvents.size() == 2; }, testkit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.clientEvents.size() == 2; }, testkit::kWaitMs));
         QCOMPARE(fixture.clientEvents, closed);
         QCOMPARE(fixture.client.Status(), nccDisconnected);
         QCOMPARE(fixture.client.NetworkMaster(), QString());
@@ -265,7 +265,7 @@ void TestSteerlinkClient::clientStartedBeforeItsServerLogsOnLater() {
     QCOMPARE(client.statusLabelText(), QStringLiteral("Connecting.."));
     QCOMPARE(client.statusLabelColour(), StatusColour::Yellow);
 
-    WaitProcessingEvents(1.0); // a few refused attempts
+    QTest::qWait(1000); // a few refused attempts
     QCOMPARE(client.Status(), nccConnecting);
     QCOMPARE(client.statusLabelText(), QStringLiteral("Connecting.."));
 
@@ -287,8 +287,8 @@ void TestSteerlinkClient::ownDisconnectIsNotTakenForTheServers() {
     QCOMPARE(fixture.clientEvents,
              (QStringList{"ReleasingNetworkControl", "NetworkControlEnded(true)",
                           "DisconnectedFromNetworkMaster"}));
-    QVERIFY(WaitUntil([&] { return fixture.serverEvents.size() == 2; }, testkit::kWaitMs));
-    WaitProcessingEvents(1.0); // longer than the first reconnect pause
+    QVERIFY(QTest::qWaitFor([&] { return fixture.serverEvents.size() == 2; }, testkit::kWaitMs));
+    QTest::qWait(1000); // longer than the first reconnect pause
     QCOMPARE(fixture.client.Status(), nccDisconnected);
     QCOMPARE(fixture.clientEvents.size(), 3);
     QCOMPARE(fixture.server.NetworkController(), QString());
@@ -300,7 +300,7 @@ void TestSteerlinkClient::dashLinesAreSkippedOtherLinesReachTheHost() {
     fixture.clientEvents.clear();
     for (const char* line : {"HELP", "STATUS?", "LIST GAMES", "VERSION?", "NET_CONTROL?"})
         fixture.client.SendMessageToNetwork(QString::fromLatin1(line));
-    QVERIFY(WaitUntil([&] { return fixture.clientEvents.size() == 3; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.clientEvents.size() == 3; }, testkit::kWaitMs));
     // Help and status end with an empty line; the version reply is ignored.
     QCOMPARE(fixture.clientEvents,
              (QStringList{"Message()", "Message()", "Message(NET_CONTROL CLIENT 0)"}));
@@ -328,7 +328,7 @@ void TestSteerlinkClient::sendsTheHostsLinesWithItsTerminator() {
     client.SendMessageToNetwork(QStringLiteral("TITLE=Café"));
     const QByteArray expected = "NET_CONTROL_LOGON Zo\xEB 2,1\nTITLE=Caf\xE9\n";
     QByteArray received;
-    QVERIFY(WaitUntil(
+    QVERIFY(QTest::qWaitFor(
         [&] {
             received += scripted.peer->readAll();
             return received.size() >= expected.size();
@@ -338,7 +338,7 @@ void TestSteerlinkClient::sendsTheHostsLinesWithItsTerminator() {
 
     scripted.peer->write("NET_CONTROL_START\nNET_CONTROLLER x\nVERSION 2.5.31\n"
                          "-skip\nTitle: Caf\xE9\r\n");
-    QVERIFY(WaitUntil([&] { return events.size() == 5; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return events.size() == 5; }, testkit::kWaitMs));
     QCOMPARE(events.mid(3), (QStringList{"NetworkControlTaken", "Message(Title: Café\r)"}));
 }
 
@@ -365,7 +365,7 @@ void TestSteerlinkClient::overlongLineFromServer() {
     QVERIFY(scripted.waitForPeer());
     QVERIFY(waitForStatus(client, nccRequestingControl));
     scripted.peer->write(QByteArray(NetworkControlServer::kMaxLineLength + 1024, 'x'));
-    QVERIFY(WaitUntil([&] { return scripted.peer->state() == QAbstractSocket::UnconnectedState; },
+    QVERIFY(QTest::qWaitFor([&] { return scripted.peer->state() == QAbstractSocket::UnconnectedState; },
                       testkit::kWaitMs));
     const QStringList closed = {"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"};
     if (!reconnects) {
@@ -373,7 +373,7 @@ void TestSteerlinkClient::overlongLineFromServer() {
         QCOMPARE(events.mid(3), closed);
         return;
     }
-    QVERIFY(WaitUntil([&] { return scripted.listener.hasPendingConnections(); }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return scripted.listener.hasPendingConnections(); }, testkit::kWaitMs));
     QVERIFY(waitForStatus(client, nccRequestingControl));
     const QStringList again = {"ConnectingToNetworkMaster", "ConnectedToNetworkMaster",
                                "TakingNetworkControl"};
@@ -400,7 +400,7 @@ void TestSteerlinkClient::serverClosingAtOnceIsRetriedEverMoreSlowly() {
     NetworkControlClient client;
     client.ConnectToNetworkController(testkit::kLocalHost, listener.serverPort(), qsrqSilent,
                                       qsrlWaitRelease, QStringLiteral("c"));
-    QVERIFY(WaitUntil([&] { return accepted.size() == 4; }, 3 * testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() == 4; }, 3 * testkit::kWaitMs));
     client.DisconnectFromNetworkController();
     ReconnectBackoff backoff;
     for (int i = 1; i < accepted.size(); ++i) {
@@ -418,7 +418,7 @@ void TestSteerlinkClient::otherSocketErrorEndsTheAttemptWithAMessage() {
     testkit::recordEvents(client, events);
     client.ConnectToNetworkController(QStringLiteral("255.255.255.255"), 6900, qsrqSilent,
                                       qsrlWaitRelease, QStringLiteral("c"));
-    QVERIFY(WaitUntil([&] { return !prompter.messages.isEmpty(); }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return !prompter.messages.isEmpty(); }, testkit::kWaitMs));
     const QString prefix =
         QStringLiteral("There was a problem with the connection to the Network Control Computer.\n"
                        "The error was : ");
@@ -430,7 +430,7 @@ void TestSteerlinkClient::otherSocketErrorEndsTheAttemptWithAMessage() {
     QCOMPARE(client.Status(), nccDisconnected);
     QCOMPARE(client.statusLabelText(), QStringLiteral("Disconnected"));
     QCOMPARE(events, QStringList{"ConnectingToNetworkMaster"});
-    WaitProcessingEvents(1.0); // longer than the first reconnect pause
+    QTest::qWait(1000); // longer than the first reconnect pause
     QCOMPARE(prompter.messages.size(), 1);
     QCOMPARE(client.Status(), nccDisconnected);
 }

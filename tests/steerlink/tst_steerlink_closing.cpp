@@ -45,7 +45,7 @@ public:
             onlooker.connectTo(port);
     }
     bool controlEnded() {
-        return WaitUntil([this] { return events.contains(kEnded); }, testkit::kWaitMs);
+        return QTest::qWaitFor([this] { return events.contains(kEnded); }, testkit::kWaitMs);
     }
 
     QStringList events; // outlives the server, whose unloading raises events
@@ -128,7 +128,7 @@ void TestSteerlinkClosing::twoConnectionsBurstingAndClosingAreBothHandled() {
         return event.contains(QLatin1String("(SECOND")) &&
                !event.startsWith(QLatin1String("NetworkControlEnded"));
     };
-    QVERIFY(WaitUntil(
+    QVERIFY(QTest::qWaitFor(
         [&] {
             return fixture.events.contains(kEnded) &&
                    std::count_if(fixture.events.cbegin(), fixture.events.cend(), isRequest) ==
@@ -163,7 +163,7 @@ void TestSteerlinkClosing::closeDuringAWaitingLineEndsControlOnceAllLinesAreHand
                      [&](const QString& text) {
                          if (!text.contains(QLatin1String("Item 1\"")))
                              return;
-                         WaitUntil([&] { return !fixture.onlooker.received.isEmpty(); },
+                         QTest::qWaitFor([&] { return !fixture.onlooker.received.isEmpty(); },
                                    testkit::kWaitMs);
                          if (returning.connectTo(fixture.port)) {
                              returning.send("NET_CONTROL_LOGON castrel 0,0\r");
@@ -178,7 +178,7 @@ void TestSteerlinkClosing::closeDuringAWaitingLineEndsControlOnceAllLinesAreHand
     playout.send(itemLines(5));
     playout.close();
 
-    QVERIFY(WaitUntil([&] { return fixture.events.contains(QStringLiteral("run ended")); },
+    QVERIFY(QTest::qWaitFor([&] { return fixture.events.contains(QStringLiteral("run ended")); },
                       testkit::kWaitMs));
     QVERIFY(controlAgainDuringTheRun);
     const QStringList expected = QStringList{kGranted} + itemEvents(5) +
@@ -206,7 +206,7 @@ void TestSteerlinkClosing::slotTakenAgainDuringAWaitingLineServesTheNewcomer() {
                              newcomer.send("NET_CONTROL_LOGON newcomer 0,0\r" + itemLines(20));
                              newcomer.close();
                          }
-                         WaitUntil([&] { return fixture.events.contains(newcomerEnded); },
+                         QTest::qWaitFor([&] { return fixture.events.contains(newcomerEnded); },
                                    testkit::kWaitMs);
                          fixture.events << QStringLiteral("run ended");
                      });
@@ -217,9 +217,9 @@ void TestSteerlinkClosing::slotTakenAgainDuringAWaitingLineServesTheNewcomer() {
 
     playout.send(itemLines(3));
 
-    QVERIFY(WaitUntil([&] { return fixture.events.contains(QStringLiteral("run ended")); },
+    QVERIFY(QTest::qWaitFor([&] { return fixture.events.contains(QStringLiteral("run ended")); },
                       testkit::kWaitMs));
-    WaitProcessingEvents(0.2); // nothing of the booted connection may follow
+    QTest::qWait(200); // nothing of the booted connection may follow
     const QStringList expected =
         QStringList{kGranted} + itemEvents(1) + QStringList{kEnded} +
         QStringList{QStringLiteral("NetworkControlGranted(NEWCOMER,127.0.0.1)")} + itemEvents(20) +

@@ -43,7 +43,7 @@ struct GrantFixture {
         holder.ConnectToNetworkController(testkit::kLocalHost, port, qsrqPolite, release,
                                           QStringLiteral("holder"));
         const bool taken =
-            WaitUntil([this] { return holder.Status() == nccHasControl; }, testkit::kWaitMs);
+            QTest::qWaitFor([this] { return holder.Status() == nccHasControl; }, testkit::kWaitMs);
         holderEvents.clear();
         serverEvents.clear();
         return taken;
@@ -132,7 +132,7 @@ void TestSteerlinkGrant::grantTable() {
     fixture.asker.ConnectToNetworkController(testkit::kLocalHost, fixture.port,
                                              enQNetworkReqMode(request), qsrlWaitRelease,
                                              QStringLiteral("asker"));
-    QVERIFY(WaitUntil(
+    QVERIFY(QTest::qWaitFor(
         [&] {
             return fixture.serverEvents.size() >= serverEvents.size() &&
                    fixture.holderEvents.size() >= holderEvents.size() &&

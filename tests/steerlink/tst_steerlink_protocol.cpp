@@ -161,7 +161,7 @@ void TestSteerlinkProtocol::linesSplitAcrossChunksAreJoined() {
             [&raw](const QString& text) { raw << text; });
     RawClient& client = fixture.connectClient();
     client.send("VERS");
-    QVERIFY(WaitUntil([&] { return raw.size() == 2; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return raw.size() == 2; }, testkit::kWaitMs));
     QCOMPARE(raw.last(), QStringLiteral("VERS")); // reported before any line is complete
     client.send("ION?\r");
     QVERIFY(client.expect(kVersionReply));
@@ -271,7 +271,7 @@ void TestSteerlinkProtocol::controllerLinesReachTheHostOthersAreIgnored() {
     RawClient& other = fixture.connectClient();
     other.send("TITLE=Not mine\r");
     controller.send("SERVICE_NAME?\rTITLE=Song\r\rNET_CONTROL_START\r");
-    QVERIFY(WaitUntil([&] { return fixture.events.size() == 5; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.events.size() == 5; }, testkit::kWaitMs));
     QCOMPARE(fixture.events, (QStringList{
                                  "NetworkControlGranted(BOB,127.0.0.1)",
                                  "MessageFromController(SERVICE_NAME?)",
@@ -340,7 +340,7 @@ void TestSteerlinkProtocol::partialLineIsDroppedWhenItsConnectionCloses() {
     RawClient& first = fixture.connectController("bob 0,0"); // slot 1
     first.send("VERS");
     first.close();
-    QVERIFY(WaitUntil([&] { return fixture.events.size() == 2; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.events.size() == 2; }, testkit::kWaitMs));
 
     RawClient next; // slot 1 again
     QVERIFY(next.connectTo(fixture.port));
@@ -361,7 +361,7 @@ void TestSteerlinkProtocol::sixthClientIsNotServedUntilASlotFrees() {
     QCOMPARE(sixth.received, QByteArray());
 
     leaving.close();
-    QVERIFY(WaitUntil([&] { return fixture.events.size() == 2; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.events.size() == 2; }, testkit::kWaitMs));
     fixture.connectClient(); // takes the freed slot
     QCOMPARE(fixture.clients.back()->received, QByteArray());
     QVERIFY(!fixture.clients.back()->closedByPeer);
@@ -442,7 +442,7 @@ void TestSteerlinkProtocol::sendToControllerNeedsAController() {
     RawClient& controller = fixture.connectController("bob 0,0");
     fixture.server.SendActiveNetworkController(QStringLiteral("GET_INFORMATION"));
     QVERIFY(controller.expect("GET_INFORMATION\r"));
-    QVERIFY(WaitUntil([&] { return complete.count() == 1; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return complete.count() == 1; }, testkit::kWaitMs));
     QVERIFY(progress.count() >= 1);
     QCOMPARE(progress.last().at(1).toLongLong(), 0);
 }

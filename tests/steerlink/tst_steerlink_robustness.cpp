@@ -44,7 +44,7 @@ QByteArray replyTo(NetworkControlServer& server, const QByteArray& sent) {
         return "not connected";
     probe.send(sent + "VERSION?\r");
     probe.waitForBytes(kVersionReply.size());
-    WaitProcessingEvents(0.05);
+    QTest::qWait(50);
     return probe.received;
 }
 
@@ -136,7 +136,7 @@ void TestSteerlinkRobustness::unfinishedLineWaitsForItsTerminator() {
     RawClient client;
     QVERIFY(client.connectTo(port));
     client.send("VERSION?");
-    QVERIFY(WaitUntil([&] { return chunks == 1; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return chunks == 1; }, testkit::kWaitMs));
     client.send("\r");
     QVERIFY2(client.expect(kVersionReply), client.received.constData());
 }
@@ -205,11 +205,11 @@ void TestSteerlinkRobustness::fiveClientsFloodingAreAnsweredWithBoundedBuffers()
         RawClient probe;
         QVERIFY(probe.connectTo(port));
         probe.send(cycle + "VERSION?\r");
-        QVERIFY(WaitUntil([&] { return probe.received.endsWith("\r" + kVersionReply); },
+        QVERIFY(QTest::qWaitFor([&] { return probe.received.endsWith("\r" + kVersionReply); },
                           testkit::kWaitMs));
         cycleReply = probe.received.chopped(kVersionReply.size());
     }
-    QVERIFY(WaitUntil([&] { return server.bufferedBytes() == 0; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return server.bufferedBytes() == 0; }, testkit::kWaitMs));
 
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < NetworkControlServer::kConnectionSlots; ++i) {
@@ -221,13 +221,13 @@ void TestSteerlinkRobustness::fiveClientsFloodingAreAnsweredWithBoundedBuffers()
         client.setReading(false);
         client.send(cycle.repeated(kLinesPerClient / kLinesPerCycle));
     }
-    WaitProcessingEvents(1.0); // replies pile up while nobody reads
+    QTest::qWait(1000); // replies pile up while nobody reads
 
     for (auto& client : clients)
         client->setReading(true);
     const QByteArray expected = cycleReply.repeated(kLinesPerClient / kLinesPerCycle);
     for (auto& client : clients) {
-        QVERIFY(WaitUntil([&] { return client->received.size() >= expected.size(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return client->received.size() >= expected.size(); }, 60000));
         QVERIFY(client->received == expected);
     }
     QVERIFY2(watch.largest < kBufferedBytesBound, QByteArray::number(watch.largest));
@@ -255,18 +255,18 @@ void TestSteerlinkRobustness::floodingControllerLeavesOthersServed() {
     int answered = 0;
     {
         FloodingController flood(port, 4);
-        QVERIFY(WaitUntil([&] { return handled > 0; }, testkit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return handled > 0; }, testkit::kWaitMs));
         while (flood.running()) {
             QElapsedTimer waited;
             waited.start();
             other.send("VERSION?\r");
             // The flood's end may also announce that control is free.
-            QVERIFY(WaitUntil([&] { return other.received.contains(kVersionReply); },
+            QVERIFY(QTest::qWaitFor([&] { return other.received.contains(kVersionReply); },
                               testkit::kWaitMs));
             other.received.clear();
             longestMs = std::max(longestMs, waited.elapsed());
             ++answered;
-            WaitProcessingEvents(0.05);
+            QTest::qWait(50);
         }
     }
     qInfo("VERSION? answered %d times during the flood; longest reply %lld ms; %d flood lines "
@@ -291,14 +291,14 @@ void TestSteerlinkRobustness::linesBehindAWaitingLineAreAnswered() {
                 return;
             ++runs;
             answeredDuringTheRun =
-                WaitUntil([&] { return controller.received.contains(kVersionReply); }, 3000);
+                QTest::qWaitFor([&] { return controller.received.contains(kVersionReply); }, 3000);
         });
     QVERIFY(controller.connectTo(port));
     controller.send("NET_CONTROL_LOGON castrel 0,0\r");
     QVERIFY(controller.expect("NET_CONTROL_START\r"));
 
     controller.send("SET_CURRENT_ITEM ItemName=Stuck\rVERSION?\r");
-    QVERIFY(WaitUntil([&] { return runs == 1 && controller.received.contains(kVersionReply); },
+    QVERIFY(QTest::qWaitFor([&] { return runs == 1 && controller.received.contains(kVersionReply); },
                       testkit::kWaitMs));
     QVERIFY2(answeredDuringTheRun, "the VERSION? behind the run waited for the run's end");
 }

@@ -3,6 +3,7 @@
 #include "core/OutputTypes.h"
 #include "core/Registry.h"
 #include "core/ZNTOutput.h"
+#include "platform/Wait.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,7 +17,9 @@
 // "<name> <member>" (the journal can also receive the service's events, so
 // one list shows the whole order). A hook runs inside every call, after the
 // journal line, so a test can act in the middle of a run: remove an output,
-// ask for another update, or throw to play a failing output.
+// ask for another update, or throw to play a failing output. With DelayMs
+// set, each sending member then waits that long on the event loop, as a
+// send to a slow peer does (the output's send is in progress meanwhile).
 //
 // Its one setting, `Setting`, is kept under the kind's subkey of the service
 // as "FakeSetting<n>", with set-or-delete-if-default like a real output.
@@ -37,6 +40,8 @@ public:
     Hook OnCall;
     // The member whose call throws (empty: none).
     QString FailIn;
+    // How long each sending member waits after its journal line.
+    int DelayMs = 0;
 
     bool StartOutput(QObject* NewControlObject) override {
         Control = NewControlObject;
@@ -47,9 +52,15 @@ public:
         Control.clear();
         return Record(QStringLiteral("stop"));
     }
-    bool PrepareOutput(clsZNTService&) override { return Record(QStringLiteral("prepare")); }
-    bool UpdateOutput(clsZNTService&) override { return Record(QStringLiteral("update")); }
-    bool FinishOutput(clsZNTService&) override { return Record(QStringLiteral("finish")); }
+    QCoro::Task<bool> PrepareOutput(clsZNTService&) override {
+        co_return co_await Send(QStringLiteral("prepare"));
+    }
+    QCoro::Task<bool> UpdateOutput(clsZNTService&) override {
+        co_return co_await Send(QStringLiteral("update"));
+    }
+    QCoro::Task<bool> FinishOutput(clsZNTService&) override {
+        co_return co_await Send(QStringLiteral("finish"));
+    }
     qint32 Status() override { return StatusCode; }
     void SetStatus(qint32 vNewValue) override { StatusCode = vNewValue; }
     QString GetShortTypeDescription() override { return QStringLiteral("Fake"); }
@@ -70,16 +81,27 @@ public:
                                     QString());
     }
 
-    bool SendString(clsZNTService&, const QString& strString) override {
-        return Record(QStringLiteral("send ") + Visible(strString));
+    QCoro::Task<bool> SendString(clsZNTService&, QString strString) override {
+        co_return co_await Send(QStringLiteral("send ") + Visible(strString));
     }
-    void SetTravelFlagActivated(clsZNTService&) override { Record(QStringLiteral("travel on")); }
-    void SetTravelFlagCleared(clsZNTService&) override { Record(QStringLiteral("travel off")); }
-    void SendScriptCommand(const QString& ScriptType, const QString& scriptCommand) override {
-        Record(QStringLiteral("script ") + ScriptType + QLatin1Char(' ') + Visible(scriptCommand));
+    QCoro::Task<> SetTravelFlagActivated(clsZNTService&) override {
+        co_await Send(QStringLiteral("travel on"));
+    }
+    QCoro::Task<> SetTravelFlagCleared(clsZNTService&) override {
+        co_await Send(QStringLiteral("travel off"));
+    }
+    QCoro::Task<> SendScriptCommand(QString ScriptType, QString scriptCommand) override {
+        co_await Send(QStringLiteral("script ") + ScriptType + QLatin1Char(' ') +
+                      Visible(scriptCommand));
     }
 
 private:
+    QCoro::Task<bool> Send(QString member) {
+        const bool result = Record(member);
+        if (DelayMs > 0)
+            co_await WaitProcessingEvents(DelayMs / 1000.0);
+        co_return result;
+    }
     bool Record(const QString& member) {
         if (Journal)
             Journal->append(Name + QLatin1Char(' ') + member);

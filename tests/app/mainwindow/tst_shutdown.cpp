@@ -4,6 +4,7 @@
 #include "app/mainwindow/StatusForm.h"
 #include "sources/FieldRule.h"
 
+#include <QTest>
 #include <QLabel>
 #include <QSystemTrayIcon>
 

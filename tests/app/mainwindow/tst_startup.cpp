@@ -5,6 +5,7 @@
 #include "service/OutputDialogs.h"
 #include "service/frmService.h"
 
+#include <QTest>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMdiArea>

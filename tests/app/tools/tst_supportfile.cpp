@@ -1,15 +1,12 @@
 // The support-file maker: which files go in, the job's checks and the
 // archive saved on this system.
-#include "../../playout/PlayoutFixture.h"
-#include "app/tools/SupportFile.h"
-#include "core/FileHelpers.h"
-#include "core/ProgramVersion.h"
-#include "playout/CastrelEnvironment.h"
+#include "SupportFixture.h"
 #include "playout/PlayoutPath.h"
 
 #include "HttpTestServer.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -19,6 +16,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <zip.h>
 
@@ -44,6 +42,8 @@ private slots:
     void uploadWithoutAUsableAddress_data();
     void uploadWithoutAUsableAddress();
     void stopCancelsTheUpload();
+    void uploadEndsAtOnce_data();
+    void uploadEndsAtOnce();
     void largeFileAsksBeforeSending();
     void supportEmailAddressIsASetting();
 };
@@ -89,44 +89,6 @@ QMap<QString, QByteArray> EntriesOfBytes(const QByteArray& bytes) {
     return entries;
 }
 
-// The playout fixture with a data folder, the settings the maker reads, and
-// a window whose saves go to out/.
-class SupportFixture : public PlayoutFixture {
-public:
-    SupportFixture() {
-        useFixtureWall();
-        CastrelDataLocation = QStringLiteral("D:\\Playout\\Data");
-        QDir().mkpath(data(QStringLiteral("LOGS")));
-        QDir().mkpath(Path(QStringLiteral("out")));
-        ProgramVersion::ProductName = QStringLiteral("Tolvane Zentrix");
-    }
-    QString data(const QString& name) const {
-        return Path(QStringLiteral("d/playout/data/") + name);
-    }
-    void touch(const QString& file, const QByteArray& bytes = {}) {
-        QDir().mkpath(QFileInfo(file).path());
-        WriteFile(file, bytes);
-    }
-    // A window ready for a job: reason, identifier and sender given.
-    std::unique_ptr<frmSupportFile> window() {
-        auto w = std::make_unique<frmSupportFile>();
-        w->txtReason->setPlainText(QStringLiteral("Outputs stop\nafter midnight"));
-        w->txtSupportID->setText(QStringLiteral("00421"));
-        w->SupportFileGenerator1->PersonalDetails().setDetails(QStringLiteral("Ann Presenter"),
-                                                               QStringLiteral("ann@radio.example"));
-        w->SupportFileGenerator1->SaveLocationChooser = [this](const QString&) {
-            ++saveAsked;
-            return std::optional<QString>(saveTo);
-        };
-        return w;
-    }
-    QString saveTo = Path(QStringLiteral("out/support.zip"));
-    int saveAsked = 0;
-};
-
-const QString kUploadQuestion =
-    QStringLiteral("Do you want to automatically upload this Support File to Tolvane?\n\nNote "
-                   "that you must be connected to the internet before clicking OK");
 const QString kThenSave = QStringLiteral("\n\nFor more information, please contact Tolvane "
                                          "Technical Support\n\nYou will now be able to save the "
                                          "file to your local system");
@@ -236,7 +198,7 @@ void TestSupportFile::makesArchiveWithoutPasswords() {
     window->txtCartNumber->setText(QStringLiteral("3"));
 
     fixture.prompter.queueAnswer(PromptAnswer::No); // no upload: saved here
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
 
     QCOMPARE(fixture.saveAsked, 1);
     QVERIFY(!window->MakingFile());
@@ -347,7 +309,7 @@ void TestSupportFile::largeCartAsksFirst() {
     window->txtCartNumber->setText(QStringLiteral("9"));
     window->txtSupportID->clear();
     fixture.prompter.queueAnswer(PromptAnswer::No);
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QCOMPARE(fixture.prompter.messages[0].text.startsWith("Warning! Cart 9 is very large"), asked);
     QCOMPARE(fixture.saveAsked, 0);
@@ -358,7 +320,7 @@ void TestSupportFile::missingCartEndsJob() {
     auto window = fixture.window();
     window->chkSendCart->setChecked(true);
     window->txtCartNumber->setText(QStringLiteral("5000"));
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QVERIFY(fixture.prompter.texts().contains(QStringLiteral("Cart 5000 could not be included")));
     QCOMPARE(fixture.saveAsked, 0);
     QVERIFY(!window->MakingFile());
@@ -372,7 +334,7 @@ void TestSupportFile::cancelledDetailsMakeNothing() {
     window->SupportFileGenerator1->PersonalDetails().setDetails(QString(), QString());
     fixture.prompter.queueInput(QStringLiteral("Ann"));
     fixture.prompter.queueInput(std::nullopt);
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QCOMPARE(fixture.prompter.asked.size(), 2);
     QCOMPARE(fixture.saveAsked, 0);
     QVERIFY(fixture.prompter.messages.isEmpty());
@@ -383,7 +345,7 @@ void TestSupportFile::cancelledDetailsMakeNothing() {
     fixture.prompter.queueInput(QStringLiteral("ann@radio.example"));
     fixture.prompter.queueInput(QStringLiteral(" Radio North "));
     fixture.prompter.queueAnswer(PromptAnswer::No); // no upload
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QCOMPARE(fixture.saveAsked, 1);
     QVERIFY(QFile::exists(fixture.saveTo));
     QCOMPARE(window->SupportFileGenerator1->SenderEmail(), QStringLiteral("ann@radio.example"));
@@ -394,7 +356,7 @@ void TestSupportFile::saveFailureIsReported() {
     SupportFixture fixture;
     fixture.saveTo = fixture.Path(QStringLiteral("no/such/folder/support.zip"));
     auto window = fixture.window();
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QCOMPARE(fixture.saveAsked, 1);
     QVERIFY(fixture.prompter.lastMessage().text.startsWith(
         "There was a problem saving the Support File to " + fixture.saveTo +
@@ -411,7 +373,7 @@ void TestSupportFile::closeRefusedDuringJob() {
         closed = window->close();
         return std::optional<QString>();
     };
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QVERIFY(!closed);
     QVERIFY(fixture.prompter.texts().contains(QStringLiteral(
         "You cannot close this window while a support file is being generated/uploaded")));
@@ -515,7 +477,7 @@ void TestSupportFile::uploadAnswers() {
     for (const QString& input : inputs)
         fixture.prompter.queueInput(input.isEmpty() ? std::nullopt : std::optional<QString>(input));
 
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
 
     QStringList shown = QStringList{kUploadQuestion} + boxes;
     if (saved)
@@ -567,7 +529,7 @@ void TestSupportFile::uploadWithoutAUsableAddress() {
     }
     SetSupportUploadAddress(address);
     auto window = fixture.window();
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QCOMPARE(fixture.prompter.texts(),
              (QStringList{kUploadQuestion, box,
                           QStringLiteral("Your Support File has been successfully saved to ") +
@@ -578,10 +540,8 @@ void TestSupportFile::uploadWithoutAUsableAddress() {
 
 void TestSupportFile::stopCancelsTheUpload() {
     SupportFixture fixture;
-    // A service that takes the connection and never answers.
     QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(silent.serverPort()));
+    QVERIFY(UseSilentService(silent));
     auto window = fixture.window();
     int progressEvents = 0;
     bool stopShownWhileSending = false;
@@ -594,15 +554,58 @@ void TestSupportFile::stopCancelsTheUpload() {
                 }
             });
 
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
 
     QVERIFY(stopShownWhileSending);
-    QCOMPARE(progressEvents, 2); // cancelled at the event after Stop
+    QCOMPARE(progressEvents, 1); // ended at once by Stop
     QCOMPARE(fixture.prompter.texts(), QStringList{kUploadQuestion}); // no box, no save
     QCOMPARE(fixture.saveAsked, 0);
     QVERIFY(!window->MakingFile());
     QVERIFY(window->pnlStatus->isHidden());
     QVERIFY(window->cmdMakeFile->isEnabled());
+}
+
+// Stop clicked while the upload waits on its silent service, and the window
+// destroyed then (its owner went): either ends the job there and then,
+// quietly, and the upload lets go of its connection and the made file.
+void TestSupportFile::uploadEndsAtOnce_data() {
+    QTest::addColumn<bool>("destroyWindow");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("window destroyed") << true;
+}
+
+void TestSupportFile::uploadEndsAtOnce() {
+    QFETCH(bool, destroyWindow);
+    SupportFixture fixture;
+    QTcpServer silent;
+    QVERIFY(UseSilentService(silent));
+    auto window = fixture.window();
+    QString made;
+    connect(window->SupportFileGenerator1, &SupportFileGenerator::CreateFinished,
+            [&](const QString& path) { made = path; });
+    int progressEvents = 0;
+    connect(window->SupportFileGenerator1, &SupportFileGenerator::UploadProgress,
+            [&](float, bool&) { ++progressEvents; });
+
+    QCoro::Task<> job = window->MakeFile();
+    QTRY_VERIFY(progressEvents > 0 && silent.hasPendingConnections());
+    QTcpSocket* peer = silent.nextPendingConnection();
+    QVERIFY(!job.isReady());
+    QVERIFY(window->MakingFile());
+    QVERIFY(QFile::exists(made));
+
+    if (destroyWindow)
+        window.reset();
+    else
+        window->cmdStop->click();
+
+    QVERIFY(job.isReady());
+    QVERIFY(!window || !window->MakingFile());
+    QVERIFY(!window || window->cmdMakeFile->isEnabled());
+    QCOMPARE(fixture.prompter.texts(), QStringList{kUploadQuestion}); // no box, no save
+    QCOMPARE(fixture.saveAsked, 0);
+    QVERIFY(!QFile::exists(made));
+    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestSupportFile::largeFileAsksBeforeSending() {
@@ -618,7 +621,7 @@ void TestSupportFile::largeFileAsksBeforeSending() {
     fixture.prompter.queueAnswer(PromptAnswer::Yes); // upload
     fixture.prompter.queueAnswer(PromptAnswer::No);  // not this large file
 
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
 
     QCOMPARE(fixture.prompter.texts(),
              (QStringList{kUploadQuestion,
@@ -641,7 +644,7 @@ void TestSupportFile::supportEmailAddressIsASetting() {
     auto window = fixture.window();
     window->txtSupportID->clear();
     fixture.prompter.queueAnswer(PromptAnswer::No);
-    window->MakeFile();
+    QCoro::waitFor(window->MakeFile());
     QVERIFY(fixture.prompter.texts().value(0).contains("you should email help@north.example and"));
     fixture.store().writeString(HKEY_LOCAL_MACHINE, key, QStringLiteral("SupportEmailAddress"),
                                 QString());

@@ -15,7 +15,8 @@
 //                                 row of that kind the current row
 //   click <window> <button>       clicks the button with that text
 //   set <window> <label> <text>   fills the box of that label (or the box
-//                                 that holds that text)
+//                                 that holds that text, or the text area of
+//                                 the group with that title)
 //   choose <window> <item>        picks the list or combo-box item that
 //                                 starts with that text
 //   close <window>                closes the window as its close box does
@@ -27,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
@@ -206,8 +209,15 @@ private:
             box = qobject_cast<QLineEdit*>(label->buddy());
         if (!box)
             box = FindVisible<QLineEdit>(window, [&](QLineEdit* b) { return b->text() == field; });
-        if (!box)
-            return QStringLiteral("error\tno box ") + field;
+        if (!box) {
+            const QGroupBox* group = FindVisible<QGroupBox>(
+                window, [&](QGroupBox* g) { return Plain(g->title()) == field; });
+            QPlainTextEdit* area = group ? group->findChild<QPlainTextEdit*>() : nullptr;
+            if (!area)
+                return QStringLiteral("error\tno box ") + field;
+            area->setPlainText(text);
+            return QStringLiteral("ok");
+        }
         box->setText(text);
         return QStringLiteral("ok");
     }

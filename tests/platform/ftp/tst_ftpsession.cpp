@@ -1,7 +1,5 @@
 #include "platform/ftp/FtpSession.h"
 
-#include "platform/Wait.h"
-
 #include "ConnectProxy.h"
 #include "FtpTestRoot.h"
 #include "LoopGapMeter.h"
@@ -9,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -16,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoroTask>
 
 #include <algorithm>
 #include <memory>
@@ -105,6 +106,11 @@ private:
     bool m_dataEnded = false;
 };
 
+// Whether an upload went through, for a test that treats every call alike.
+QCoro::Task<bool> Succeeded(QCoro::Task<FtpSession::UploadResult> upload) {
+    co_return co_await std::move(upload) == FtpSession::UploadResult::Done;
+}
+
 // The FTP test root; sessions use short limits, so the failure cases end
 // quickly.
 struct Fixture : FtpTestRoot {
@@ -138,6 +144,8 @@ private slots:
     void endingALoggedOnSessionNeverHoldsTheEventLoop();
     void finalReplyIsAwaitedOnTheEventLoop_data();
     void finalReplyIsAwaitedOnTheEventLoop();
+    void endingTheSessionDuringACallFailsThatCall_data();
+    void endingTheSessionDuringACallFailsThatCall();
     void shrinkingSourceStopsTheUpload();
     void growingSourceStopsAfterTheBlockPassingTheLength();
     void blockCallbackCancels();
@@ -152,7 +160,7 @@ private:
 
     bool openSession(bool passive = true) {
         m_session = std::make_unique<FtpSession>();
-        return m_session->Open(m_fixture->settings(passive));
+        return QCoro::waitFor(m_session->Open(m_fixture->settings(passive)));
     }
 };
 
@@ -184,11 +192,11 @@ void TestFtpSession::uploadArrivesCompleteInBlocks() {
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
     QList<qint64> progress;
-    const auto result =
+    const auto result = QCoro::waitFor(
         m_session->Upload(QStringLiteral("page.htm"), source, size, [&](qint64 sent) {
             progress.append(sent);
             return true;
-        });
+        }));
     QVERIFY2(result == FtpSession::UploadResult::Done, qPrintable(m_session->LastError()));
     QVERIFY(m_fixture->remoteExists("page.htm"));
     QCOMPARE(m_fixture->remoteBytes("page.htm"), data);
@@ -210,7 +218,7 @@ void TestFtpSession::passiveOrActiveDataConnection() {
     QByteArray data = Pattern(5000);
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    QCOMPARE(m_session->Upload(QStringLiteral("a.bin"), source, data.size()),
+    QCOMPARE(QCoro::waitFor(m_session->Upload(QStringLiteral("a.bin"), source, data.size())),
              FtpSession::UploadResult::Done);
     QCOMPARE(m_fixture->remoteBytes("a.bin"), data);
 
@@ -227,33 +235,34 @@ void TestFtpSession::renameMovesAndDeleteRemoves() {
     m_fixture->putRemote("pages/index.tmp", "new page");
     QVERIFY(openSession());
 
-    QVERIFY(
-        m_session->Rename(QStringLiteral("pages/index.tmp"), QStringLiteral("pages/index.htm")));
+    QVERIFY(QCoro::waitFor(
+        m_session->Rename(QStringLiteral("pages/index.tmp"), QStringLiteral("pages/index.htm"))));
     QVERIFY(!m_fixture->remoteExists("pages/index.tmp"));
     QCOMPARE(m_fixture->remoteBytes("pages/index.htm"), QByteArray("new page"));
 
-    QVERIFY(m_session->Delete(QStringLiteral("pages/index.htm")));
+    QVERIFY(QCoro::waitFor(m_session->Delete(QStringLiteral("pages/index.htm"))));
     QVERIFY(!m_fixture->remoteExists("pages/index.htm"));
 }
 
 void TestFtpSession::refusedCommandsFailWithTheServersReply() {
     QVERIFY(openSession());
-    QVERIFY(!m_session->Rename(QStringLiteral("missing.htm"), QStringLiteral("other.htm")));
+    QVERIFY(!QCoro::waitFor(
+        m_session->Rename(QStringLiteral("missing.htm"), QStringLiteral("other.htm"))));
     QVERIFY2(m_session->LastResponse().startsWith("5"), qPrintable(m_session->LastResponse()));
-    QVERIFY(!m_session->Delete(QStringLiteral("missing.htm")));
+    QVERIFY(!QCoro::waitFor(m_session->Delete(QStringLiteral("missing.htm"))));
     QVERIFY2(m_session->LastResponse().startsWith("550"), qPrintable(m_session->LastResponse()));
 
     // A refused upload: the folder does not exist.
     QByteArray data("x");
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    QCOMPARE(m_session->Upload(QStringLiteral("nofolder/a.htm"), source, 1),
+    QCOMPARE(QCoro::waitFor(m_session->Upload(QStringLiteral("nofolder/a.htm"), source, 1)),
              FtpSession::UploadResult::TransferFailed);
     QVERIFY2(m_session->LastResponse().startsWith("550"), qPrintable(m_session->LastResponse()));
 
     // The session goes on working after refusals.
     m_fixture->putRemote("there.htm", "x");
-    QVERIFY(m_session->Exists(QStringLiteral("there.htm")));
+    QVERIFY(QCoro::waitFor(m_session->Exists(QStringLiteral("there.htm"))));
 }
 
 void TestFtpSession::exists_data() {
@@ -276,7 +285,7 @@ void TestFtpSession::exists() {
     m_fixture->putRemote("my page.htm", "c");
     m_fixture->putRemote("empty.txt", "");
     QVERIFY(openSession());
-    QCOMPARE(m_session->Exists(name), expected);
+    QCOMPARE(QCoro::waitFor(m_session->Exists(name)), expected);
 }
 
 void TestFtpSession::wrongPasswordFailsWithTheServersReply() {
@@ -287,7 +296,7 @@ void TestFtpSession::wrongPasswordFailsWithTheServersReply() {
     settings.limits.connectSeconds = 15;
     settings.limits.responseSeconds = 15;
     FtpSession session;
-    QVERIFY(!session.Open(settings));
+    QVERIFY(!QCoro::waitFor(session.Open(settings)));
     QVERIFY(!session.IsOpen());
     QVERIFY2(session.LastResponse().startsWith("530"), qPrintable(session.LastResponse()));
     QVERIFY(!session.LastResponse().contains(settings.password));
@@ -298,7 +307,7 @@ void TestFtpSession::closedPortFails() {
     FtpSessionSettings settings = m_fixture->settings();
     settings.port = FtpTestServer::FreePort();
     FtpSession session;
-    QVERIFY(!session.Open(settings));
+    QVERIFY(!QCoro::waitFor(session.Open(settings)));
     QVERIFY(!session.IsOpen());
     QVERIFY(!session.LastResponse().isEmpty());
     QCOMPARE(session.LastResponse(), session.LastError());
@@ -321,11 +330,12 @@ void TestFtpSession::uploadSendsTheSameCommands() {
     QByteArray data = Pattern(size);
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    QCOMPARE(m_session->Upload(QStringLiteral("page.tmp"), source, size),
+    QCOMPARE(QCoro::waitFor(m_session->Upload(QStringLiteral("page.tmp"), source, size)),
              FtpSession::UploadResult::Done);
     QVERIFY2(m_session->LastResponse().startsWith("226"), qPrintable(m_session->LastResponse()));
-    QVERIFY(m_session->Rename(QStringLiteral("page.tmp"), QStringLiteral("page.htm")));
-    m_session->Close();
+    QVERIFY(
+        QCoro::waitFor(m_session->Rename(QStringLiteral("page.tmp"), QStringLiteral("page.htm"))));
+    QCoro::waitFor(m_session->Close());
 
     QCOMPARE(m_fixture->remoteBytes("page.htm"), data);
     QVERIFY(!m_fixture->remoteExists("page.tmp"));
@@ -368,16 +378,16 @@ void TestFtpSession::silentServerEndsTheSessionWithItsCause() {
     LoopGapMeter meter;
     meter.start();
 
-    QCOMPARE(session.Open(settings), logsOn);
+    QCOMPARE(QCoro::waitFor(session.Open(settings)), logsOn);
     if (logsOn) {
-        QVERIFY(!session.Exists(QStringLiteral("index.htm")));
+        QVERIFY(!QCoro::waitFor(session.Exists(QStringLiteral("index.htm"))));
         QVERIFY(!session.IsOpen());
         QByteArray data("x");
         QBuffer source(&data);
         QVERIFY(source.open(QIODevice::ReadOnly));
-        QCOMPARE(session.Upload(QStringLiteral("index.htm"), source, 1),
+        QCOMPARE(QCoro::waitFor(session.Upload(QStringLiteral("index.htm"), source, 1)),
                  FtpSession::UploadResult::NotOpen);
-        QVERIFY(!session.Rename(QStringLiteral("a"), QStringLiteral("b")));
+        QVERIFY(!QCoro::waitFor(session.Rename(QStringLiteral("a"), QStringLiteral("b"))));
     }
     QVERIFY2(meter.stopAndReport("session") < 1000, "the event loop was held while it waited");
     QCOMPARE(session.LastResponse(), cause);
@@ -414,12 +424,12 @@ void TestFtpSession::endingALoggedOnSessionNeverHoldsTheEventLoop() {
     settings.userName = QStringLiteral("znt");
     settings.password = QStringLiteral("pw");
     auto session = std::make_unique<FtpSession>();
-    QVERIFY(session->Open(settings));
+    QVERIFY(QCoro::waitFor(session->Open(settings)));
 
     LoopGapMeter meter;
     meter.start();
     if (closed) {
-        session->Close();
+        QCoro::waitFor(session->Close());
         QVERIFY(!session->IsOpen());
     } else {
         session.reset();
@@ -427,7 +437,7 @@ void TestFtpSession::endingALoggedOnSessionNeverHoldsTheEventLoop() {
     QVERIFY2(meter.stopAndReport("ending the session") < 500,
              "the event loop was held while the session ended");
     // The peer answers on this thread: whatever reached it shows now.
-    WaitProcessingEvents(0.2);
+    QTest::qWait(200);
     QCOMPARE(peer.received(), received);
     QCOMPARE(peer.connections(), 1);
 }
@@ -467,14 +477,14 @@ void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop() {
     settings.port = peer.port();
     settings.limits.responseSeconds = 2;
     FtpSession session;
-    QVERIFY2(session.Open(settings), qPrintable(session.LastError()));
+    QVERIFY2(QCoro::waitFor(session.Open(settings)), qPrintable(session.LastError()));
 
     QByteArray data = Pattern(size);
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
     LoopGapMeter meter;
     meter.start();
-    QCOMPARE(session.Upload(QStringLiteral("page.tmp"), source, size), result);
+    QCOMPARE(QCoro::waitFor(session.Upload(QStringLiteral("page.tmp"), source, size)), result);
     QVERIFY2(meter.stopAndReport("the upload") < 500,
              "the event loop was held while the final reply was awaited");
     QCOMPARE(session.LastResponse(), response);
@@ -482,13 +492,73 @@ void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop() {
         response == QStringLiteral("no reply to STOR from the FTP server within 2 s");
     QCOMPARE(session.TimedOut(), timedOut);
     QCOMPARE(session.IsOpen(), !timedOut);
-    session.Close();
+    QCoro::waitFor(session.Close());
 
-    WaitProcessingEvents(0.2);
+    QTest::qWait(200);
     QVERIFY(peer.dataEnded());
     QCOMPARE(peer.received(), data);
     const QList<QByteArray> upload{"USER", "PASS", "PWD", "EPSV", "TYPE", "STOR"};
     QCOMPARE(peer.verbs(), timedOut ? upload : upload + QList<QByteArray>{"QUIT"});
+}
+
+void TestFtpSession::endingTheSessionDuringACallFailsThatCall_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("destroyed");
+    for (const char* call : {"log-on", "command", "final reply of an upload"}) {
+        QTest::addRow("%s, session closed", call) << QString::fromLatin1(call) << false;
+        QTest::addRow("%s, session destroyed", call) << QString::fromLatin1(call) << true;
+    }
+}
+
+// A session closed or destroyed while one of its calls waits on a silent
+// server ends that call at once with failure (no time limit runs out, no
+// QUIT is sent, and the call touches nothing of a destroyed session). While
+// the call waits, another call of the same session fails at once.
+void TestFtpSession::endingTheSessionDuringACallFailsThatCall() {
+    QFETCH(QString, call);
+    QFETCH(bool, destroyed);
+    const QList<QByteArray> logOn{"331 password please", "230 logged on", "257 \"/\""};
+    ScriptedPeer peer("220 ready", call == "log-on" ? logOn.mid(0, 1) : logOn);
+    FinalReplyPeer uploadPeer{QByteArray()};
+    const bool upload = call.startsWith("final reply");
+    QVERIFY(upload ? uploadPeer.start() : peer.start());
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.port = upload ? uploadPeer.port() : peer.port();
+    settings.limits.connectSeconds = 10;
+    settings.limits.responseSeconds = 10;
+    auto session = std::make_unique<FtpSession>();
+    if (call != "log-on")
+        QVERIFY2(QCoro::waitFor(session->Open(settings)), qPrintable(session->LastError()));
+
+    QByteArray data = Pattern(5000);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCoro::Task<bool> task =
+        call == "log-on" ? session->Open(settings)
+        : upload ? Succeeded(session->Upload(QStringLiteral("page.tmp"), source, data.size()))
+                 : session->Exists(QStringLiteral("index.htm"));
+    QTest::qWait(500);
+    QVERIFY(!task.isReady());
+    QVERIFY(!QCoro::waitFor(session->Exists(QStringLiteral("other.htm"))));
+    QVERIFY(!QCoro::waitFor(session->Open(settings)));
+    QVERIFY(!task.isReady());
+
+    QElapsedTimer clock;
+    clock.start();
+    if (destroyed) {
+        session.reset();
+    } else {
+        QCoro::waitFor(session->Close());
+        QVERIFY(!session->IsOpen());
+    }
+    QVERIFY(!QCoro::waitFor(task));
+    QVERIFY2(clock.elapsed() < 1000, "the call waited on after its session ended");
+    if (session)
+        QVERIFY(!session->TimedOut());
+    QTest::qWait(200);
+    QVERIFY(!(upload ? uploadPeer.verbs() : peer.received()).contains("QUIT"));
+    if (upload)
+        QVERIFY(uploadPeer.dataEnded());
 }
 
 void TestFtpSession::shrinkingSourceStopsTheUpload() {
@@ -497,15 +567,15 @@ void TestFtpSession::shrinkingSourceStopsTheUpload() {
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
     int blocks = 0;
-    const auto result = m_session->Upload(QStringLiteral("short.htm"), source, 10000,
-                                          [&](qint64) { return ++blocks < 100; });
+    const auto result = QCoro::waitFor(m_session->Upload(QStringLiteral("short.htm"), source, 10000,
+                                                         [&](qint64) { return ++blocks < 100; }));
     QCOMPARE(result, FtpSession::UploadResult::LocalDataEnded);
     QCOMPARE(blocks, 2);
     QVERIFY(m_fixture->remoteBytes("short.htm").size() <= 3000);
 
     // The session is still usable.
     m_fixture->putRemote("there.htm", "x");
-    QVERIFY(m_session->Exists(QStringLiteral("there.htm")));
+    QVERIFY(QCoro::waitFor(m_session->Exists(QStringLiteral("there.htm"))));
 }
 
 void TestFtpSession::growingSourceStopsAfterTheBlockPassingTheLength() {
@@ -513,7 +583,7 @@ void TestFtpSession::growingSourceStopsAfterTheBlockPassingTheLength() {
     QByteArray data = Pattern(10000);
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    QCOMPARE(m_session->Upload(QStringLiteral("grown.htm"), source, 3000),
+    QCOMPARE(QCoro::waitFor(m_session->Upload(QStringLiteral("grown.htm"), source, 3000)),
              FtpSession::UploadResult::Done);
     QCOMPARE(m_fixture->remoteBytes("grown.htm"), data.left(4096));
 }
@@ -524,8 +594,8 @@ void TestFtpSession::blockCallbackCancels() {
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
     int blocks = 0;
-    QCOMPARE(m_session->Upload(QStringLiteral("c.htm"), source, data.size(),
-                               [&](qint64) { return ++blocks < 2; }),
+    QCOMPARE(QCoro::waitFor(m_session->Upload(QStringLiteral("c.htm"), source, data.size(),
+                                              [&](qint64) { return ++blocks < 2; })),
              FtpSession::UploadResult::Cancelled);
     QCOMPARE(blocks, 2);
 }
@@ -538,13 +608,14 @@ void TestFtpSession::oneControlConnectionForTheWholeRun() {
         QBuffer source(&data);
         QVERIFY(source.open(QIODevice::ReadOnly));
         const QString name = QStringLiteral("f%1.tmp").arg(i);
-        QCOMPARE(m_session->Upload(name, source, data.size()), FtpSession::UploadResult::Done);
-        QVERIFY(m_session->Exists(name));
+        QCOMPARE(QCoro::waitFor(m_session->Upload(name, source, data.size())),
+                 FtpSession::UploadResult::Done);
+        QVERIFY(QCoro::waitFor(m_session->Exists(name)));
     }
-    QVERIFY(!m_session->Exists(QStringLiteral("nothing.htm")));
-    QVERIFY(m_session->Rename(QStringLiteral("f0.tmp"), QStringLiteral("f0.htm")));
-    QVERIFY(m_session->Delete(QStringLiteral("f1.tmp")));
-    m_session->Close();
+    QVERIFY(!QCoro::waitFor(m_session->Exists(QStringLiteral("nothing.htm"))));
+    QVERIFY(QCoro::waitFor(m_session->Rename(QStringLiteral("f0.tmp"), QStringLiteral("f0.htm"))));
+    QVERIFY(QCoro::waitFor(m_session->Delete(QStringLiteral("f1.tmp"))));
+    QCoro::waitFor(m_session->Close());
 
     QCOMPARE(m_fixture->server.sessionsOpened() - before, 1);
     QCOMPARE(m_session->ConnectionsMade(), 1);
@@ -558,13 +629,14 @@ void TestFtpSession::namesWithLineBreaksNeverReachTheServer() {
     m_fixture->putRemote("a.htm", "a");
     QVERIFY(openSession());
     const QString injected = QStringLiteral("a.htm\r\nDELE victim.htm");
-    QVERIFY(!m_session->Delete(injected));
-    QVERIFY(!m_session->Rename(QStringLiteral("a.htm"), injected));
-    QVERIFY(!m_session->Exists(injected));
+    QVERIFY(!QCoro::waitFor(m_session->Delete(injected)));
+    QVERIFY(!QCoro::waitFor(m_session->Rename(QStringLiteral("a.htm"), injected)));
+    QVERIFY(!QCoro::waitFor(m_session->Exists(injected)));
     QByteArray data("x");
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    QCOMPARE(m_session->Upload(injected, source, 1), FtpSession::UploadResult::NotOpen);
+    QCOMPARE(QCoro::waitFor(m_session->Upload(injected, source, 1)),
+             FtpSession::UploadResult::NotOpen);
     QCOMPARE(m_fixture->remoteBytes("victim.htm"), QByteArray("keep"));
     QVERIFY(m_fixture->remoteExists("a.htm"));
 }
@@ -572,18 +644,19 @@ void TestFtpSession::namesWithLineBreaksNeverReachTheServer() {
 void TestFtpSession::callsOnAClosedSessionFail() {
     FtpSession session;
     QVERIFY(!session.IsOpen());
-    QVERIFY(!session.Exists(QStringLiteral("a")));
-    QVERIFY(!session.Delete(QStringLiteral("a")));
-    QVERIFY(!session.Rename(QStringLiteral("a"), QStringLiteral("b")));
+    QVERIFY(!QCoro::waitFor(session.Exists(QStringLiteral("a"))));
+    QVERIFY(!QCoro::waitFor(session.Delete(QStringLiteral("a"))));
+    QVERIFY(!QCoro::waitFor(session.Rename(QStringLiteral("a"), QStringLiteral("b"))));
     QByteArray data("x");
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    QCOMPARE(session.Upload(QStringLiteral("a"), source, 1), FtpSession::UploadResult::NotOpen);
+    QCOMPARE(QCoro::waitFor(session.Upload(QStringLiteral("a"), source, 1)),
+             FtpSession::UploadResult::NotOpen);
 
     QVERIFY(openSession());
-    m_session->Close();
+    QCoro::waitFor(m_session->Close());
     QVERIFY(!m_session->IsOpen());
-    QVERIFY(!m_session->Exists(QStringLiteral("a")));
+    QVERIFY(!QCoro::waitFor(m_session->Exists(QStringLiteral("a"))));
 }
 
 void TestFtpSession::proxyTunnelsTheSession() {
@@ -593,13 +666,13 @@ void TestFtpSession::proxyTunnelsTheSession() {
     FtpSessionSettings settings = m_fixture->settings();
     settings.proxy = QStringLiteral("127.0.0.1:") + QString::number(proxy.port());
     FtpSession session;
-    QVERIFY2(session.Open(settings), qPrintable(session.LastError()));
+    QVERIFY2(QCoro::waitFor(session.Open(settings)), qPrintable(session.LastError()));
     QByteArray data = Pattern(5000);
     QBuffer source(&data);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    QCOMPARE(session.Upload(QStringLiteral("via-proxy.htm"), source, data.size()),
+    QCOMPARE(QCoro::waitFor(session.Upload(QStringLiteral("via-proxy.htm"), source, data.size())),
              FtpSession::UploadResult::Done);
-    session.Close();
+    QCoro::waitFor(session.Close());
     QCOMPARE(m_fixture->remoteBytes("via-proxy.htm"), data);
 
     const QByteArray requests = proxy.requests();
