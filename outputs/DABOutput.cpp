@@ -32,14 +32,13 @@ QString WithinLimit(const QString& cause) {
 // the rest of the program.
 QCoro::Task<bool> SettleState(QPointer<DabClientControl> client, std::function<bool(int)> done) {
     const bool waitingForClosed = done(State::StateClosed);
-    co_return co_await WaitUntil(
-        [client, done, waitingForClosed] {
-            if (!client)
-                return true;
-            const int state = client->ConnectionState();
-            return done(state) || (state == State::StateClosed && !waitingForClosed);
-        },
-        clsZNTDABOutput::kWaitLimitMs);
+    const auto settled = [client, done, waitingForClosed] {
+        if (!client)
+            return true;
+        const int state = client->ConnectionState();
+        return done(state) || (state == State::StateClosed && !waitingForClosed);
+    };
+    co_return co_await WaitUntil(settled, clsZNTDABOutput::kWaitLimitMs);
 }
 
 bool IsClosed(int state) {
@@ -175,8 +174,9 @@ QCoro::Task<bool> clsZNTDABOutput::PrepareOutput(clsZNTService&) {
 
     if (client->ConnectionState() == State::StateClosing) {
         kLog.Line(QStringLiteral("Connection is closing"));
-        if (!co_await WaitForState(
-                client, IsClosed, QStringLiteral("the connection to the DAB server did not close")))
+        const bool goOn = co_await WaitForState(
+            client, IsClosed, QStringLiteral("the connection to the DAB server did not close"));
+        if (!goOn)
             co_return false;
     }
     if (client->ConnectionState() == State::StateClosed) {
@@ -185,21 +185,26 @@ QCoro::Task<bool> clsZNTDABOutput::PrepareOutput(clsZNTService&) {
     }
     if (client->ConnectionState() == State::StateConnecting) {
         kLog.Line(QStringLiteral("Connection is connecting"));
-        if (!co_await WaitForState(client, atLeast(State::StateConnected),
-                                   QStringLiteral("no connection to the DAB server")))
+        const bool goOn = co_await WaitForState(client, atLeast(State::StateConnected),
+                                                QStringLiteral("no connection to the DAB server"));
+        if (!goOn)
             co_return false;
     }
     if (client->ConnectionState() == State::StateConnected) {
         kLog.Line(QStringLiteral("Connection is connected"));
         LoginToLumacast();
-        if (!co_await WaitForState(client, atLeast(State::StateLoggedOn),
-                                   QStringLiteral("no answer to the log-on from the DAB server")))
+        const bool goOn =
+            co_await WaitForState(client, atLeast(State::StateLoggedOn),
+                                  QStringLiteral("no answer to the log-on from the DAB server"));
+        if (!goOn)
             co_return false;
     }
     if (client->ConnectionState() == State::StateLoggingOn) {
         kLog.Line(QStringLiteral("Connection is logging on"));
-        if (!co_await WaitForState(client, atLeast(State::StateLoggedOn),
-                                   QStringLiteral("no answer to the log-on from the DAB server")))
+        const bool goOn =
+            co_await WaitForState(client, atLeast(State::StateLoggedOn),
+                                  QStringLiteral("no answer to the log-on from the DAB server"));
+        if (!goOn)
             co_return false;
     }
     const bool loggedOn = client->ConnectionState() == State::StateLoggedOn;

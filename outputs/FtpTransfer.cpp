@@ -50,7 +50,9 @@ QCoro::Task<qint32> FtpUploadFile(QString localFile, QString remotePath, qint32 
         if (slash <= 0)
             co_return FtpUploadConnectionFailed; // no server name
         own = std::make_unique<FtpSession>();
-        if (!co_await own->Open(OwnConnectionSettings(remotePath.left(slash), userName, password)))
+        const bool opened =
+            co_await own->Open(OwnConnectionSettings(remotePath.left(slash), userName, password));
+        if (!opened)
             co_return FtpUploadConnectionFailed;
         connection = own.get();
         remoteName = remotePath.mid(slash + 1);
@@ -102,20 +104,19 @@ QCoro::Task<bool> UploadFile(FtpSession* connection, QString localPath, QString 
         co_return false;
     if (localPath.isEmpty() || remoteName.isEmpty())
         co_return false;
-    if (!co_await DeleteDestinationFile(connection, remoteName))
+    const bool cleared = co_await DeleteDestinationFile(connection, remoteName);
+    if (!cleared)
         co_return false;
-    // Named here: a default argument's temporary across co_await is not safe
-    // with every compiler.
-    const TransferProgressHook progress = ReportTransferProgress;
     const qint32 result =
-        co_await FtpUploadFile(localPath, remoteName, 0, QString(), QString(), connection, progress);
+        co_await FtpUploadFile(localPath, remoteName, 0, QString(), QString(), connection);
     co_return result == FtpUploadDone;
 }
 
 QCoro::Task<bool> DeleteDestinationFile(FtpSession* connection, QString remoteName) {
     if (!IsOpen(connection) || remoteName.isEmpty())
         co_return false;
-    if (!co_await DestinationFileExists(connection, remoteName))
+    const bool exists = co_await DestinationFileExists(connection, remoteName);
+    if (!exists)
         co_return true;
 
     QRandomGenerator random(QRandomGenerator::system()->generate());
@@ -123,14 +124,16 @@ QCoro::Task<bool> DeleteDestinationFile(FtpSession* connection, QString remoteNa
     bool free = false;
     for (int tries = 0; tries < kMaxTemporaryNameTries && IsOpen(connection); ++tries) {
         temporaryName = DeleteTemporaryName(remoteName, random.generateDouble());
-        if (!co_await DestinationFileExists(connection, temporaryName)) {
+        const bool taken = co_await DestinationFileExists(connection, temporaryName);
+        if (!taken) {
             free = true;
             break;
         }
     }
     if (!free || !IsOpen(connection))
         co_return false;
-    if (!co_await RenameDestinationFile(connection, remoteName, temporaryName))
+    const bool renamed = co_await RenameDestinationFile(connection, remoteName, temporaryName);
+    if (!renamed)
         co_return false;
     co_return co_await connection->Delete(temporaryName);
 }
@@ -147,7 +150,8 @@ QCoro::Task<bool> RenameDestinationFile(FtpSession* connection, QString oldName,
     const FtpSession::RenameResult over = co_await connection->TryRename(oldName, newName);
     if (over != FtpSession::RenameResult::TargetRefused)
         co_return over == FtpSession::RenameResult::Renamed;
-    if (!co_await DeleteDestinationFile(connection, newName))
+    const bool cleared = co_await DeleteDestinationFile(connection, newName);
+    if (!cleared)
         co_return false;
     co_return co_await connection->Rename(oldName, newName);
 }

@@ -139,7 +139,8 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
     const QPointer<clsZNTService> service(&ParentService);
     const quint64 ticket = m_sendsAsked++;
     const TurnEnd turnEnd(m_sendsEnded);
-    if (!co_await WaitForTurn(ticket)) {
+    const bool ourTurn = co_await WaitForTurn(ticket);
+    if (!ourTurn) {
         kLog.Exit(QStringLiteral("the program is closing"));
         co_return false;
     }
@@ -191,8 +192,8 @@ QCoro::Task<bool> clsZNTSerialOutput::WaitForTurn(quint64 ticket) {
     if (m_sendsEnded == ticket)
         co_return true;
     // Each send before this one ends within its own limits.
-    co_return co_await WaitUntil([this, ticket] { return m_sendsEnded == ticket; },
-                                 std::numeric_limits<int>::max());
+    const auto turnCame = [this, ticket] { return m_sendsEnded == ticket; };
+    co_return co_await WaitUntil(turnCame, std::numeric_limits<int>::max());
 }
 
 bool clsZNTSerialOutput::Holds(const QPointer<SerialPortControl>& port) const {
@@ -228,7 +229,8 @@ clsZNTSerialOutput::SendSlowly(QPointer<SerialPortControl> port, QByteArray byte
             kLog.Line(QStringLiteral("Problem sending string: ") + port->ErrorDescription());
             co_return stopped;
         }
-        if (!co_await WaitForDrain(port)) {
+        const bool drained = co_await WaitForDrain(port);
+        if (!drained) {
             kLog.Line(WaitsCancelled()
                           ? QStringLiteral("Problem sending string: the program is closing") +
                                 dropped
@@ -253,8 +255,8 @@ clsZNTSerialOutput::SendSlowly(QPointer<SerialPortControl> port, QByteArray byte
 // bytes after kDrainLimitMs (or the program is closing). A lost port, or one
 // taken away meanwhile, holds none.
 QCoro::Task<bool> clsZNTSerialOutput::WaitForDrain(QPointer<SerialPortControl> port) {
-    co_return co_await WaitUntil(
-        [this, port] { return !Holds(port) || port->OutBufferCount() == 0; }, kDrainLimitMs);
+    const auto drained = [this, port] { return !Holds(port) || port->OutBufferCount() == 0; };
+    co_return co_await WaitUntil(drained, kDrainLimitMs);
 }
 
 QCoro::Task<> clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {

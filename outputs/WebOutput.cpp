@@ -80,7 +80,8 @@ QCoro::Task<bool> clsZNTWebOutput::PrepareOutput(clsZNTService& ParentService) {
         m_status = OutputStatusFTPProblem;
         co_return false;
     }
-    if (!co_await OpenConnection(*service)) {
+    const bool opened = co_await OpenConnection(*service);
+    if (!opened) {
         m_status = OutputStatusFTPProblem;
         co_return false;
     }
@@ -323,7 +324,8 @@ QCoro::Task<bool> clsZNTWebOutput::OpenConnection(clsZNTService& ParentService) 
     const QPointer<clsZNTService> service(&ParentService);
     const quint64 starts = m_starts;
     auto session = std::make_unique<FtpSession>();
-    if (!co_await session->Open(SessionSettings())) {
+    const bool opened = co_await session->Open(SessionSettings());
+    if (!opened) {
         Log(QStringLiteral("Error connecting to FTP server - ") +
             FtpTransfer::GetLastServerResponse(session.get()));
         NoteSilentPeer(*session, service.data(), starts);
@@ -351,7 +353,8 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
         const QString destination = m_files.AdditionalFileDestination(entry);
         if (AlwaysCopyFiles == 0) {
             Log(QStringLiteral("Checking to see if file already uploaded : ") + destination);
-            if (co_await DestinationFileExists(destination)) {
+            const bool exists = co_await DestinationFileExists(destination);
+            if (exists) {
                 Log(QStringLiteral("File Exists, so no need to upload"));
                 continue;
             }
@@ -359,7 +362,8 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
         const QString local = PathMap().toLocal(entry);
         Log(QStringLiteral("Uploading additional file ") + local + QStringLiteral(" to ") +
             destination + kTmp);
-        if (co_await UploadFile(local, destination + kTmp)) {
+        const bool uploaded = co_await UploadFile(local, destination + kTmp);
+        if (uploaded) {
             marked << destination;
         } else {
             Log(QStringLiteral("Error uploading file - ") + GetLastServerResponse());
@@ -369,7 +373,8 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
     for (const QString& destination : std::as_const(marked)) {
         Log(QStringLiteral("Renaming uploading Temp File : ") + destination + kTmp +
             QStringLiteral(" to ") + destination);
-        if (co_await RenameDestinationFile(destination + kTmp, destination)) {
+        const bool renamed = co_await RenameDestinationFile(destination + kTmp, destination);
+        if (renamed) {
             m_additionalFiles.NotePlaced(destination);
         } else {
             Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
@@ -390,8 +395,9 @@ QCoro::Task<> clsZNTWebOutput::RenamePages() {
                 QStringLiteral(" to ") + file->FinalDestinationFileName);
             // A page not made in this run has no temporary name: the rename
             // fails at once and leaves the server as it is.
-            if (!co_await RenameDestinationFile(file->TempFilename,
-                                                file->FinalDestinationFileName)) {
+            const bool renamed =
+                co_await RenameDestinationFile(file->TempFilename, file->FinalDestinationFileName);
+            if (!renamed) {
                 Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
                 m_status = OutputStatusDestFileProblem;
             }

@@ -69,3 +69,7 @@ void CancelAllWaits() {
 bool WaitsCancelled() {
     return g_cancelled;
 }
+
+void AllowWaits() {
+    g_cancelled = false;
+}

@@ -21,3 +21,6 @@ QCoro::Task<bool> WaitUntil(std::function<bool()> condition, int timeoutMs);
 // the program, so that no job keeps it from closing.
 void CancelAllWaits();
 bool WaitsCancelled();
+// Lets waits run again after CancelAllWaits: for a process that goes on
+// after one program's close (tests).
+void AllowWaits();

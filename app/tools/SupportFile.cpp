@@ -380,17 +380,20 @@ QCoro::Task<qint32> SupportFileGenerator::SendSupportFile(QString senderEmail,
     }
     m_uploadStop->Reset();
     emit UploadStarted();
-    const SupportUploadOutcome outcome = co_await RunSupportUpload(
-        {address, m_madeFile, senderEmail, customerName, SupportReference},
-        [self](float percent) {
-            // The window may go while the upload runs: stop it then.
-            if (!self)
-                return true;
-            bool cancel = false;
-            emit self->UploadProgress(percent, cancel);
-            return cancel;
-        },
-        m_uploadStop);
+    // Named: GCC 12 destroys a braced temporary handed to a coroutine's
+    // by-value parameter twice.
+    const SupportUploadRequest request{address, m_madeFile, senderEmail, customerName,
+                                       SupportReference};
+    const std::function<bool(float)> progress = [self](float percent) {
+        // The window may go while the upload runs: stop it then.
+        if (!self)
+            return true;
+        bool cancel = false;
+        emit self->UploadProgress(percent, cancel);
+        return cancel;
+    };
+    const QPointer<SupportUploadStop> stop(m_uploadStop);
+    const SupportUploadOutcome outcome = co_await RunSupportUpload(request, progress, stop);
     if (!self)
         co_return SupportSendEnded;
     if (outcome.code == SupportSent)

@@ -250,7 +250,8 @@ QCoro::Task<bool> FtpSession::Open(FtpSessionSettings settings) {
     setBaseUrl();
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-    if (!co_await perform()) {
+    const bool loggedOn = co_await perform();
+    if (!loggedOn) {
         // (A time limit has closed the session already.)
         if (*alive && IsOpen())
             abandon(QString());
@@ -502,7 +503,8 @@ QCoro::Task<FtpSession::RenameResult> FtpSession::TryRename(QString oldName, QSt
         co_return RenameResult::Failed;
     const std::shared_ptr<bool> alive = m_alive;
     QList<QByteArray> commands{"RNFR " + from, "RNTO " + to};
-    if (co_await sendCommands(std::move(commands)))
+    const bool renamed = co_await sendCommands(std::move(commands));
+    if (renamed)
         co_return RenameResult::Renamed;
     if (!*alive || !IsOpen() || m_replies.lastReplyCode() < 400)
         co_return RenameResult::Failed;

@@ -53,62 +53,49 @@ private slots:
         env.reset();
     }
 
+    // The dialog is shown without holding the caller: EditProperties
+    // returns with it open, and its OK reloads the service from the event loop.
     void okWritesAndTheServiceReloads() {
-        // The user's part records what it saw and always ends the dialog, so
-        // that the window's wait ends.
-        QString shownName;
-        bool editing = false;
-        QTimer::singleShot(0, [&] {
-            frmServiceSettings* dialog = OpenDialog();
-            if (!dialog)
-                return;
-            editing = core->EditingProperties();
-            shownName = dialog->txtServiceName()->text();
-            dialog->txtServiceName()->setText("Radio Two");
-            // A file source keeps the reloaded service off the network.
-            dialog->SourceTab()->SelectSource(kSourceDallet50);
-            dialog->SourceTab()->PathBox(kSourceDallet50)->setText("/no/such/file.wsx");
-            dialog->cmdOK()->click();
-        });
         core->EditProperties();
-        QVERIFY(editing);
-        QCOMPARE(shownName, QStringLiteral("Radio One"));
+        frmServiceSettings* dialog = OpenDialog();
+        QVERIFY(dialog);
+        QVERIFY(core->EditingProperties());
+        QCOMPARE(dialog->txtServiceName()->text(), QStringLiteral("Radio One"));
+        dialog->txtServiceName()->setText("Radio Two");
+        // A file source keeps the reloaded service off the network.
+        dialog->SourceTab()->SelectSource(kSourceDallet50);
+        dialog->SourceTab()->PathBox(kSourceDallet50)->setText("/no/such/file.wsx");
+        dialog->cmdOK()->click();
+        QTRY_VERIFY(!core->EditingProperties());
         QVERIFY(env->prompter.texts().isEmpty());
         QCOMPARE(core->ServiceInfo().ServiceName, QStringLiteral("Radio Two"));
         QCOMPARE(GetRegistryLong(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "InfoSourceType", 0),
                  kSourceDallet50);
         QVERIFY(!mainWindow.changed);
-        QVERIFY(!core->EditingProperties());
         QCOMPARE(OpenDialog(), nullptr);
     }
 
     void cancelLeavesTheServiceAlone() {
-        QTimer::singleShot(0, [&] {
-            frmServiceSettings* dialog = OpenDialog();
-            if (!dialog)
-                return;
-            dialog->txtServiceName()->setText("Radio Two");
-            dialog->cmdCancel()->click();
-        });
         core->EditProperties();
+        frmServiceSettings* dialog = OpenDialog();
+        QVERIFY(dialog);
+        dialog->txtServiceName()->setText("Radio Two");
+        dialog->cmdCancel()->click();
+        QTRY_VERIFY(!core->EditingProperties());
         QCOMPARE(core->ServiceInfo().ServiceName, QStringLiteral("Radio One"));
         QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "ServiceName", {}),
                  QStringLiteral("Radio One"));
-        QVERIFY(!core->EditingProperties());
     }
 
     void secondRequestRaisesTheOneDialog() {
-        int open = -1;
-        QTimer::singleShot(0, [&] {
-            core->EditProperties(); // the Properties command again
-            open = int(OpenDialogs(1).size());
-            if (frmServiceSettings* dialog = OpenDialog(1))
-                dialog->cmdCancel()->click();
-        });
         core->EditProperties();
-        QCOMPARE(open, 1);
+        core->EditProperties(); // the Properties command again
+        QCOMPARE(OpenDialogs(1).size(), 1);
+        frmServiceSettings* dialog = OpenDialog(1);
+        QVERIFY(dialog);
+        dialog->cmdCancel()->click();
+        QTRY_VERIFY(!core->EditingProperties());
         QCOMPARE(OpenDialog(), nullptr);
-        QVERIFY(!core->EditingProperties());
     }
 
     // Service 1's dialog is open when service 2's is opened and cancelled:
@@ -119,24 +106,37 @@ private slots:
         ServiceWindowCore second(mainWindow, *dialogs, env->factory);
         second.ServiceNumber = 2;
         second.Load();
-        QTimer::singleShot(0, [&] {
-            frmServiceSettings* first = OpenDialog(1);
-            if (!first)
-                return;
-            first->txtServiceName()->setText("Radio Two");
-            first->SourceTab()->SelectSource(kSourceDallet50);
-            first->SourceTab()->PathBox(kSourceDallet50)->setText("/no/such/file.wsx");
-            first->cmdOK()->click();
-            QTimer::singleShot(0, [] {
-                if (frmServiceSettings* other = OpenDialog(2))
-                    other->cmdCancel()->click();
-            });
-            second.EditProperties();
-        });
         core->EditProperties();
+        second.EditProperties();
+        frmServiceSettings* first = OpenDialog(1);
+        frmServiceSettings* other = OpenDialog(2);
+        QVERIFY(first && other);
+        first->txtServiceName()->setText("Radio Two");
+        first->SourceTab()->SelectSource(kSourceDallet50);
+        first->SourceTab()->PathBox(kSourceDallet50)->setText("/no/such/file.wsx");
+        first->cmdOK()->click();
+        other->cmdCancel()->click();
+        QTRY_VERIFY(!core->EditingProperties() && !second.EditingProperties());
         QCOMPARE(core->ServiceInfo().ServiceName, QStringLiteral("Radio Two"));
         QCOMPARE(second.ServiceInfo().ServiceName, QStringLiteral("Radio Second"));
         QCOMPARE(OpenDialog(), nullptr);
+    }
+
+    // The service is removed (its key deleted, its window reloaded) while
+    // its settings dialog is open: the dialog ends as Cancel, so nothing it
+    // holds is written back, and the window stays as removed.
+    void removalWithTheDialogOpenEndsItAsCancel() {
+        core->EditProperties();
+        frmServiceSettings* dialog = OpenDialog();
+        QVERIFY(dialog);
+        dialog->txtServiceName()->setText("Radio Two");
+        DeleteRegistryKey(HKEY_LOCAL_MACHINE, kit::ServiceKey(1));
+        core->LoadSettings();
+        QVERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!core->EditingProperties());
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "ServiceName", {}),
+                 QString());
+        QVERIFY(!core->Enabled());
     }
 
 private:

@@ -201,7 +201,6 @@ private slots:
     void serverThatClosedAtOnceIsLoggedOnOnceItServes();
     void idleConnectionIsKeptAlivePastTheTimeOut();
     void startOutputKeepsOrReplacesTheConnection();
-    void outputGoneBeforeTheOldConnectionClosed();
     void controlLetGoOfDuringTheLogOnWait_data();
     void controlLetGoOfDuringTheLogOnWait();
     void stopOutputClosesAndReleases();
@@ -485,41 +484,18 @@ void TestDabOutput::startOutputKeepsOrReplacesTheConnection() {
     QCOMPARE(f.client.ConnectionState(), 100);
 
     // Another server: the old connection is closed first, then, once it has
-    // closed, the new one made; StartOutput does not wait for that.
+    // closed (here at once; else from the event loop), the new one made.
     clsZNTDABOutput other;
     other.ServerName = QStringLiteral("localhost");
     other.ServerPort = station.port();
     f.ClearLog();
     QVERIFY(other.StartOutput(&f.client));
     QVERIFY(f.LogLines().contains(QStringLiteral("Closing existing connection to ") + kHost));
-    QCOMPARE(f.client.ConnectionState(), int(DabClientControl::StateClosing));
     QTRY_COMPARE_WITH_TIMEOUT(f.client.ConnectedHost(), QStringLiteral("localhost"), kTimeoutMs);
     QVERIFY(f.LogLines().contains(QStringLiteral("Connected OK")));
     // The name is looked up in the background; let that end before closing.
     QTRY_VERIFY_WITH_TIMEOUT(f.client.ConnectionState() != 20, kTimeoutMs);
     other.StopOutput();
-}
-
-// An output started on a control still connected elsewhere, and destroyed
-// before that connection has closed: nothing connects for it afterwards.
-void TestDabOutput::outputGoneBeforeTheOldConnectionClosed() {
-    ServerThread station(kService, kPassword);
-    DabFixture f;
-    f.output->ServerPort = station.port();
-    QVERIFY(f.output->StartOutput(&f.client));
-    f.Update();
-    QCOMPARE(f.client.ConnectionState(), 100);
-
-    auto other = std::make_unique<clsZNTDABOutput>();
-    other->ServerName = QStringLiteral("localhost");
-    other->ServerPort = station.port();
-    QVERIFY(other->StartOutput(&f.client));
-    QCOMPARE(f.client.ConnectionState(), int(DabClientControl::StateClosing));
-    other.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(f.client.ConnectionState(), 0, kTimeoutMs);
-    QTest::qWait(100);
-    QCOMPARE(f.client.ConnectionState(), 0);
-    QCOMPARE(f.client.ConnectedHost(), QString());
 }
 
 void TestDabOutput::controlLetGoOfDuringTheLogOnWait_data() {

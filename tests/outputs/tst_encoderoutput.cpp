@@ -347,6 +347,8 @@ void TestEncoderOutput::encoderLetGoOfDuringASend() {
     QCOMPARE(connections, 1);
     QVERIFY2(!LogText().contains(QStringLiteral("ShoutCast update to")), qPrintable(LogText()));
     QCOMPARE(other.control.State(), int(SocketControl::StateClosed));
+    // The socket the output let go of is the window's again; it closes it.
+    m_socket.control.Close();
 }
 
 void TestEncoderOutput::unavailableEncoderKindShowsItsStatus_data() {

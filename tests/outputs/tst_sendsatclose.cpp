@@ -1,4 +1,5 @@
 #include "DabTestSupport.h"
+#include "HttpTestServer.h"
 #include "LentSocketElement.h"
 #include "PtyPair.h"
 #include "TestInstallation.h"
@@ -42,7 +43,7 @@ struct SilentServer {
             while (QTcpSocket* socket = server.nextPendingConnection())
                 accepted << socket;
         });
-        return server.listen(QHostAddress::LocalHost) && server.serverPort() <= 32767;
+        return HttpTestServer::ListenOnShortPort(server);
     }
 };
 

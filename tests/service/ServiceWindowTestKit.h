@@ -123,6 +123,11 @@ public:
     }
     bool IsVisible() const override { return m_visible; }
     void Raise() override { m_shows << "raised"; }
+    void Cancel() override {
+        m_shows << "cancelled";
+        m_visible = false;
+        m_changed = false;
+    }
     bool PropertiesChanged() const override { return m_changed; }
 
 private:

@@ -13,8 +13,9 @@
 // Deleting or editing an output, or reloading the service after its settings
 // dialog, while one of the service's sends waits on a slow peer: a ShoutCast
 // encoder whose server accepts and never answers, a serial output doing a
-// slow send to a terminal nobody reads. The change waits for the send to end,
-// then takes effect and is stored; nothing the send uses goes away under it.
+// slow send to a terminal nobody reads. Each change takes effect and is
+// stored at once, also two changes during one send; the send in progress
+// ends on what it owns, and the next push uses the service as changed.
 class ChangesDuringSendTest : public QObject {
     Q_OBJECT
 
@@ -74,20 +75,53 @@ private:
         }
     };
 
-private slots:
-    void changeWaitsForTheSend_data() {
-        QTest::addColumn<qint32>("kind");
-        QTest::addColumn<int>("action");
-        for (const qint32 kind : {qint32(OutputTypeEncoder), qint32(OutputTypeSerial)}) {
-            const char* word = kind == OutputTypeEncoder ? "encoder" : "serial";
-            QTest::addRow("%s: delete", word) << kind << int(Action::Delete);
-            QTest::addRow("%s: edit", word) << kind << int(Action::Edit);
-            QTest::addRow("%s: settings OK", word) << kind << int(Action::SettingsOk);
+    // One change by the user, checked at once: the output waiting in the
+    // send is `waiting` before the first change.
+    static void Act(Station& s, Action action, const QString& format) {
+        s.win->core.grdOutputs.SetRow(1);
+        switch (action) {
+        case Action::Delete:
+            s.env.prompter.queueAnswer(PromptAnswer::Yes);
+            s.win->core.DeleteOutput();
+            break;
+        case Action::Edit:
+            s.win->dialogs.properties = [&s, format](qint32, const OutputPtr&) {
+                return s.MakeOutput(format);
+            };
+            s.win->core.EditOutput();
+            break;
+        case Action::SettingsOk:
+            s.win->dialogs.settings = [format] {
+                kit::SetText(1, "ServiceName", format);
+                return true;
+            };
+            s.win->core.EditProperties();
+            break;
         }
     }
-    void changeWaitsForTheSend() {
+
+private slots:
+    void changesTakeEffectDuringTheSend_data() {
+        QTest::addColumn<qint32>("kind");
+        QTest::addColumn<QList<int>>("actions");
+        const int del = int(Action::Delete);
+        const int edit = int(Action::Edit);
+        const int ok = int(Action::SettingsOk);
+        for (const qint32 kind : {qint32(OutputTypeEncoder), qint32(OutputTypeSerial)}) {
+            const char* word = kind == OutputTypeEncoder ? "encoder" : "serial";
+            QTest::addRow("%s: delete", word) << kind << QList<int>{del};
+            QTest::addRow("%s: edit", word) << kind << QList<int>{edit};
+            QTest::addRow("%s: settings OK", word) << kind << QList<int>{ok};
+            QTest::addRow("%s: edit, delete", word) << kind << QList<int>{edit, del};
+            QTest::addRow("%s: settings OK, delete", word) << kind << QList<int>{ok, del};
+            QTest::addRow("%s: delete, settings OK", word) << kind << QList<int>{del, ok};
+            QTest::addRow("%s: edit, edit", word) << kind << QList<int>{edit, edit};
+            QTest::addRow("%s: settings OK, edit", word) << kind << QList<int>{ok, edit};
+        }
+    }
+    void changesTakeEffectDuringTheSend() {
         QFETCH(qint32, kind);
-        QFETCH(int, action);
+        QFETCH(QList<int>, actions);
         Station s(kind);
         QVERIFY(s.Ready());
         s.AddOutput("Original <ZNT_NOW_ITEMNAME>");
@@ -98,88 +132,51 @@ private slots:
         item.ItemName = "Song";
         s.Service().SetCurrentItem(item);
 
-        const OutputPtr waiting = s.Service().Output(kind, 1);
-        bool acted = false;
-        bool unchangedDuringSend = false;
-        QTimer::singleShot(300, [&] {
-            QVERIFY(s.Service().Updating);
-            s.win->core.grdOutputs.SetRow(1);
-            switch (Action(action)) {
+        s.win->core.UpdateOutputs(true);
+        QTRY_VERIFY(s.Service().Updating);
+        const QString subkey = OutputTypeSubkey(kind);
+        bool deleted = false;
+        QString name = "Radio One";
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QVERIFY2(s.Service().Sending(), "the send ended before every change was made");
+            const OutputPtr before = s.Service().Output(kind, 1);
+            const QString text = QString("Change %1").arg(i + 1);
+            Act(s, Action(actions[i]), text);
+            // Each change is there and stored at once.
+            switch (Action(actions[i])) {
             case Action::Delete:
-                s.env.prompter.queueAnswer(PromptAnswer::Yes);
-                s.win->core.DeleteOutput();
+                deleted = true;
+                QCOMPARE(s.Service().OutputCount(kind), 0);
+                QCOMPARE(s.Stored(subkey, "NumberOutputs"), QString("0"));
                 break;
             case Action::Edit:
-                s.win->dialogs.properties = [&](qint32, const OutputPtr&) {
-                    return s.MakeOutput("Edited");
-                };
-                s.win->core.EditOutput();
+                // The dialog was handed the output as it stands now.
+                QCOMPARE(s.win->dialogs.handedIn, before);
+                QVERIFY(s.Service().Output(kind, 1) != before);
+                QCOMPARE(s.Service().OutputCount(kind), 1);
+                QCOMPARE(s.Stored(subkey, "SimpleTextFormat1"), text);
                 break;
             case Action::SettingsOk:
-                s.win->dialogs.settings = [] {
-                    kit::SetText(1, "ServiceName", "Renamed");
-                    return true;
-                };
-                s.win->core.EditProperties();
+                name = text;
+                QCOMPARE(s.Service().ServiceName, name);
+                QVERIFY(!s.win->core.EditingProperties());
+                QCOMPARE(s.Service().OutputCount(kind), deleted ? 0 : 1);
                 break;
             }
-            acted = true;
-            unchangedDuringSend =
-                s.Service().Output(kind, 1) == waiting && s.Service().ServiceName == "Radio One";
-        });
-        s.win->core.UpdateOutputs(true);
-        QVERIFY(acted);
-        QVERIFY(unchangedDuringSend);
-
-        // Once the send has ended the change takes effect and is stored.
-        const QString subkey = OutputTypeSubkey(kind);
-        switch (Action(action)) {
-        case Action::Delete:
-            QTRY_COMPARE(s.Service().OutputCount(kind), 0);
-            QCOMPARE(s.Stored(subkey, "NumberOutputs"), QString("0"));
-            break;
-        case Action::Edit:
-            QTRY_VERIFY(s.Service().Output(kind, 1) != waiting);
-            QCOMPARE(s.Service().OutputCount(kind), 1);
-            QCOMPARE(s.Stored(subkey, "SimpleTextFormat1"), QString("Edited"));
-            break;
-        case Action::SettingsOk:
-            QTRY_COMPARE(s.Service().ServiceName, QString("Renamed"));
-            QVERIFY(!s.win->core.EditingProperties());
-            QCOMPARE(s.Service().OutputCount(kind), 1);
-            break;
+            QCOMPARE(s.Stored(QString(), "ServiceName"), name);
         }
-        // The next push goes on with the service as changed.
-        s.win->core.UpdateOutputs(true);
-        QVERIFY(!s.Service().Updating);
-        if (Action(action) == Action::SettingsOk) {
-            s.win->core.Unload();
-            QCOMPARE(s.Stored(QString(), "ServiceName"), QString("Renamed"));
-        }
-    }
+        // The send that waited ends on what it owns, well before its peer's
+        // time limits would have ended it.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.Service().Sending(), 4000);
+        QCOMPARE(s.Service().OutputCount(kind), deleted ? 0 : 1);
 
-    // The settings dialog's OK and a deletion during one send: the deletion,
-    // stored first, keeps the settings the dialog wrote.
-    void deletionBeforeReloadKeepsTheDialogsSettings() {
-        Station s(OutputTypeSerial);
-        QVERIFY(s.Ready());
-        s.AddOutput("Line");
-        s.StopReadingSerial();
-        QTimer::singleShot(300, [&] {
-            s.win->core.grdOutputs.SetRow(1);
-            s.env.prompter.queueAnswer(PromptAnswer::Yes);
-            s.win->core.DeleteOutput();
-            s.win->dialogs.settings = [] {
-                kit::SetText(1, "ServiceName", "Renamed");
-                return true;
-            };
-            s.win->core.EditProperties();
-        });
+        // The next push goes on with the service as changed, and the
+        // settings hold every change after the window unloads.
         s.win->core.UpdateOutputs(true);
-        QTRY_COMPARE(s.Service().ServiceName, QString("Renamed"));
-        QCOMPARE(s.Service().OutputCount(OutputTypeSerial), 0);
-        QCOMPARE(s.Stored(QString(), "ServiceName"), QString("Renamed"));
-        QCOMPARE(s.Stored("Serial", "NumberOutputs"), QString("0"));
+        QVERIFY(s.Service().Sending() || !s.Service().Updating);
+        s.win->core.Unload();
+        QCOMPARE(s.Stored(QString(), "ServiceName"), name);
+        QCOMPARE(s.Stored(subkey, "NumberOutputs"), QString(deleted ? "0" : "1"));
     }
 };
 

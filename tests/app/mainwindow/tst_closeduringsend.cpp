@@ -1,12 +1,14 @@
 // Quitting and removing a service while one of its sends waits on a serial
-// port nobody reads: the close and the removal take effect once the send has
-// ended, and a system close ends the dialogs opened during the wait as Cancel.
+// port nobody reads: the removal takes effect at once, the close ends the
+// send at once, and a system close ends the dialogs opened during the wait
+// as Cancel.
 #include "../../service/ServiceWindowTestKit.h"
 #include "../AppFixture.h"
 #include "PtyPair.h"
 #include "app/mainwindow/ServiceWindows.h"
 #include "dialogs/StandardDialogs.h"
 #include "outputs/StandardOutputKinds.h"
+#include "platform/Wait.h"
 #include "service/frmService.h"
 
 #include <QApplication>
@@ -90,44 +92,49 @@ class TestCloseDuringSend : public QObject {
     Q_OBJECT
 
 private slots:
-    // A travel-flag send is no update run, yet the close and the removal
-    // wait for it.
-    void actionWaitsForTravelFlagSend_data() {
+    // Each test closes a program of its own: its waits run again.
+    void init() { AllowWaits(); }
+
+    // A travel-flag send waits on its port: the removal takes effect at once
+    // and the send ends on what it owns; the system close ends the send and
+    // the program at once.
+    void actionDuringTravelFlagSend_data() {
         QTest::addColumn<int>("action"); // 0 system close, 1 remove the service
         QTest::addColumn<int>("sending");
         QTest::newRow("system close") << 0 << 1;
         QTest::newRow("remove the last service") << 1 << 2;
         QTest::newRow("remove a service in the middle") << 1 << 1;
     }
-    void actionWaitsForTravelFlagSend() {
+    void actionDuringTravelFlagSend() {
         QFETCH(int, action);
         QFETCH(int, sending);
         Station s(2);
         s.StopReading(sending);
         QPointer<frmService> window = s.Window(sending);
-        bool heldDuringSend = false;
-        QTimer::singleShot(300, [&] {
-            if (action == 0)
-                s.main->CloseBySystem();
-            else
-                s.main->RemoveService(sending);
-            heldDuringSend = window && !window->ServiceInfo().Updating && s.main->isVisible() &&
-                             s.main->NumberServices == 2 && window->Core().Enabled();
-        });
         window->SetZNTInformation("SET_CURRENT_ITEM ItemName=TRAVEL news");
-        QVERIFY(heldDuringSend);
+        QTest::qWait(300);
+        QVERIFY(window->ServiceInfo().Sending());
+        QVERIFY(!window->ServiceInfo().Updating);
+        QElapsedTimer sinceAction;
+        sinceAction.start();
+        if (action == 0)
+            s.main->CloseBySystem();
+        else
+            s.main->RemoveService(sending);
 
         if (action == 0) {
-            QTRY_VERIFY(s.Unloaded());
+            // Well within the serial port's 2 s limit for each slice.
+            QTRY_VERIFY_WITH_TIMEOUT(s.Unloaded(), 1500);
             QCOMPARE(s.app.prompter.texts(), QStringList());
         } else if (sending == 2) {
-            QTRY_COMPARE(s.main->NumberServices, 1);
-            QVERIFY(!window);
+            QCOMPARE(s.main->NumberServices, 1);
+            QTRY_VERIFY(!window);
             QCOMPARE(
                 GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(2), "ServiceName", "none"),
                 QString("none"));
         } else {
-            QTRY_VERIFY(!s.Window(1)->Core().Enabled());
+            QVERIFY(!s.Window(1)->Core().Enabled());
+            QTRY_VERIFY(!s.Window(1)->ServiceInfo().Sending());
             QCOMPARE(s.main->NumberServices, 2);
             QCOMPARE(
                 GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "ServiceName", "none"),

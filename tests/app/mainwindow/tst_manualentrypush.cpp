@@ -1,6 +1,6 @@
 // The manual-entry window closed while its own push waits on a serial port
-// nobody reads: the push ends, its messages all reach the service, and
-// nothing of the closed window is touched.
+// nobody reads: the push goes on from the event loop, its messages all
+// reached the service, and nothing of the closed window is touched.
 #include "../../service/ServiceWindowTestKit.h"
 #include "PtyPair.h"
 #include "app/mainwindow/ManualEntryForService.h"
@@ -50,18 +50,19 @@ private slots:
         QPointer<frmManualZNT> entry = ShowManualEntryFor(nullptr, *child);
         entry->txtItemName->setText("Typed Song");
         entry->txtPresenterReference->setText("P7");
-        bool closedDuringPush = false;
-        QTimer::singleShot(300, [&] {
-            closedDuringPush = window->ServiceInfo().Updating;
+        (ok ? entry->cmdOK : entry->cmdUpdate)->click();
+        // The push waits on the port without holding the window.
+        QVERIFY(window->ServiceInfo().Sending());
+        QTest::qWait(300);
+        QVERIFY(window->ServiceInfo().Updating);
+        if (entry) {
             if (closeBox)
                 entry->close();
             else
                 entry->cmdCancel->click();
-        });
-        (ok ? entry->cmdOK : entry->cmdUpdate)->click();
-
-        QVERIFY(closedDuringPush);
+        }
         QTRY_VERIFY(!entry);
+        QVERIFY(window->ServiceInfo().Updating);
         QCOMPARE(window->ServiceInfo().CurrentItem()->ItemName, QString("Typed Song"));
         QCOMPARE(window->ServiceInfo().PresenterReference, QString("P7"));
         child->Unload();

@@ -45,6 +45,7 @@ public:
     void ShowModal() override {}
     bool IsVisible() const override { return false; }
     void Raise() override {}
+    void Cancel() override {}
     bool PropertiesChanged() const override { return false; }
 };
 
