@@ -88,6 +88,11 @@ public:
         item.ItemType = 7;
         m_service->SetCurrentItem(item);
         m_service->UpdateOutputType(OutputTypeWeb);
+        // The run goes on from the event loop until its sends have ended.
+        QElapsedTimer limit;
+        limit.start();
+        while (m_service->Sending() && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return m_output->Status() == 4;
     }
 

@@ -304,6 +304,24 @@ public:
     bool Answer(const QString& button) {
         return !m_gui.Answer(button).isEmpty() || Fail(m_gui.Error());
     }
+    // What the Serial outputs' terminals got since the last Release, read
+    // until they have been quiet for a while.
+    QByteArray SerialUntilQuiet() {
+        QElapsedTimer quiet;
+        quiet.start();
+        qsizetype bytes = m_serialBytes;
+        QTest::qWaitFor(
+            [&] {
+                ReadSerial();
+                if (m_serialBytes != bytes) {
+                    bytes = m_serialBytes;
+                    quiet.restart();
+                }
+                return quiet.elapsed() > kQuietMs;
+            },
+            kWaitMs);
+        return m_serialText;
+    }
 
     // Takes control of a service's port again (after Deafen or Boot).
     bool LogOnAgain(int service) {
@@ -634,6 +652,147 @@ private slots:
         QVERIFY2(OutputCount(settings, 1, facts.subkey) == own &&
                      OutputCount(settings, 1, "HTTPRequest") == http,
                  qPrintable(settings));
+    }
+
+    // Nothing waits on a nested event loop: a dialog opened during a wait
+    // holds nobody but its caller, two changes during one send are both
+    // stored as made, an item that came while the settings dialog was open
+    // goes out after its OK, a travel flag and the item behind it keep their
+    // order, and a removed service's open settings dialog writes nothing.
+    void waitsHoldNothing_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("HTTP") << int(Http) << int(Item);
+        QTest::newRow("Serial, travel flag") << int(Serial) << int(TravelSet);
+    }
+    void waitsHoldNothing() {
+        QFETCH(int, kind);
+        QFETCH(int, trigger);
+        const KindFacts facts = Facts(Kind(kind));
+        const QString dialog = facts.word + " Output Properties";
+        // A text of the output's dialog that the edits change.
+        const QString old = Kind(kind) == Serial ? "NP=<ZNT_NOW_ITEMNAME>" : old;
+        const QString edited = old + (Kind(kind) == Serial ? ";" : "ed");
+        WaitingStation station(Kind(kind), Trigger(trigger), 2);
+        CHECK(station.Start());
+        const QString stuck = station.Name(1);
+        const auto stored = [&] { return ServiceSettings(station.installation.ZntSettings(), 1); };
+        const auto publishes = [&](const QByteArray& item) {
+            return QTest::qWaitFor([&] { return station.Published(1) == "Now: " + item; },
+                                   kLookMs) ||
+                   !qWarning("service 1 shows \"%s\"", station.Published(1).constData());
+        };
+
+        // A dialog open during a wait: the item sent meanwhile is published
+        // while the dialog is still open, once the stuck run has given up.
+        CHECK(station.StartWait(1));
+        CHECK(station.SelectOutput(1, 2));
+        CHECK(station.Do({"menu", "Edit"}));
+        CHECK(station.DoWhenUp({"set", dialog, old, old}));
+        station.Send(1, "SET_CURRENT_ITEM ItemName=BeneathDialog ItemType=7");
+        QVERIFY(publishes("BeneathDialog"));
+        QVERIFY(station.gui().HasWindow(dialog));
+        CHECK(station.Do({"click", dialog, "Cancel"}));
+        DONE("an item published beneath an open dialog");
+
+        // Edit, then delete the same output, during one send.
+        CHECK(station.StartWait(1));
+        CHECK(station.SelectOutput(1, 2));
+        CHECK(station.Do({"menu", "Edit"}));
+        CHECK(station.DoWhenUp({"set", dialog, old, edited}));
+        CHECK(station.Do({"click", dialog, "OK"}));
+        CHECK(station.SelectOutput(1, 2));
+        CHECK(station.Do({"menu", "Delete"}));
+        CHECK(station.Answer("Yes"));
+        QCOMPARE(OutputCount(stored(), 1, facts.subkey), kKindOutputs - 1);
+        QVERIFY2(!ServiceSettings(stored(), 1, facts.subkey).contains(edited),
+                 qPrintable(stored()));
+        DONE("edit and delete during one send");
+
+        // The settings' OK, then a delete, during one send.
+        CHECK(station.StartWait(1));
+        CHECK(station.Do({"activate", stuck}));
+        CHECK(station.Do({"menu", "Service Properties"}));
+        CHECK(station.DoWhenUp({"set", "Service Settings", "nopicture.jpg", "edited.jpg"}));
+        CHECK(station.Do({"click", "Service Settings", "OK"}));
+        CHECK(station.SelectOutput(1, 1));
+        CHECK(station.Do({"menu", "Delete"}));
+        CHECK(station.Answer("Yes"));
+        QVERIFY2(stored().contains("edited.jpg"), qPrintable(stored()));
+        QCOMPARE(OutputCount(stored(), 1, facts.subkey), kKindOutputs - 2);
+        station.Release();
+        CHECK(station.LogOnAgain(1));
+        ALIVE("settings OK and delete during one send");
+
+        // Two edits of one output during one send: the second dialog shows
+        // what the first stored.
+        CHECK(station.StartWait(1));
+        CHECK(station.SelectOutput(1, 1));
+        CHECK(station.Do({"menu", "Edit"}));
+        CHECK(station.DoWhenUp({"set", dialog, old, edited}));
+        CHECK(station.Do({"click", dialog, "OK"}));
+        CHECK(station.SelectOutput(1, 1));
+        CHECK(station.Do({"menu", "Edit"}));
+        CHECK(station.DoWhenUp({"set", dialog, edited, edited + "2"}));
+        CHECK(station.Do({"click", dialog, "OK"}));
+        QVERIFY2(ServiceSettings(stored(), 1, facts.subkey).contains(edited + "2"),
+                 qPrintable(stored()));
+        DONE("two edits during one send");
+
+        // The settings' OK, then an edit, during one send.
+        CHECK(station.StartWait(1));
+        CHECK(station.Do({"activate", stuck}));
+        CHECK(station.Do({"menu", "Service Properties"}));
+        CHECK(station.DoWhenUp({"set", "Service Settings", "edited.jpg", "again.jpg"}));
+        CHECK(station.Do({"click", "Service Settings", "OK"}));
+        CHECK(station.SelectOutput(1, 1));
+        CHECK(station.Do({"menu", "Edit"}));
+        CHECK(station.DoWhenUp({"set", dialog, edited + "2", edited + "3"}));
+        CHECK(station.Do({"click", dialog, "OK"}));
+        QVERIFY2(stored().contains("again.jpg"), qPrintable(stored()));
+        QVERIFY2(ServiceSettings(stored(), 1, facts.subkey).contains(edited + "3"),
+                 qPrintable(stored()));
+        station.Release();
+        CHECK(station.LogOnAgain(1));
+        ALIVE("settings OK and edit during one send");
+
+        // An item that comes while the settings dialog is open goes out
+        // after its OK.
+        CHECK(station.Do({"activate", stuck}));
+        CHECK(station.Do({"menu", "Service Properties"}));
+        CHECK(station.DoWhenUp({"set", "Service Settings", "again.jpg", "third.jpg"}));
+        station.Send(1, "SET_CURRENT_ITEM ItemName=DuringSettings ItemType=7");
+        QTest::qWait(kQuietMs);
+        CHECK(station.Do({"click", "Service Settings", "OK"}));
+        QVERIFY(publishes("DuringSettings"));
+        station.Release();
+        CHECK(station.LogOnAgain(1));
+        ALIVE("an item during the settings dialog");
+
+        if (Kind(kind) == Serial) {
+            // A travel-flag item and the item behind it in one write: the
+            // later item is the current one, on the port as in the page.
+            station.controller(1).SendRaw("SET_CURRENT_ITEM ItemName=TRAVEL ItemType=9\r\n"
+                                          "SET_CURRENT_ITEM ItemName=SongB ItemType=7\r\n");
+            QVERIFY(publishes("SongB"));
+            const QByteArray lines = station.SerialUntilQuiet();
+            QVERIFY2(lines.lastIndexOf("NP=SongB") > lines.lastIndexOf("NP=TRAVEL"),
+                     lines.right(200).constData());
+            ALIVE("a travel flag and the item behind it");
+        }
+
+        // Remove Service with the service's settings dialog open: the
+        // dialog ends as Cancel, and nothing writes the service back.
+        CHECK(station.Do({"activate", stuck}));
+        CHECK(station.Do({"menu", "Service Properties"}));
+        QVERIFY(QTest::qWaitFor([&] { return station.gui().HasWindow("Service Settings"); }));
+        CHECK(station.RemoveService(1));
+        QVERIFY(QTest::qWaitFor([&] { return !station.gui().HasWindow("Service Settings"); }));
+        QVERIFY2(station.Faults({2}).isEmpty(), qPrintable(station.Faults({2})));
+
+        QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
+        QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
+        QVERIFY2(stored().isEmpty(), qPrintable(stored()));
     }
 
     // Remove Service while the service's run waits: the last service (its
