@@ -7,6 +7,11 @@ function(znt_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    if(ZNT_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Tests write coroutine lambdas, whose function-type check data
+        # clang 14 cannot emit ("Cannot represent a difference across sections").
+        target_compile_options(${name} PRIVATE -fno-sanitize=function)
+    endif()
     target_compile_definitions(${name} PRIVATE
         ZNT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     set(tests ${name})

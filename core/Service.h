@@ -231,13 +231,21 @@ signals:
 private:
     using OutputList = std::vector<OutputPtr>;
     // The member of an output that the engine calls.
-    enum class OutputCall { Prepare, Update, Finish, PreCueEncoder, PreCueSerial, TravelOn, TravelOff };
+    enum class OutputCall {
+        Prepare,
+        Update,
+        Finish,
+        PreCueEncoder,
+        PreCueSerial,
+        TravelOn,
+        TravelOff
+    };
     using MiddleStep = OutputCall; // what a pass calls between prepare and finish
     // One job of the engine.
     struct EngineRun {
         enum class What { Push, Kind, PreCue, Travel } what = What::Push;
-        bool flag = false;      // Push: full update; Travel: activated
-        qint32 outputType = 0;  // Kind
+        bool flag = false;     // Push: full update; Travel: activated
+        qint32 outputType = 0; // Kind
     };
 
     // Runs asked for while another run of this service was going on.

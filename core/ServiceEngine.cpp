@@ -246,8 +246,8 @@ QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
 
 QCoro::Task<bool> clsZNTService::DoPreCue() {
     ++m_preCueRuns;
-    const bool encodersDone =
-        co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "), MiddleStep::PreCueEncoder);
+    const bool encodersDone = co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
+                                                 MiddleStep::PreCueEncoder);
     if (!encodersDone)
         co_return false;
     const bool serialsDone =

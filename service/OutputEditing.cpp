@@ -27,7 +27,11 @@ bool IsEditableKind(qint32 kind) {
 }
 
 bool SameClass(const OutputPtr& a, const OutputPtr& b) {
-    return a && b && typeid(*a) == typeid(*b);
+    if (!a || !b)
+        return false;
+    const ZNTOutput& first = *a;
+    const ZNTOutput& second = *b;
+    return typeid(first) == typeid(second);
 }
 
 qint32 AddOfKind(clsZNTService& service, qint32 kind, const OutputPtr& output) {

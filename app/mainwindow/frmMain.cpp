@@ -167,7 +167,6 @@ void frmMain::AddService() {
     Services[index]->EditProperties();
 }
 
-
 ServiceChildWindow* frmMain::ServiceWindow(qint32 serviceNumber) const {
     if (serviceNumber < 1 || size_t(serviceNumber) > Services.size())
         return nullptr;

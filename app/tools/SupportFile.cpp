@@ -822,8 +822,8 @@ QCoro::Task<> frmSupportFile::SendOrSaveSupportFile() {
                                             "the file to your local system");
     qint32 code = SupportSendFailed;
     do {
-        code = co_await SupportFileGenerator1->SendSupportFile(
-            SupportFileGenerator1->SenderEmail(), SupportCustomerName());
+        code = co_await SupportFileGenerator1->SendSupportFile(SupportFileGenerator1->SenderEmail(),
+                                                               SupportCustomerName());
         if (over())
             co_return;
         bool editDetails = false;

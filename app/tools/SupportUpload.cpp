@@ -137,15 +137,12 @@ public:
             break;
         }
         const QString detail = QString::fromLocal8Bit(m_error).trimmed();
-        return {SupportSendFailed, detail.isEmpty()
-                                       ? QString::fromLocal8Bit(curl_easy_strerror(m_result))
-                                       : detail};
+        return {SupportSendFailed,
+                detail.isEmpty() ? QString::fromLocal8Bit(curl_easy_strerror(m_result)) : detail};
     }
 
 private:
-    static size_t DiscardAnswer(char*, size_t size, size_t count, void*) {
-        return size * count;
-    }
+    static size_t DiscardAnswer(char*, size_t size, size_t count, void*) { return size * count; }
 
     void AddField(const char* name, const QByteArray& value) {
         curl_mimepart* part = curl_mime_addpart(m_form);

@@ -580,9 +580,8 @@ private slots:
         FakeOutputPtr a = Add("A", OutputTypeHTTP);
         Add("B", OutputTypeHTTP);
         a->DelayMs = 150;
-        QTimer::singleShot(50, service.get(), [&] {
-            service->RemoveHTTPOutput(removed == "A" ? 1 : 2);
-        });
+        QTimer::singleShot(50, service.get(),
+                           [&] { service->RemoveHTTPOutput(removed == "A" ? 1 : 2); });
         service->UpdateOutputType(OutputTypeHTTP);
         QTRY_VERIFY(!service->Sending());
         QStringList calls;

@@ -4,8 +4,8 @@
 #include "core/ZNTTemplate.h"
 #include "platform/SettingsStore.h"
 
-#include <QObject>
 #include <QCoroTask>
+#include <QObject>
 #include <QtTest>
 
 // What every output kind shares: status words and colours, the skeleton

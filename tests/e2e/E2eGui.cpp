@@ -2,7 +2,6 @@
 
 #include "E2eHarness.h"
 
-#include <QTest>
 #include <QFileInfo>
 
 namespace e2e {
@@ -29,7 +28,7 @@ void Gui::AddTo(QProcessEnvironment& environment) const {
 }
 
 bool Gui::Connect() {
-    return QTest::qWaitFor([&] {
+    return WaitUntil([&] {
         m_socket.abort();
         m_socket.connectToServer(m_socketPath);
         return m_socket.waitForConnected(500);
@@ -39,7 +38,7 @@ bool Gui::Connect() {
 QString Gui::Do(const QStringList& words) {
     m_socket.write(words.join(QLatin1Char('\t')).toUtf8() + '\n');
     m_socket.flush();
-    if (!QTest::qWaitFor([&] { return m_socket.canReadLine(); }, kReplyLimitMs))
+    if (!WaitUntil([&] { return m_socket.canReadLine(); }, kReplyLimitMs))
         return QString();
     return QString::fromUtf8(m_socket.readLine()).trimmed();
 }
@@ -53,7 +52,7 @@ bool Gui::Ok(const QStringList& words) {
 
 QString Gui::Answer(const QString& button, int limitMs) {
     QString reply;
-    QTest::qWaitFor(
+    WaitUntil(
         [&] {
             reply = Do({QStringLiteral("answer"), button});
             return reply != QLatin1String("none");

@@ -5,7 +5,6 @@
 #include "outputs/FileParameters.h"
 #include "outputs/StandardOutputKinds.h"
 
-#include <QTest>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -33,7 +32,7 @@ public:
 
 } // namespace
 
-bool QTest::qWaitFor(const std::function<bool()>& condition, int limitMs) {
+bool WaitUntil(const std::function<bool()>& condition, int limitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -176,7 +175,7 @@ qint64 Program::ResidentKb() const {
 // Controller.
 
 bool Controller::Connect(int port) {
-    return QTest::qWaitFor(
+    return WaitUntil(
         [&] {
             m_socket.abort();
             m_socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
@@ -202,14 +201,14 @@ bool Controller::LogOn(int controlNumber, const QString& name, const QString& se
     if (!ConnectTo(controlNumber))
         return false;
     if (!Send("NET_CONTROL_LOGON " + name.toLatin1() + " 0,0") ||
-        !QTest::qWaitFor([&] { return Lines().contains(QStringLiteral("GET_INFORMATION")); })) {
+        !WaitUntil([&] { return Lines().contains(QStringLiteral("GET_INFORMATION")); })) {
         m_error = QStringLiteral("no control granted on port %1: %2")
                       .arg(port)
                       .arg(m_lines.join(QLatin1Char('|')));
         return false;
     }
     const QString expected = QStringLiteral("-Service Name       : ") + serviceName;
-    if (!Send("STATUS?") || !QTest::qWaitFor([&] { return Lines().contains(expected); })) {
+    if (!Send("STATUS?") || !WaitUntil([&] { return Lines().contains(expected); })) {
         m_error = QStringLiteral("port %1 belongs to another program: %2")
                       .arg(port)
                       .arg(m_lines.join(QLatin1Char('|')));
@@ -227,7 +226,7 @@ bool Controller::SendRaw(const QByteArray& bytes) {
         return false;
     // Out now, not on the next turn of the event loop.
     m_socket.flush();
-    return QTest::qWaitFor([&] { return m_socket.bytesToWrite() == 0; });
+    return WaitUntil([&] { return m_socket.bytesToWrite() == 0; });
 }
 
 QStringList Controller::Lines() {

@@ -4,7 +4,6 @@
 #include "core/Service.h"
 #include "platform/SettingsStore.h"
 
-#include <QTest>
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,7 +28,7 @@ namespace e2e {
 constexpr int kWaitMs = 30000;
 
 // Processes events and polls `condition` until it holds or `limitMs` passed.
-bool QTest::qWaitFor(const std::function<bool()>& condition, int limitMs = kWaitMs);
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = kWaitMs);
 
 // Paths of the built programs (set by the build).
 QString ZntPath();

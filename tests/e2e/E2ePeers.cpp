@@ -1,6 +1,5 @@
 #include "E2ePeers.h"
 
-#include <QTest>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -47,7 +46,7 @@ QByteArray HttpGet(quint16 port, const QByteArray& target) {
         return QByteArray();
     socket.write("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
     QByteArray reply;
-    QTest::qWaitFor([&] {
+    WaitUntil([&] {
         reply += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
     });
@@ -90,7 +89,7 @@ bool SocatPty::Start() {
                                               QStringLiteral("pty,raw,echo=0,link=") + farEnd});
     if (!m_process.waitForStarted(kWaitMs))
         return false;
-    if (!QTest::qWaitFor([&] { return QFileInfo::exists(DevicePath()) && QFileInfo::exists(farEnd); }))
+    if (!WaitUntil([&] { return QFileInfo::exists(DevicePath()) && QFileInfo::exists(farEnd); }))
         return false;
     m_farEnd = ::open(QFile::encodeName(farEnd).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     return m_farEnd >= 0;
@@ -106,7 +105,7 @@ QByteArray SocatPty::ReadAvailable() {
 }
 
 bool SocatPty::ReadUntil(QByteArray& received, const QByteArray& bytes) {
-    return QTest::qWaitFor([&] {
+    return WaitUntil([&] {
         received += ReadAvailable();
         return received.contains(bytes);
     });
@@ -178,7 +177,7 @@ bool IcecastServer::StartServer() {
     m_process.start(QStringLiteral("icecast2"), {QStringLiteral("-c"), configPath});
     if (!m_process.waitForStarted(kWaitMs))
         return false;
-    const bool answering = QTest::qWaitFor(
+    const bool answering = WaitUntil(
         [&] {
             if (m_process.state() == QProcess::NotRunning)
                 return true;
@@ -202,7 +201,7 @@ bool IcecastServer::ConnectSource() {
         return false;
     m_source.write(QByteArray(kSourcePassword) + "\r\n");
     QByteArray answer;
-    if (!QTest::qWaitFor([&] {
+    if (!WaitUntil([&] {
             answer += m_source.readAll();
             return answer.contains("\r\n\r\n") || answer.startsWith("invalid");
         }) ||
@@ -213,7 +212,7 @@ bool IcecastServer::ConnectSource() {
     m_source.write("content-type: audio/mpeg\r\nicy-name: e2e\r\n\r\n");
     FeedSource();
     // The mount exists once the status page lists a source.
-    return QTest::qWaitFor([&] {
+    return WaitUntil([&] {
         FeedSource();
         return HttpGet(m_port, "/status-json.xsl").contains("\"source\"");
     });
@@ -254,7 +253,7 @@ bool XDisplay::Start() {
     if (!m_process.waitForStarted(kWaitMs))
         return false;
     QByteArray number;
-    if (!QTest::qWaitFor([&] {
+    if (!WaitUntil([&] {
             number += m_process.readAllStandardOutput();
             return number.contains('\n') || m_process.state() == QProcess::NotRunning;
         }) ||

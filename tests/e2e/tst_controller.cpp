@@ -18,7 +18,7 @@ private:
 
     // Waits until `file` holds `expected`.
     static bool Holds(const QString& file, const QByteArray& expected) {
-        return QTest::qWaitFor([&] { return ReadFile(file) == expected; });
+        return WaitUntil([&] { return ReadFile(file) == expected; });
     }
     bool Publishes(const QByteArray& expected) { return Holds(published, expected); }
 
@@ -109,7 +109,7 @@ private slots:
         Controller oneShot;
         QVERIFY2(oneShot.ConnectTo(station->ControlNumber()), qPrintable(oneShot.Error()));
         station->controller.Close();
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(WaitUntil(
             [&] { return oneShot.Lines().contains(QStringLiteral("NET_CONTROL_AVAILABLE")); }));
 
         const QByteArray update = "NET_CONTROL_LOGON OneShot 0,0\r"

@@ -46,7 +46,7 @@ private slots:
         Program lumacast;
         QVERIFY(lumacast.Start(LumacastPath(), {}, station.installation.Environment(display.Name()),
                                station.Path("lumacast.out")));
-        QVERIFY2(QTest::qWaitFor([&] { return display.WindowNames().contains("DAB Server"); }),
+        QVERIFY2(WaitUntil([&] { return display.WindowNames().contains("DAB Server"); }),
                  ReadFile(station.Path("lumacast.out")).constData());
         QTest::qWait(500);
         const int before = GreenPixels(display.Screenshot());
@@ -55,14 +55,14 @@ private slots:
             service.AddDABOutput(DabOutputFor(port, "RadioDAB", "dab-pw"));
         });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
-        QVERIFY2(QTest::qWaitFor([&] { return display.WindowNames().contains(") connected"); }),
+        QVERIFY2(WaitUntil([&] { return display.WindowNames().contains(") connected"); }),
                  qPrintable(display.WindowNames()));
         QCOMPARE(GreenPixels(display.Screenshot()), before);
 
         QVERIFY(
             station.controller.Send("SET_CURRENT_ITEM ItemName=\"DAB Hello World\" ItemType=7"));
         int after = 0;
-        QVERIFY2(QTest::qWaitFor([&] {
+        QVERIFY2(WaitUntil([&] {
                      after = GreenPixels(display.Screenshot());
                      return after > before + 100;
                  }),

@@ -125,7 +125,7 @@ qint64 AnswerTime(Controller& controller, const QByteArray& message,
                   const std::function<bool()>& arrived) {
     QElapsedTimer clock;
     clock.start();
-    if (!controller.Send(message) || !QTest::qWaitFor(arrived, kProbeLimitMs))
+    if (!controller.Send(message) || !WaitUntil(arrived, kProbeLimitMs))
         return -1;
     return clock.elapsed();
 }
@@ -149,7 +149,7 @@ public:
         m_received.clear();
         m_socket.write("VERSION?\r");
         m_socket.flush();
-        const bool answered = QTest::qWaitFor(
+        const bool answered = WaitUntil(
             [&] {
                 m_received += m_socket.readAll();
                 return m_received.contains("VERSION ") && m_received.endsWith('\r');
@@ -229,7 +229,7 @@ private slots:
         QElapsedTimer held;
         held.start();
         QVERIFY(stuck.Send("SET_CURRENT_ITEM ItemName=Stuck ItemType=7"));
-        QVERIFY(QTest::qWaitFor([&] { return dead->deadConnections() > 0; }, kProbeLimitMs));
+        QVERIFY(WaitUntil([&] { return dead->deadConnections() > 0; }, kProbeLimitMs));
         // The controller's own connection asks too; its answer is timed on
         // the way, without holding the probes up.
         const qint64 askedAt = held.elapsed();
@@ -265,7 +265,7 @@ private slots:
             longestUpdate = qMax(longestUpdate, update);
             longestAnswer = qMax(longestAnswer, answer);
         }
-        if (controllerAnswer < 0 && QTest::qWaitFor([&] { return VersionReplies(stuck) > 0; }))
+        if (controllerAnswer < 0 && WaitUntil([&] { return VersionReplies(stuck) > 0; }))
             controllerAnswer = held.elapsed() - askedAt;
         qInfo("%s: run held %lld ms; over %d probes the longest control-port answer took "
               "%lld ms, the longest other-service file update %lld ms; the controller's own "
@@ -284,7 +284,7 @@ private slots:
         // Back on the same port: the next update gets through.
         dead->revive(live.Port());
         QVERIFY(stuck.Send("SET_CURRENT_ITEM ItemName=Recovered ItemType=7"));
-        QVERIFY2(QTest::qWaitFor([&] { return live.Received("Recovered"); }),
+        QVERIFY2(WaitUntil([&] { return live.Received("Recovered"); }),
                  qPrintable(installation.ProgramLog("znt")));
         QVERIFY(znt.Stop());
     }

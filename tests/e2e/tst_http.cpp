@@ -28,7 +28,7 @@ private slots:
         // & # ? % and a character outside ASCII (é, 0xE9 in windows-1252).
         QVERIFY(station.controller.Send(
             "SET_CURRENT_ITEM ItemName=\"Tom & Jerry #1? 100% Caf\xE9\" ItemType=7"));
-        QVERIFY(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }));
+        QVERIFY(WaitUntil([&] { return !server.requests().isEmpty(); }));
         const HttpTestServer::Request request = server.requests().constFirst();
         QCOMPARE(request.requestLine,
                  QByteArray("GET /nowplaying?title=Tom+%26+Jerry+%231%3F+100%25+Caf%E9 HTTP/1.1"));

@@ -41,10 +41,10 @@ public:
 
     // Runs a GUI command until the driver takes it (a window still coming up).
     bool Do(const QStringList& words) {
-        return QTest::qWaitFor([&] { return m_gui.Ok(words); }, kLookMs) || Fail(m_gui.Error());
+        return WaitUntil([&] { return m_gui.Ok(words); }, kLookMs) || Fail(m_gui.Error());
     }
     bool Gone(const QString& title) {
-        return QTest::qWaitFor([&] { return !m_gui.HasWindow(title); }, kLookMs) ||
+        return WaitUntil([&] { return !m_gui.HasWindow(title); }, kLookMs) ||
                Fail(title + " is still open");
     }
     bool Answer(const QString& button) {
@@ -59,7 +59,7 @@ public:
         QByteArray received;
         if (!m_pty.ReadUntil(received, "NP=" + item + "\r\n"))
             return Fail("the Serial output sent " + QString::fromLatin1(received));
-        return QTest::qWaitFor([&] { return ReadFile(station.Path("published.txt")) == "Now: " + item; },
+        return WaitUntil([&] { return ReadFile(station.Path("published.txt")) == "Now: " + item; },
                          kLookMs) ||
                Fail("the File output published " +
                     QString::fromLatin1(ReadFile(station.Path("published.txt"))));

@@ -26,7 +26,7 @@ private slots:
         QVERIFY(station.controller.Send(
             "SET_CURRENT_ITEM ItemName=\"Blue Sky & Rain\" Artist1Name=\"The Band\" ItemType=7"));
         QString title;
-        QVERIFY2(QTest::qWaitFor([&] {
+        QVERIFY2(WaitUntil([&] {
                      title = icecast.Title();
                      return title == "Blue Sky & Rain - The Band";
                  }),

@@ -20,8 +20,8 @@ constexpr int kEndMs = 15000;
 
 // The first lines of a sanitizer's report in the output; "" when none.
 QString SanitizerReport(const QString& output) {
-    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                             "AddressSanitizer:DEADLYSIGNAL"}) {
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             "runtime error:", "AddressSanitizer:DEADLYSIGNAL"}) {
         const qsizetype at = output.indexOf(mark);
         if (at >= 0)
             return output.mid(output.lastIndexOf('\n', at) + 1).split('\n').mid(0, 14).join('\n');
@@ -74,7 +74,7 @@ private slots:
 
         // A job: made, and its upload asked for.
         QVERIFY2(gui.Ok({"menu", kWindow}), qPrintable(gui.Error()));
-        QVERIFY2(QTest::qWaitFor(
+        QVERIFY2(WaitUntil(
                      [&] {
                          return gui.Ok(
                              {"set", kWindow, "Reason for sending Support File:", "E2E upload"});
@@ -88,9 +88,9 @@ private slots:
                  qPrintable(gui.Error()));
         // "Sending...": the service holds the upload's connection and has
         // its request.
-        QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }));
+        QVERIFY(WaitUntil([&] { return silent.hasPendingConnections(); }));
         QTcpSocket* upload = silent.nextPendingConnection();
-        QVERIFY(QTest::qWaitFor([&] { return upload->bytesAvailable() > 0; }));
+        QVERIFY(WaitUntil([&] { return upload->bytesAvailable() > 0; }));
 
         if (Ending(ending) == ExitMenu) {
             QVERIFY2(gui.Ok({"menu", "Exit"}), qPrintable(gui.Error()));
@@ -103,7 +103,7 @@ private slots:
         QElapsedTimer asked;
         asked.start();
         QStringList boxes;
-        const bool ended = QTest::qWaitFor(
+        const bool ended = WaitUntil(
             [&] {
                 if (!station.znt.Process().IsRunning())
                     return true;

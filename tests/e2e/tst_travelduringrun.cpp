@@ -39,7 +39,7 @@ private slots:
         // server.
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Hello ItemType=7"));
         QVERIFY2(pty.ReadUntil(received, "NP=Hello\r\n"), received.constData());
-        QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }));
+        QVERIFY(WaitUntil([&] { return silent.hasPendingConnections(); }));
 
         received.clear();
         QElapsedTimer sent;

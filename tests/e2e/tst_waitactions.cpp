@@ -212,7 +212,7 @@ public:
             }
             return Open() > 0 && Taken() > takenBefore;
         };
-        return QTest::qWaitFor(waiting, kLookMs) || Fail("the stuck output does not wait");
+        return WaitUntil(waiting, kLookMs) || Fail("the stuck output does not wait");
     }
     bool StartWait(int service) { return StartWait(service, m_trigger); }
 
@@ -224,7 +224,7 @@ public:
         quiet.start();
         qsizetype bytes = m_serialBytes;
         int taken = Taken();
-        QTest::qWaitFor(
+        WaitUntil(
             [&] {
                 ReadSerial();
                 if (m_serialBytes != bytes || Taken() != taken || Open() > 0) {
@@ -254,12 +254,12 @@ public:
             Controller& link = controller(service);
             const int before = Replies(link);
             if (!link.Send("VERSION?") ||
-                !QTest::qWaitFor([&] { return Replies(link) > before; }, kLookMs))
+                !WaitUntil([&] { return Replies(link) > before; }, kLookMs))
                 return QString("service %1's control port does not answer").arg(service);
         }
         const QByteArray item = "Other" + QByteArray::number(++m_items);
         Send(2, "SET_CURRENT_ITEM ItemName=" + item + " ItemType=7");
-        if (!QTest::qWaitFor([&] { return Published(2) == "Now: " + item; }, kLookMs))
+        if (!WaitUntil([&] { return Published(2) == "Now: " + item; }, kLookMs))
             return "the other service stopped publishing: " + QString::fromLatin1(Published(2));
         return QString();
     }
@@ -299,7 +299,7 @@ public:
     bool Do(const QStringList& words) { return m_gui.Ok(words) || Fail(m_gui.Error()); }
     // Runs it until the driver takes it (a window that is still coming up).
     bool DoWhenUp(const QStringList& words) {
-        return QTest::qWaitFor([&] { return m_gui.Ok(words); }, kLookMs) || Fail(m_gui.Error());
+        return WaitUntil([&] { return m_gui.Ok(words); }, kLookMs) || Fail(m_gui.Error());
     }
     bool Answer(const QString& button) {
         return !m_gui.Answer(button).isEmpty() || Fail(m_gui.Error());
@@ -310,7 +310,7 @@ public:
         QElapsedTimer quiet;
         quiet.start();
         qsizetype bytes = m_serialBytes;
-        QTest::qWaitFor(
+        WaitUntil(
             [&] {
                 ReadSerial();
                 if (m_serialBytes != bytes) {
@@ -553,7 +553,7 @@ private slots:
                                     "NET_CONTROL_LOGON Castrel 0,0"})
             QVERIFY(station.controller(1).Send(command));
         QVERIFY(
-            QTest::qWaitFor([&] { return station.controller(1).Lines().count("GET_INFORMATION") >= 2; }));
+            WaitUntil([&] { return station.controller(1).Lines().count("GET_INFORMATION") >= 2; }));
         DONE("controller commands");
 
         // Force, Deafen and Listen, Boot.
@@ -598,7 +598,7 @@ private slots:
             else
                 CHECK(station.Do({"click", "Update ZNT", "Cancel"}));
             DONE("manual entry closed during its push");
-            QVERIFY2(QTest::qWaitFor([&] { return station.Published(1) == "Now: " + item.toLatin1(); },
+            QVERIFY2(WaitUntil([&] { return station.Published(1) == "Now: " + item.toLatin1(); },
                                kLookMs),
                      station.Published(1).constData());
         }
@@ -678,8 +678,7 @@ private slots:
         const QString stuck = station.Name(1);
         const auto stored = [&] { return ServiceSettings(station.installation.ZntSettings(), 1); };
         const auto publishes = [&](const QByteArray& item) {
-            return QTest::qWaitFor([&] { return station.Published(1) == "Now: " + item; },
-                                   kLookMs) ||
+            return WaitUntil([&] { return station.Published(1) == "Now: " + item; }, kLookMs) ||
                    !qWarning("service 1 shows \"%s\"", station.Published(1).constData());
         };
 
@@ -785,9 +784,9 @@ private slots:
         // dialog ends as Cancel, and nothing writes the service back.
         CHECK(station.Do({"activate", stuck}));
         CHECK(station.Do({"menu", "Service Properties"}));
-        QVERIFY(QTest::qWaitFor([&] { return station.gui().HasWindow("Service Settings"); }));
+        QVERIFY(WaitUntil([&] { return station.gui().HasWindow("Service Settings"); }));
         CHECK(station.RemoveService(1));
-        QVERIFY(QTest::qWaitFor([&] { return !station.gui().HasWindow("Service Settings"); }));
+        QVERIFY(WaitUntil([&] { return !station.gui().HasWindow("Service Settings"); }));
         QVERIFY2(station.Faults({2}).isEmpty(), qPrintable(station.Faults({2})));
 
         QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
@@ -894,14 +893,14 @@ private slots:
         case SigtermEditOpen:
             CHECK(station.SelectOutput(1, 2));
             CHECK(station.Do({"menu", "Edit"}));
-            QVERIFY(QTest::qWaitFor(
+            QVERIFY(WaitUntil(
                 [&] { return station.gui().HasWindow(facts.word + " Output Properties"); }));
             station.znt.Process().Terminate();
             break;
         case SigtermSettingsOpen:
             CHECK(station.Do({"activate", station.Name(1)}));
             CHECK(station.Do({"menu", "Service Properties"}));
-            QVERIFY(QTest::qWaitFor([&] { return station.gui().HasWindow("Service Settings"); }));
+            QVERIFY(WaitUntil([&] { return station.gui().HasWindow("Service Settings"); }));
             station.znt.Process().Terminate();
             break;
         }

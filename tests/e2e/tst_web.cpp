@@ -45,7 +45,7 @@ private slots:
         QStringList partial;
         // Every look at the served page finds nothing or a whole page.
         const auto watch = [&](const QByteArray& expected) {
-            return QTest::qWaitFor([&] {
+            return WaitUntil([&] {
                 const QByteArray now = ReadFile(served);
                 if (now != "<missing>" && now != first && now != second)
                     partial << QString("%1 bytes").arg(now.size());
@@ -90,7 +90,7 @@ private slots:
 
         const QString served = ftp.root() + "/pages/index.html";
         const auto published = [&](const QByteArray& item) {
-            return QTest::qWaitFor([&] { return ReadFile(served).startsWith(item + "|"); });
+            return WaitUntil([&] { return ReadFile(served).startsWith(item + "|"); });
         };
         const auto item = [&](const QByteArray& name, const QStringList& pictures) {
             QByteArray message = "SET_CURRENT_ITEM ItemName=" + name + " ItemType=7";
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(item("Two", {logo, "/nonexistent/dir/index.html", "/nonexistent/dir/banner.png"}));
         QVERIFY2(published("Two"), qPrintable(ftp.commands().join(" | ")));
         // The end of that run deleted the picture the output had uploaded.
-        QVERIFY2(QTest::qWaitFor([&] { return ReadFile(ftp.root() + "/pages/own.jpg") == "<missing>"; }),
+        QVERIFY2(WaitUntil([&] { return ReadFile(ftp.root() + "/pages/own.jpg") == "<missing>"; }),
                  qPrintable(ftp.commands().join(" | ")));
 
         // Named no more: the end of this run deletes none of them. The

@@ -79,7 +79,8 @@ private slots:
                 [this](const QString& line) { messages << line; });
         controller->ConnectToNetworkController("127.0.0.1", 6900 + port, steerlink::qsrqPolite,
                                                steerlink::qsrlWaitRelease, "Castrel");
-        QVERIFY(QTest::qWaitFor([&] { return messages.contains("GET_INFORMATION"); }, kit::kWaitMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return messages.contains("GET_INFORMATION"); }, kit::kWaitMs));
         QCOMPARE(controller->Status(), steerlink::nccHasControl);
         env->journal.clear();
     }
@@ -97,7 +98,7 @@ private slots:
         QCOMPARE(Panel("steerlink"), QString("CASTREL has Control"));
         controller->DisconnectFromNetworkController();
         QVERIFY(QTest::qWaitFor([&] { return Panel("steerlink") == "No controller connected"; },
-                          kit::kWaitMs));
+                                kit::kWaitMs));
     }
 
     void itemCommands_data() {

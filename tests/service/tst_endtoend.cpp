@@ -80,8 +80,8 @@ private slots:
         // Someone else holds the first copy: the bounce link waits quietly.
         QStringList otherLines;
         auto other = Controller(port1, "Other", otherLines);
-        QVERIFY(
-            QTest::qWaitFor([&] { return other->Status() == steerlink::nccHasControl; }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return other->Status() == steerlink::nccHasControl; },
+                                kit::kWaitMs));
 
         // The second copy relays to the first.
         kit::SetText(2, "ServiceName", "Relay Station");
@@ -97,18 +97,20 @@ private slots:
 
         QStringList castrelLines;
         auto castrel = Controller(port2, "Castrel", castrelLines);
+        QVERIFY(QTest::qWaitFor([&] { return castrelLines.count("GET_INFORMATION") == 1; },
+                                kit::kWaitMs));
         QVERIFY(
-            QTest::qWaitFor([&] { return castrelLines.count("GET_INFORMATION") == 1; }, kit::kWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() == "Bounce Connected.."; }, kit::kWaitMs));
+            QTest::qWaitFor([&] { return bouncePanel() == "Bounce Connected.."; }, kit::kWaitMs));
         QTest::qWait(200);
         QCOMPARE(bouncePanel(), QString("Bounce Connected.."));
 
         // The other controller lets go: the bounce link takes control and
         // the second copy asks its own controller for its information again.
         other->DisconnectFromNetworkController();
-        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() == "Have Bounce Control.."; }, kit::kWaitMs));
-        QVERIFY(
-            QTest::qWaitFor([&] { return castrelLines.count("GET_INFORMATION") == 2; }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() == "Have Bounce Control.."; },
+                                kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return castrelLines.count("GET_INFORMATION") == 2; },
+                                kit::kWaitMs));
         QCOMPARE(first.core.StatusBar1.Text("steerlink"), QString("ZNT.RELAY has Control"));
 
         castrel->SendMessageToNetwork("SET_CURRENT_ITEM ItemName=Hello");
@@ -135,7 +137,8 @@ private slots:
         // Unloading the first copy closes its controller link and its port.
         first.core.Unload();
         QVERIFY(!first.core.Controls.commSerial(1)->PortOpen());
-        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() != "Have Bounce Control.."; }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return bouncePanel() != "Have Bounce Control.."; },
+                                kit::kWaitMs));
     }
 };
 

@@ -180,8 +180,8 @@ private slots:
         QByteArray reply; // a reply shows that the server took the connection
         connect(&peer, &QTcpSocket::readyRead, this, [&] { reply += peer.readAll(); });
         peer.write("HELP\r");
-        QVERIFY(
-            QTest::qWaitFor([&] { return reply.contains("-Castrel Control Commands:"); }, kit::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return reply.contains("-Castrel Control Commands:"); },
+                                kit::kWaitMs));
 
         QStringList order;
         dynamic_cast<FakeOutput&>(*core.ServiceInfo().SerialOutput(1))
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(order, QStringList({"store, listening 0", "stop", "closed"}));
         QVERIFY(window->bUnloaded());
         QVERIFY(QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; },
-                          kit::kWaitMs));
+                                kit::kWaitMs));
         // Stored before closing: the output's settings are still there.
         QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1) + "\\Serial",
                                    "NumberOutputs", ""),

@@ -6,12 +6,11 @@
 #include "steerlink/NetworkControlClient.h"
 #include "steerlink/NetworkControlServer.h"
 
-
-#include <QTest>
 #include <QHostAddress>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace testkit {
 

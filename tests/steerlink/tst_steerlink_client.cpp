@@ -217,7 +217,8 @@ void TestSteerlinkClient::controlTakenAway() {
     taker.ConnectToNetworkController(testkit::kLocalHost, fixture.port, qsrqPolite, qsrlWaitRelease,
                                      "taker");
     QVERIFY(waitForStatus(taker, nccHasControl));
-    QVERIFY(QTest::qWaitFor([&] { return fixture.client.statusLabelText() == label; }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.client.statusLabelText() == label; },
+                            testkit::kWaitMs));
     QCOMPARE(fixture.clientEvents, events);
     QCOMPARE(int(fixture.client.Status()), status);
     QCOMPARE(fixture.server.NetworkController(), QStringLiteral("TAKER"));
@@ -241,13 +242,15 @@ void TestSteerlinkClient::serverClosingTheConnection() {
     fixture.server.TerminateConnections();
     const QStringList closed = {"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"};
     if (reconnects) {
-        QVERIFY(QTest::qWaitFor([&] { return fixture.clientEvents.size() == 6; }, testkit::kWaitMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return fixture.clientEvents.size() == 6; }, testkit::kWaitMs));
         QCOMPARE(fixture.clientEvents,
                  (closed + QStringList{"ConnectingToNetworkMaster", "ConnectedToNetworkMaster",
                                        "TakingNetworkControl", "NetworkControlTaken"}));
         QCOMPARE(fixture.client.Status(), nccHasControl);
     } else {
-        QVERIFY(QTest::qWaitFor([&] { return fixture.clientEvents.size() == 2; }, testkit::kWaitMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return fixture.clientEvents.size() == 2; }, testkit::kWaitMs));
         QCOMPARE(fixture.clientEvents, closed);
         QCOMPARE(fixture.client.Status(), nccDisconnected);
         QCOMPARE(fixture.client.NetworkMaster(), QString());
@@ -365,15 +368,17 @@ void TestSteerlinkClient::overlongLineFromServer() {
     QVERIFY(scripted.waitForPeer());
     QVERIFY(waitForStatus(client, nccRequestingControl));
     scripted.peer->write(QByteArray(NetworkControlServer::kMaxLineLength + 1024, 'x'));
-    QVERIFY(QTest::qWaitFor([&] { return scripted.peer->state() == QAbstractSocket::UnconnectedState; },
-                      testkit::kWaitMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return scripted.peer->state() == QAbstractSocket::UnconnectedState; },
+                        testkit::kWaitMs));
     const QStringList closed = {"NetworkControlEnded(true)", "DisconnectedFromNetworkMaster"};
     if (!reconnects) {
         QVERIFY(waitForStatus(client, nccDisconnected));
         QCOMPARE(events.mid(3), closed);
         return;
     }
-    QVERIFY(QTest::qWaitFor([&] { return scripted.listener.hasPendingConnections(); }, testkit::kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return scripted.listener.hasPendingConnections(); },
+                            testkit::kWaitMs));
     QVERIFY(waitForStatus(client, nccRequestingControl));
     const QStringList again = {"ConnectingToNetworkMaster", "ConnectedToNetworkMaster",
                                "TakingNetworkControl"};

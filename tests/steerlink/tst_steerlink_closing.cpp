@@ -163,8 +163,8 @@ void TestSteerlinkClosing::closeDuringAWaitingLineEndsControlOnceAllLinesAreHand
                      [&](const QString& text) {
                          if (!text.contains(QLatin1String("Item 1\"")))
                              return;
-                         QTest::qWaitFor([&] { return !fixture.onlooker.received.isEmpty(); },
-                                   testkit::kWaitMs);
+                         (void)QTest::qWaitFor([&] { return !fixture.onlooker.received.isEmpty(); },
+                                               testkit::kWaitMs);
                          if (returning.connectTo(fixture.port)) {
                              returning.send("NET_CONTROL_LOGON castrel 0,0\r");
                              controlAgainDuringTheRun = returning.expect("NET_CONTROL_START\r");
@@ -179,7 +179,7 @@ void TestSteerlinkClosing::closeDuringAWaitingLineEndsControlOnceAllLinesAreHand
     playout.close();
 
     QVERIFY(QTest::qWaitFor([&] { return fixture.events.contains(QStringLiteral("run ended")); },
-                      testkit::kWaitMs));
+                            testkit::kWaitMs));
     QVERIFY(controlAgainDuringTheRun);
     const QStringList expected = QStringList{kGranted} + itemEvents(5) +
                                  QStringList{kEnded, kGranted, QStringLiteral("run ended")};
@@ -206,8 +206,9 @@ void TestSteerlinkClosing::slotTakenAgainDuringAWaitingLineServesTheNewcomer() {
                              newcomer.send("NET_CONTROL_LOGON newcomer 0,0\r" + itemLines(20));
                              newcomer.close();
                          }
-                         QTest::qWaitFor([&] { return fixture.events.contains(newcomerEnded); },
-                                   testkit::kWaitMs);
+                         (void)QTest::qWaitFor(
+                             [&] { return fixture.events.contains(newcomerEnded); },
+                             testkit::kWaitMs);
                          fixture.events << QStringLiteral("run ended");
                      });
     RawClient playout;
@@ -218,7 +219,7 @@ void TestSteerlinkClosing::slotTakenAgainDuringAWaitingLineServesTheNewcomer() {
     playout.send(itemLines(3));
 
     QVERIFY(QTest::qWaitFor([&] { return fixture.events.contains(QStringLiteral("run ended")); },
-                      testkit::kWaitMs));
+                            testkit::kWaitMs));
     QTest::qWait(200); // nothing of the booted connection may follow
     const QStringList expected =
         QStringList{kGranted} + itemEvents(1) + QStringList{kEnded} +

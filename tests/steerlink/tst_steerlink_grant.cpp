@@ -42,8 +42,8 @@ struct GrantFixture {
     bool holderTakesControl(enQNetworkRelMode release) {
         holder.ConnectToNetworkController(testkit::kLocalHost, port, qsrqPolite, release,
                                           QStringLiteral("holder"));
-        const bool taken =
-            QTest::qWaitFor([this] { return holder.Status() == nccHasControl; }, testkit::kWaitMs);
+        const bool taken = (void)QTest::qWaitFor(
+            [this] { return holder.Status() == nccHasControl; }, testkit::kWaitMs);
         holderEvents.clear();
         serverEvents.clear();
         return taken;

@@ -206,7 +206,7 @@ void TestSteerlinkRobustness::fiveClientsFloodingAreAnsweredWithBoundedBuffers()
         QVERIFY(probe.connectTo(port));
         probe.send(cycle + "VERSION?\r");
         QVERIFY(QTest::qWaitFor([&] { return probe.received.endsWith("\r" + kVersionReply); },
-                          testkit::kWaitMs));
+                                testkit::kWaitMs));
         cycleReply = probe.received.chopped(kVersionReply.size());
     }
     QVERIFY(QTest::qWaitFor([&] { return server.bufferedBytes() == 0; }, testkit::kWaitMs));
@@ -262,7 +262,7 @@ void TestSteerlinkRobustness::floodingControllerLeavesOthersServed() {
             other.send("VERSION?\r");
             // The flood's end may also announce that control is free.
             QVERIFY(QTest::qWaitFor([&] { return other.received.contains(kVersionReply); },
-                              testkit::kWaitMs));
+                                    testkit::kWaitMs));
             other.received.clear();
             longestMs = std::max(longestMs, waited.elapsed());
             ++answered;
@@ -285,21 +285,22 @@ void TestSteerlinkRobustness::linesBehindAWaitingLineAreAnswered() {
     RawClient controller;
     int runs = 0;
     bool answeredDuringTheRun = false;
-    QObject::connect(
-        &server, &NetworkControlServer::MessageFromController, &server, [&](const QString& text) {
-            if (!text.startsWith(QLatin1String("SET_CURRENT_ITEM")))
-                return;
-            ++runs;
-            answeredDuringTheRun =
-                QTest::qWaitFor([&] { return controller.received.contains(kVersionReply); }, 3000);
-        });
+    QObject::connect(&server, &NetworkControlServer::MessageFromController, &server,
+                     [&](const QString& text) {
+                         if (!text.startsWith(QLatin1String("SET_CURRENT_ITEM")))
+                             return;
+                         ++runs;
+                         answeredDuringTheRun = (void)QTest::qWaitFor(
+                             [&] { return controller.received.contains(kVersionReply); }, 3000);
+                     });
     QVERIFY(controller.connectTo(port));
     controller.send("NET_CONTROL_LOGON castrel 0,0\r");
     QVERIFY(controller.expect("NET_CONTROL_START\r"));
 
     controller.send("SET_CURRENT_ITEM ItemName=Stuck\rVERSION?\r");
-    QVERIFY(QTest::qWaitFor([&] { return runs == 1 && controller.received.contains(kVersionReply); },
-                      testkit::kWaitMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return runs == 1 && controller.received.contains(kVersionReply); },
+                        testkit::kWaitMs));
     QVERIFY2(answeredDuringTheRun, "the VERSION? behind the run waited for the run's end");
 }
 

@@ -4,9 +4,9 @@
 #include "app/mainwindow/StatusForm.h"
 #include "sources/FieldRule.h"
 
-#include <QTest>
 #include <QLabel>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 class TestShutdown : public QObject {
     Q_OBJECT

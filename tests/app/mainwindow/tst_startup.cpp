@@ -5,13 +5,13 @@
 #include "service/OutputDialogs.h"
 #include "service/frmService.h"
 
-#include <QTest>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 class TestStartUp : public QObject {
     Q_OBJECT

@@ -1,13 +1,19 @@
-// The support-file maker: which files go in, the job's checks and the
-// archive saved on this system.
-#include "SupportFixture.h"
+// The support-file maker: which files go in, the job's checks, the archive
+// saved on this system or uploaded, and a job ended by Stop, by its window
+// going or by the program closing.
+#include "../../playout/PlayoutFixture.h"
+#include "app/tools/SupportFile.h"
+#include "core/FileHelpers.h"
+#include "core/ProgramVersion.h"
+#include "platform/Wait.h"
+#include "playout/CastrelEnvironment.h"
 #include "playout/PlayoutPath.h"
 
 #include "HttpTestServer.h"
 
 #include <QApplication>
-#include <QCoroTask>
 #include <QCheckBox>
+#include <QCoroTask>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +30,9 @@ class TestSupportFile : public QObject {
     Q_OBJECT
 
 private slots:
+    // After a case that closed the program.
+    void cleanup() { AllowWaits(); }
+
     void collectsFiles_data();
     void collectsFiles();
     void makesArchiveWithoutPasswords();
@@ -44,6 +53,8 @@ private slots:
     void stopCancelsTheUpload();
     void uploadEndsAtOnce_data();
     void uploadEndsAtOnce();
+    void closingEndsTheUpload();
+    void noJobStartsWhileClosing();
     void largeFileAsksBeforeSending();
     void supportEmailAddressIsASetting();
 };
@@ -87,6 +98,54 @@ QMap<QString, QByteArray> EntriesOfBytes(const QByteArray& bytes) {
     auto entries = EntriesOf(archive);
     zip_close(archive);
     return entries;
+}
+
+// The playout fixture with a data folder, the settings the maker reads, and
+// a window whose saves go to out/.
+class SupportFixture : public PlayoutFixture {
+public:
+    SupportFixture() {
+        useFixtureWall();
+        CastrelDataLocation = QStringLiteral("D:\\Playout\\Data");
+        QDir().mkpath(data(QStringLiteral("LOGS")));
+        QDir().mkpath(Path(QStringLiteral("out")));
+        ProgramVersion::ProductName = QStringLiteral("Tolvane Zentrix");
+    }
+    QString data(const QString& name) const {
+        return Path(QStringLiteral("d/playout/data/") + name);
+    }
+    void touch(const QString& file, const QByteArray& bytes = {}) {
+        QDir().mkpath(QFileInfo(file).path());
+        WriteFile(file, bytes);
+    }
+    // A window ready for a job: reason, identifier and sender given.
+    std::unique_ptr<frmSupportFile> window() {
+        auto w = std::make_unique<frmSupportFile>();
+        w->txtReason->setPlainText(QStringLiteral("Outputs stop\nafter midnight"));
+        w->txtSupportID->setText(QStringLiteral("00421"));
+        w->SupportFileGenerator1->PersonalDetails().setDetails(QStringLiteral("Ann Presenter"),
+                                                               QStringLiteral("ann@radio.example"));
+        w->SupportFileGenerator1->SaveLocationChooser = [this](const QString&) {
+            ++saveAsked;
+            return std::optional<QString>(saveTo);
+        };
+        return w;
+    }
+    QString saveTo = Path(QStringLiteral("out/support.zip"));
+    int saveAsked = 0;
+};
+
+const QString kUploadQuestion =
+    QStringLiteral("Do you want to automatically upload this Support File to Tolvane?\n\nNote "
+                   "that you must be connected to the internet before clicking OK");
+
+// Points the upload at a service on 127.0.0.1 that takes the connection
+// and never answers; false when it cannot listen.
+bool UseSilentService(QTcpServer& silent) {
+    if (!silent.listen(QHostAddress::LocalHost))
+        return false;
+    SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(silent.serverPort()));
+    return true;
 }
 
 const QString kThenSave = QStringLiteral("\n\nFor more information, please contact Tolvane "
@@ -557,7 +616,7 @@ void TestSupportFile::stopCancelsTheUpload() {
     QCoro::waitFor(window->MakeFile());
 
     QVERIFY(stopShownWhileSending);
-    QCOMPARE(progressEvents, 1); // ended at once by Stop
+    QCOMPARE(progressEvents, 1);                                      // ended at once by Stop
     QCOMPARE(fixture.prompter.texts(), QStringList{kUploadQuestion}); // no box, no save
     QCOMPARE(fixture.saveAsked, 0);
     QVERIFY(!window->MakingFile());
@@ -606,6 +665,52 @@ void TestSupportFile::uploadEndsAtOnce() {
     QCOMPARE(fixture.saveAsked, 0);
     QVERIFY(!QFile::exists(made));
     QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+}
+
+// The program closing while the upload waits on its silent service (the
+// main window cancels every wait, then closes the open windows): the job
+// ends at once and quietly, and the window lets itself be closed.
+void TestSupportFile::closingEndsTheUpload() {
+    SupportFixture fixture;
+    QTcpServer silent;
+    QVERIFY(UseSilentService(silent));
+    auto window = fixture.window();
+    window->show();
+    QString made;
+    connect(window->SupportFileGenerator1, &SupportFileGenerator::CreateFinished,
+            [&](const QString& path) { made = path; });
+    int progressEvents = 0;
+    connect(window->SupportFileGenerator1, &SupportFileGenerator::UploadProgress,
+            [&](float, bool&) { ++progressEvents; });
+
+    QCoro::Task<> job = window->MakeFile();
+    QTRY_VERIFY(progressEvents > 0 && silent.hasPendingConnections());
+    QTcpSocket* peer = silent.nextPendingConnection();
+    QVERIFY(window->MakingFile());
+
+    CancelAllWaits();
+    QVERIFY(window->close());
+
+    QVERIFY(job.isReady());
+    QVERIFY(!window->MakingFile());
+    QVERIFY(!window->isVisible());
+    // No error box, no "cannot close" box, no save.
+    QCOMPARE(fixture.prompter.texts(), QStringList{kUploadQuestion});
+    QCOMPARE(fixture.saveAsked, 0);
+    QVERIFY(!QFile::exists(made));
+    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+}
+
+// Make File pressed once closing has begun makes nothing and asks nothing.
+void TestSupportFile::noJobStartsWhileClosing() {
+    SupportFixture fixture;
+    auto window = fixture.window();
+    CancelAllWaits();
+    QCoro::waitFor(window->MakeFile());
+    QVERIFY(fixture.prompter.texts().isEmpty());
+    QCOMPARE(fixture.saveAsked, 0);
+    QVERIFY(!window->MakingFile());
+    QVERIFY(window->cmdMakeFile->isEnabled());
 }
 
 void TestSupportFile::largeFileAsksBeforeSending() {
