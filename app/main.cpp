@@ -10,12 +10,17 @@
 #include "app/tools/SupportFile.h"
 #include "core/AppInfo.h"
 #include "dialogs/StandardDialogs.h"
+#include "platform/Wait.h"
 #include "platform/windows/QtPrompter.h"
 
 #include <QApplication>
 #include <QStringList>
 
 namespace {
+
+// How long the end of the program lets suspended sends finish; each ends at
+// its next step once the waits are cancelled.
+constexpr int kFinishWaitsMs = 3000;
 
 // The command line as one text, the program's name left out.
 QString CommandLineText(const QStringList& arguments) {
@@ -49,5 +54,9 @@ int main(int argc, char* argv[]) {
                      Qt::QueuedConnection);
     if (!main.Load(CommandLineText(QCoreApplication::arguments())))
         return 0;
-    return app.exec();
+    const int status = app.exec();
+    // Sends that were still suspended when the loop ended finish now, each
+    // at its next step, so that nothing of them outlives the program.
+    FinishWaits(kFinishWaitsMs);
+    return status;
 }

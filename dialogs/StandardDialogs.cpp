@@ -5,6 +5,7 @@
 #include "platform/Prompter.h"
 #include "service/MainWindowLink.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QPointer>
 
@@ -14,6 +15,19 @@ QHash<qint32, OutputPropertiesRunner>& Runners() {
     static QHash<qint32, OutputPropertiesRunner> runners;
     return runners;
 }
+
+// Tells of every hide of the dialog it watches.
+class HideWatch final : public QObject {
+public:
+    std::function<void()> hidden;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && hidden)
+            hidden();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 class StandardSettingsDialog final : public ServiceSettingsDialog {
 public:
@@ -28,11 +42,18 @@ public:
         };
         mDialog->SetServiceNumber(serviceNumber);
     }
-    ~StandardSettingsDialog() override { delete mDialog.data(); }
+    ~StandardSettingsDialog() override {
+        // Its hide as it goes is no user's answer.
+        mWatch.hidden = nullptr;
+        delete mDialog.data();
+    }
 
-    void ShowModeless() override {
-        if (mDialog)
-            mDialog->show();
+    void ShowModeless(std::function<void()> hidden) override {
+        if (!mDialog)
+            return;
+        mWatch.hidden = std::move(hidden);
+        mDialog->installEventFilter(&mWatch);
+        mDialog->show();
     }
     void ShowModal() override {
         if (!mDialog)
@@ -57,6 +78,7 @@ public:
 
 private:
     bool mChanged = false;
+    HideWatch mWatch;
     QPointer<frmServiceSettings> mDialog;
     QPointer<QWidget> mOwner;
 };

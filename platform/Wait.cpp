@@ -1,5 +1,6 @@
 #include "platform/Wait.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -14,6 +15,7 @@ namespace {
 constexpr int kPollIntervalMs = 10;
 
 bool g_cancelled = false;
+int g_inProgress = 0;
 
 int toTimeoutMs(double seconds) {
     if (!(seconds > 0)) // also NaN
@@ -33,6 +35,7 @@ QCoro::Task<> Tick(qint64 leftMs) {
 
 // Waits until `stop` holds (true) or `timeoutMs` has passed (false).
 QCoro::Task<bool> PollUntil(std::function<bool()> stop, int timeoutMs) {
+    const WaitInProgress counted;
     QElapsedTimer elapsed;
     elapsed.start();
     while (true) {
@@ -72,4 +75,25 @@ bool WaitsCancelled() {
 
 void AllowWaits() {
     g_cancelled = false;
+}
+
+WaitInProgress::WaitInProgress() {
+    ++g_inProgress;
+}
+
+WaitInProgress::~WaitInProgress() {
+    --g_inProgress;
+}
+
+int WaitsInProgress() {
+    return g_inProgress;
+}
+
+bool FinishWaits(int limitMs) {
+    CancelAllWaits();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (g_inProgress > 0 && elapsed.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return g_inProgress == 0;
 }

@@ -24,3 +24,20 @@ bool WaitsCancelled();
 // Lets waits run again after CancelAllWaits: for a process that goes on
 // after one program's close (tests).
 void AllowWaits();
+
+// Counts a coroutine suspended on the event loop while it lives: every
+// place that suspends a send holds one across its co_await, so that the
+// program's end can let them all finish.
+class WaitInProgress {
+public:
+    WaitInProgress();
+    ~WaitInProgress();
+    WaitInProgress(const WaitInProgress&) = delete;
+    WaitInProgress& operator=(const WaitInProgress&) = delete;
+};
+int WaitsInProgress();
+
+// For the end of a program, once its event loop has returned: cancels every
+// wait and runs the events that let the suspended sends end, until none is
+// left or `limitMs` has passed. True when none is left.
+bool FinishWaits(int limitMs);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // The service settings dialog for one use: loaded with a service number (its
@@ -16,9 +17,10 @@ class ServiceSettingsDialog {
 public:
     virtual ~ServiceSettingsDialog() = default;
 
-    // Shows the dialog without blocking; the caller watches IsVisible()
-    // from the event loop.
-    virtual void ShowModeless() = 0;
+    // Shows the dialog without blocking; `hidden` is called each time it
+    // hides (OK, Cancel, the close box), right as it does, so that what its
+    // OK wrote takes effect before anything else happens.
+    virtual void ShowModeless(std::function<void()> hidden) = 0;
     // Shows the dialog modally, owned by the main window; returns once it
     // has hidden.
     virtual void ShowModal() = 0;

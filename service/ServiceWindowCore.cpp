@@ -9,6 +9,7 @@
 #include "steerlink/NetworkControlClient.h"
 #include "steerlink/NetworkControlServer.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 // The window's lifecycle: load, the service opening and closing, enabling
@@ -48,8 +49,6 @@ ServiceWindowCore::ServiceWindowCore(MainWindowLink& mainWindow, ServiceDialogs&
     connect(&tmrUpdateOutputsDisplay, &QTimer::timeout, this,
             &ServiceWindowCore::tmrUpdateOutputsDisplay_Timer);
     connect(&tmrUpdateOutputs, &QTimer::timeout, this, &ServiceWindowCore::tmrUpdateOutputs_Timer);
-    m_settingsWatch.setInterval(100);
-    connect(&m_settingsWatch, &QTimer::timeout, this, &ServiceWindowCore::WatchSettingsDialog);
 
     clsZNTService* service = m_service.get();
     connect(service, &clsZNTService::ServiceOpened, this,
@@ -80,7 +79,6 @@ ServiceWindowCore::~ServiceWindowCore() {
         Unload();
     // The service's last signals must not reach a half-destroyed window.
     m_service->disconnect(this);
-    m_settingsWatch.stop();
     m_modelessSettings.reset();
 }
 
@@ -171,24 +169,24 @@ void ServiceWindowCore::EditProperties() {
         SettingsDialogClosed();
         return;
     }
-    // The dialog is watched from the event loop: sends, controller messages
-    // and the other windows go on while it is open.
-    m_settingsDialog->ShowModeless();
-    m_settingsWatch.start();
-    WatchSettingsDialog();
-}
-
-void ServiceWindowCore::WatchSettingsDialog() {
-    if (m_settingsDialog && m_settingsDialog->IsVisible())
-        return;
-    m_settingsWatch.stop();
-    SettingsDialogClosed();
+    // Nothing waits for the dialog: sends, controller messages and the other
+    // windows go on while it is open, and its hide finishes the edit.
+    const QPointer<ServiceWindowCore> self(this);
+    m_settingsDialog->ShowModeless([self] {
+        if (self && self->m_settingsDialog)
+            self->SettingsDialogClosed();
+    });
 }
 
 void ServiceWindowCore::SettingsDialogClosed() {
     const bool changed = m_settingsDialog && m_settingsDialog->PropertiesChanged();
     m_settingsDialog = nullptr;
-    m_modelessSettings.reset();
+    // Called from the dialog's own hide: it is destroyed from the event loop.
+    if (m_modelessSettings) {
+        std::shared_ptr<ServiceSettingsDialog> done(std::move(m_modelessSettings));
+        QMetaObject::invokeMethod(
+            qApp, [done] {}, Qt::QueuedConnection);
+    }
     if (bUnloaded)
         return;
     // Information that arrived while the dialog was open has not been pushed:

@@ -145,7 +145,6 @@ private:
     void StoreService();
     // The settings dialog opened by EditProperties has hidden: the service
     // is reloaded when its OK wrote the settings.
-    void WatchSettingsDialog();
     void SettingsDialogClosed();
     QObject* ControlFor(qint32 outputType, int outputNumber, bool create);
     bool Minimised() const { return IsMinimised && IsMinimised(); }
@@ -194,7 +193,6 @@ private:
     // when EditProperties opened it, else by the caller that shows it modally).
     ServiceSettingsDialog* m_settingsDialog = nullptr;
     std::unique_ptr<ServiceSettingsDialog> m_modelessSettings;
-    QTimer m_settingsWatch;
     QString m_serviceNameCaption;
     int m_currentItemRow = 0;
     // A push is on its way out; with the stamp a full push took.

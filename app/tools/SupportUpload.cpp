@@ -274,6 +274,7 @@ QCoro::Task<SupportUploadOutcome> RunSupportUpload(SupportUploadRequest request,
             if ((progress && progress(transfer.Percent())) || stopped())
                 co_return ended;
         }
+        const WaitInProgress counted;
         co_await NextStep(clock, stop.data());
     }
     co_return transfer.Outcome();

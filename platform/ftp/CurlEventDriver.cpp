@@ -1,5 +1,7 @@
 #include "platform/ftp/CurlEventDriver.h"
 
+#include "platform/Wait.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -118,7 +120,10 @@ QCoro::Task<std::optional<int>> CurlEventDriver::Run(void* easy, GiveUp giveUp) 
     m_transfer = transfer;
     m_check->start();
     // The library asked for a call at once when the handle was added.
-    co_await TransferEnded{transfer.get()};
+    {
+        const WaitInProgress counted;
+        co_await TransferEnded{transfer.get()};
+    }
     if (transfer->driverGone)
         co_return transfer->result;
     // Resumed from the event loop: no retired notifier is delivering now.

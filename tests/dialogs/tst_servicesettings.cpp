@@ -492,7 +492,7 @@ void TestServiceSettings::dialogFilledAndOkWritesAndReportsChanged() {
     StandardServiceDialogs dialogs;
     dialogs.SetMainWindow(&main, nullptr);
     auto settings = dialogs.LoadServiceSettings(2);
-    settings->ShowModeless();
+    settings->ShowModeless({});
     QVERIFY(settings->IsVisible());
     frmServiceSettings* dialog = OpenDialog();
     QVERIFY(dialog);
@@ -531,7 +531,7 @@ void TestServiceSettings::dialogRefusalKeepsItOpenAndWritesNothing() {
     StandardServiceDialogs dialogs;
     dialogs.SetMainWindow(&main, nullptr);
     auto settings = dialogs.LoadServiceSettings(2);
-    settings->ShowModeless();
+    settings->ShowModeless({});
     frmServiceSettings* dialog = OpenDialog();
     QVERIFY(dialog);
     dialog->tbsOptions()->setCurrentIndex(3);
@@ -563,19 +563,19 @@ void TestServiceSettings::dialogCancelAndCloseBox() {
     auto settings = dialogs.LoadServiceSettings(2);
 
     main.changed = true;
-    settings->ShowModeless();
+    settings->ShowModeless({});
     OpenDialog()->close();
     QVERIFY(!settings->IsVisible());
     QVERIFY(main.changed);
     QCOMPARE(main.reports, 0);
 
-    settings->ShowModeless();
+    settings->ShowModeless({});
     QTest::keyClick(OpenDialog(), Qt::Key_Escape);
     QVERIFY(!settings->IsVisible());
     QVERIFY(!main.changed);
     QCOMPARE(main.reports, 1);
 
-    settings->ShowModeless();
+    settings->ShowModeless({});
     OpenDialog()->txtServiceName()->setText("Changed");
     OpenDialog()->cmdCancel()->click();
     QVERIFY(!settings->IsVisible());

@@ -54,7 +54,7 @@ private slots:
     }
 
     // The dialog is shown without holding the caller: EditProperties
-    // returns with it open, and its OK reloads the service from the event loop.
+    // returns with it open, and its OK reloads the service as it hides.
     void okWritesAndTheServiceReloads() {
         core->EditProperties();
         frmServiceSettings* dialog = OpenDialog();
@@ -66,7 +66,9 @@ private slots:
         dialog->SourceTab()->SelectSource(kSourceDallet50);
         dialog->SourceTab()->PathBox(kSourceDallet50)->setText("/no/such/file.wsx");
         dialog->cmdOK()->click();
-        QTRY_VERIFY(!core->EditingProperties());
+        // At once: a change the user makes right after (a deleted output)
+        // is stored with what the dialog wrote, never over it.
+        QVERIFY(!core->EditingProperties());
         QVERIFY(env->prompter.texts().isEmpty());
         QCOMPARE(core->ServiceInfo().ServiceName, QStringLiteral("Radio Two"));
         QCOMPARE(GetRegistryLong(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "InfoSourceType", 0),

@@ -38,7 +38,11 @@ bool Gui::Connect() {
 QString Gui::Do(const QStringList& words) {
     m_socket.write(words.join(QLatin1Char('\t')).toUtf8() + '\n');
     m_socket.flush();
-    if (!WaitUntil([&] { return m_socket.canReadLine(); }, kReplyLimitMs))
+    // A program that has ended answers no more: its reply is not waited for.
+    const auto replied = [&] {
+        return m_socket.canReadLine() || m_socket.state() != QLocalSocket::ConnectedState;
+    };
+    if (!WaitUntil(replied, kReplyLimitMs) || !m_socket.canReadLine())
         return QString();
     return QString::fromUtf8(m_socket.readLine()).trimmed();
 }

@@ -148,7 +148,9 @@ private slots:
             QVERIFY2(service.OutputCount(kind) == 1, qPrintable(seen.join(", ")));
             const OutputPtr made = OutputFactory::instance().Create(kind);
             QVERIFY(made);
-            QCOMPARE(typeid(*service.Output(kind, 1)).name(), typeid(*made).name());
+            const ZNTOutput& added = *service.Output(kind, 1);
+            const ZNTOutput& expected = *made;
+            QCOMPARE(typeid(added).name(), typeid(expected).name());
             QVERIFY2(prompter.texts().isEmpty(), qPrintable(prompter.texts().join(" | ")));
             window.Unload();
         }

@@ -670,16 +670,30 @@ private slots:
         QFETCH(int, trigger);
         const KindFacts facts = Facts(Kind(kind));
         const QString dialog = facts.word + " Output Properties";
-        // A text of the output's dialog that the edits change.
-        const QString old = Kind(kind) == Serial ? "NP=<ZNT_NOW_ITEMNAME>" : old;
-        const QString edited = old + (Kind(kind) == Serial ? ";" : "ed");
+        // A text of the output's dialog, and what three edits make of it.
+        const bool serial = Kind(kind) == Serial;
+        const QString old = serial ? "9600,n,8,1" : facts.oldText;
+        const QStringList edits = serial ? QStringList{"19200,n,8,1", "38400,n,8,1", "57600,n,8,1"}
+                                         : QStringList{"/edited", "/edited2", "/edited3"};
         WaitingStation station(Kind(kind), Trigger(trigger), 2);
         CHECK(station.Start());
         const QString stuck = station.Name(1);
         const auto stored = [&] { return ServiceSettings(station.installation.ZntSettings(), 1); };
+        // The settings are written as the user's action ends; the driver
+        // answers as soon as it has acted.
+        const auto storedSoon = [&](const std::function<bool(const QString&)>& holds) {
+            if (WaitUntil([&] { return holds(stored()); }, kLookMs))
+                return true;
+            qWarning("service 1's settings: %s", qPrintable(stored().replace("\r\n", " | ")));
+            return false;
+        };
         const auto publishes = [&](const QByteArray& item) {
-            return WaitUntil([&] { return station.Published(1) == "Now: " + item; }, kLookMs) ||
-                   !qWarning("service 1 shows \"%s\"", station.Published(1).constData());
+            if (WaitUntil([&] { return station.Published(1) == "Now: " + item; }, kLookMs))
+                return true;
+            qWarning("service 1 shows \"%s\"; its log ends: %s", station.Published(1).constData(),
+                     qPrintable(station.installation.ProgramLog("znt").right(3000).replace("\r\n",
+                                                                                           " | ")));
+            return false;
         };
 
         // A dialog open during a wait: the item sent meanwhile is published
@@ -698,14 +712,15 @@ private slots:
         CHECK(station.StartWait(1));
         CHECK(station.SelectOutput(1, 2));
         CHECK(station.Do({"menu", "Edit"}));
-        CHECK(station.DoWhenUp({"set", dialog, old, edited}));
+        CHECK(station.DoWhenUp({"set", dialog, old, edits[0]}));
         CHECK(station.Do({"click", dialog, "OK"}));
         CHECK(station.SelectOutput(1, 2));
         CHECK(station.Do({"menu", "Delete"}));
         CHECK(station.Answer("Yes"));
-        QCOMPARE(OutputCount(stored(), 1, facts.subkey), kKindOutputs - 1);
-        QVERIFY2(!ServiceSettings(stored(), 1, facts.subkey).contains(edited),
-                 qPrintable(stored()));
+        QVERIFY(storedSoon([&](const QString& now) {
+            return OutputCount(now, 1, facts.subkey) == kKindOutputs - 1 &&
+                   !ServiceSettings(now, 1, facts.subkey).contains(edits[0]);
+        }));
         DONE("edit and delete during one send");
 
         // The settings' OK, then a delete, during one send.
@@ -717,8 +732,10 @@ private slots:
         CHECK(station.SelectOutput(1, 1));
         CHECK(station.Do({"menu", "Delete"}));
         CHECK(station.Answer("Yes"));
-        QVERIFY2(stored().contains("edited.jpg"), qPrintable(stored()));
-        QCOMPARE(OutputCount(stored(), 1, facts.subkey), kKindOutputs - 2);
+        QVERIFY(storedSoon([&](const QString& now) {
+            return now.contains("edited.jpg") &&
+                   OutputCount(now, 1, facts.subkey) == kKindOutputs - 2;
+        }));
         station.Release();
         CHECK(station.LogOnAgain(1));
         ALIVE("settings OK and delete during one send");
@@ -728,14 +745,15 @@ private slots:
         CHECK(station.StartWait(1));
         CHECK(station.SelectOutput(1, 1));
         CHECK(station.Do({"menu", "Edit"}));
-        CHECK(station.DoWhenUp({"set", dialog, old, edited}));
+        CHECK(station.DoWhenUp({"set", dialog, old, edits[1]}));
         CHECK(station.Do({"click", dialog, "OK"}));
         CHECK(station.SelectOutput(1, 1));
         CHECK(station.Do({"menu", "Edit"}));
-        CHECK(station.DoWhenUp({"set", dialog, edited, edited + "2"}));
+        CHECK(station.DoWhenUp({"set", dialog, edits[1], edits[2]}));
         CHECK(station.Do({"click", dialog, "OK"}));
-        QVERIFY2(ServiceSettings(stored(), 1, facts.subkey).contains(edited + "2"),
-                 qPrintable(stored()));
+        QVERIFY(storedSoon([&](const QString& now) {
+            return ServiceSettings(now, 1, facts.subkey).contains(edits[2]);
+        }));
         DONE("two edits during one send");
 
         // The settings' OK, then an edit, during one send.
@@ -746,11 +764,12 @@ private slots:
         CHECK(station.Do({"click", "Service Settings", "OK"}));
         CHECK(station.SelectOutput(1, 1));
         CHECK(station.Do({"menu", "Edit"}));
-        CHECK(station.DoWhenUp({"set", dialog, edited + "2", edited + "3"}));
+        CHECK(station.DoWhenUp({"set", dialog, edits[2], old}));
         CHECK(station.Do({"click", dialog, "OK"}));
-        QVERIFY2(stored().contains("again.jpg"), qPrintable(stored()));
-        QVERIFY2(ServiceSettings(stored(), 1, facts.subkey).contains(edited + "3"),
-                 qPrintable(stored()));
+        QVERIFY(storedSoon([&](const QString& now) {
+            return now.contains("again.jpg") &&
+                   !ServiceSettings(now, 1, facts.subkey).contains(edits[2]);
+        }));
         station.Release();
         CHECK(station.LogOnAgain(1));
         ALIVE("settings OK and edit during one send");

@@ -109,12 +109,14 @@ class FakeSettingsDialog : public ServiceSettingsDialog {
 public:
     explicit FakeSettingsDialog(std::function<bool()> onShow, QStringList& shows)
         : m_onShow(std::move(onShow)), m_shows(shows) {}
-    void ShowModeless() override {
+    void ShowModeless(std::function<void()> hidden) override {
         m_shows << "modeless";
         m_visible = true;
         if (m_onShow)
             m_changed = m_onShow();
         m_visible = false;
+        if (hidden)
+            hidden();
     }
     void ShowModal() override {
         m_shows << "modal";

@@ -175,6 +175,8 @@ private slots:
         s.win->core.UpdateOutputs(true);
         QVERIFY(s.Service().Sending() || !s.Service().Updating);
         s.win->core.Unload();
+        // The unload stopped the outputs: the push ends on what it owns.
+        QTRY_VERIFY(!s.Service().Sending());
         QCOMPARE(s.Stored(QString(), "ServiceName"), name);
         QCOMPARE(s.Stored(subkey, "NumberOutputs"), QString(deleted ? "0" : "1"));
     }

@@ -42,7 +42,7 @@ struct GrantFixture {
     bool holderTakesControl(enQNetworkRelMode release) {
         holder.ConnectToNetworkController(testkit::kLocalHost, port, qsrqPolite, release,
                                           QStringLiteral("holder"));
-        const bool taken = (void)QTest::qWaitFor(
+        const bool taken = QTest::qWaitFor(
             [this] { return holder.Status() == nccHasControl; }, testkit::kWaitMs);
         holderEvents.clear();
         serverEvents.clear();

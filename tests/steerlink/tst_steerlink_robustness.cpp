@@ -290,7 +290,7 @@ void TestSteerlinkRobustness::linesBehindAWaitingLineAreAnswered() {
                          if (!text.startsWith(QLatin1String("SET_CURRENT_ITEM")))
                              return;
                          ++runs;
-                         answeredDuringTheRun = (void)QTest::qWaitFor(
+                         answeredDuringTheRun = QTest::qWaitFor(
                              [&] { return controller.received.contains(kVersionReply); }, 3000);
                      });
     QVERIFY(controller.connectTo(port));

@@ -66,6 +66,8 @@ private slots:
         QCOMPARE(window->ServiceInfo().CurrentItem()->ItemName, QString("Typed Song"));
         QCOMPARE(window->ServiceInfo().PresenterReference, QString("P7"));
         child->Unload();
+        // The unload stopped the output: the push ends on what it owns.
+        QTRY_VERIFY(!window->ServiceInfo().Sending());
     }
 };
 

@@ -41,7 +41,7 @@ namespace {
 // Service windows need configuration dialogs; this test opens none.
 class NoSettingsDialog final : public ServiceSettingsDialog {
 public:
-    void ShowModeless() override {}
+    void ShowModeless(std::function<void()>) override {}
     void ShowModal() override {}
     bool IsVisible() const override { return false; }
     void Raise() override {}
