@@ -18,8 +18,10 @@ namespace {
 // that recent is not kept, since a change right after it could leave the
 // time as it was.
 constexpr qint64 kTimeStepNs = 2'000'000'000;
-// More folders than this are not remembered at once; the cache starts afresh.
+// More folders or names than this are not remembered at once; the cache
+// starts afresh.
 constexpr qsizetype kMaxFolders = 64;
+constexpr qsizetype kMaxNames = 250'000;
 
 // A folder is known by its device and inode, so that a relative name
 // follows the current folder and a folder replaced by another is listed anew.
@@ -95,12 +97,14 @@ QString find(const QString& folder, const QString& name) {
 
     Listing listing{state.modifiedNs, ListNames(path)};
     const QString entry = listing.names.value(key);
-    if (now - state.modifiedNs >= kTimeStepNs) {
-        if (cache.size() >= kMaxFolders)
+    cache.remove(state.id);
+    if (now - state.modifiedNs >= kTimeStepNs && listing.names.size() <= kMaxNames) {
+        qsizetype names = listing.names.size();
+        for (const Listing& kept : std::as_const(cache))
+            names += kept.names.size();
+        if (cache.size() >= kMaxFolders || names > kMaxNames)
             cache.clear();
         cache.insert(state.id, std::move(listing));
-    } else {
-        cache.remove(state.id);
     }
     return entry;
 }
