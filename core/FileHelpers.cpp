@@ -18,7 +18,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 OSVersionInfo OSVersion;
 
@@ -270,6 +272,17 @@ qint32 ShellFileOperation(const QString& source, const QString& target,
     QString to = target;
     if (QFileInfo(target).isDir() && !from.isDir())
         to = QDir(target).filePath(from.fileName());
+    // Onto itself (another spelling, a link, its own folder): removing the
+    // target first would remove the source.
+    std::error_code sameError;
+    if (std::filesystem::equivalent(QFile::encodeName(source).toStdString(),
+                                    QFile::encodeName(to).toStdString(), sameError)) {
+        Prompter::current().message(
+            (move ? QStringLiteral("Cannot move '") : QStringLiteral("Cannot copy '")) +
+                from.fileName() + QStringLiteral("' onto itself."),
+            PromptIcon::Exclamation, PromptButtons::Ok, progressTitle);
+        return ErrPathFileAccess;
+    }
     if (QFileInfo::exists(to)) {
         if (confirm &&
             Prompter::current().message(QStringLiteral("Replace '") + to + QStringLiteral("'?"),

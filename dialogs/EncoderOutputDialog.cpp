@@ -28,6 +28,14 @@ EncoderOutputFields EncoderOutputFields::FromOutput(const clsZNTEncoderOutput* o
     return fields;
 }
 
+std::optional<QString> CheckEncoderOutputFields(const EncoderOutputFields& fields) {
+    // The port setting holds at most 32767; a larger port would be stored as
+    // some other port.
+    if (BoxLong(fields.shoutCastPort) > 32767)
+        return QStringLiteral("The Port number cannot be above 32767");
+    return std::nullopt;
+}
+
 std::shared_ptr<clsZNTEncoderOutput> BuildEncoderOutput(const EncoderOutputFields& fields) {
     auto output = std::make_shared<clsZNTEncoderOutput>();
     output->EncoderType = fields.shoutCast ? EncoderKindShoutCast : EncoderKindWindowsMedia7;
@@ -54,7 +62,7 @@ void EncoderNameCombo::showPopup() {
 
 frmEncoderOutputProperties::frmEncoderOutputProperties(const clsZNTEncoderOutput* output,
                                                        QWidget* parent)
-    : OutputPropertiesDialog(QStringLiteral("Encoder Output Properties"), nullptr,
+    : OutputPropertiesDialog(QStringLiteral("Encoder Output Properties"), &CheckEncoderOutputFields,
                              &BuildEncoderOutput, parent) {
     BuildWidgets();
     ShowFields(EncoderOutputFields::FromOutput(output));
@@ -87,7 +95,7 @@ void frmEncoderOutputProperties::BuildWidgets() {
         new QRadioButton(QStringLiteral("The Encoder is broadcasting through a Shoutcast server"));
     txtShoutCastServer = new QLineEdit;
     txtShoutCastPort = new QLineEdit;
-    txtShoutCastPort->setMaxLength(4);
+    txtShoutCastPort->setMaxLength(5);
     txtShoutCastPassword = new QLineEdit;
     txtShoutCastPassword->setEchoMode(QLineEdit::Password);
     m_shoutCastLabels = {new QLabel(QStringLiteral("Shoutcast Server Name:")),

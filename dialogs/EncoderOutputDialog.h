@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -31,7 +32,10 @@ struct EncoderOutputFields {
     static EncoderOutputFields FromOutput(const clsZNTEncoderOutput* output);
 };
 
-// A new output holding the fields (OK has no checks).
+// The message OK shows for fields that cannot be stored; nullopt when they
+// can.
+std::optional<QString> CheckEncoderOutputFields(const EncoderOutputFields& fields);
+// A new output holding the fields.
 std::shared_ptr<clsZNTEncoderOutput> BuildEncoderOutput(const EncoderOutputFields& fields);
 
 // Lists the encoder names of the Windows Media encoder agent on a computer

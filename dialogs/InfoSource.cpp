@@ -1,6 +1,8 @@
 #include "dialogs/InfoSource.h"
 
 #include "core/TimeText.h"
+#include "core/windows/SystemColour.h"
+#include "core/windows/WidgetHelpers.h"
 #include "dialogs/ServiceSettingsFields.h"
 #include "sources/Dallet50Reader.h"
 #include "sources/Dallet51Reader.h"
@@ -119,6 +121,7 @@ void InfoSourceTab::AddFilePanel(qint32 code, const QString& caption, const QStr
     auto* preview = new QPlainTextEdit;
     preview->setReadOnly(true);
     preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetBoxColour(preview, ButtonFaceColour);
     grid->addWidget(preview, 1);
     mPanels->addWidget(panel);
     mPaths[index] = path;

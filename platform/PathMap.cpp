@@ -1,9 +1,9 @@
 #include "platform/PathMap.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FolderNames.h"
 #include "platform/SettingsStore.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -35,18 +35,6 @@ QString joinLocal(const QString& folder, const QString& rest) {
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     return base + parts.join(QLatin1Char('/'));
-}
-
-// The entry of `folder` named `name` when letter case is ignored.
-QString findEntry(const QString& folder, const QString& name) {
-    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QStringList entries = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return QString();
 }
 
 } // namespace
@@ -124,7 +112,7 @@ QString PathMap::findExistingCaseInsensitive(const QString& localPath) {
         const QString spelled = found + part;
         QString entry = part;
         if (!QFileInfo::exists(spelled)) {
-            entry = findEntry(found, part);
+            entry = FolderNames::find(found, part);
             if (entry.isEmpty())
                 return localPath;
         }

@@ -24,7 +24,8 @@ void SetStateForFolder(const QString& directory, qint32 state) {
     }
 }
 
-// Steps 3 and 4: names of the list files; true when any folder is unset.
+// Steps 3 and 4: names of the list files; the number of unset folders. A
+// list opened under another path is closed: the part has moved.
 int CountUnsetParts(int first, int last) {
     int missing = 0;
     for (int p = first; p <= last; ++p) {
@@ -34,7 +35,10 @@ int CountUnsetParts(int first, int last) {
         } else {
             if (entry.ListFileName.isEmpty())
                 entry.ListFileName = QStringLiteral("Carts%1.lst").arg(p);
-            entry.ListFilePath = entry.Directory + QLatin1Char('\\') + entry.ListFileName;
+            const QString path = entry.Directory + QLatin1Char('\\') + entry.ListFileName;
+            if (path != entry.ListFilePath)
+                CloseCartPartList(p);
+            entry.ListFilePath = path;
         }
         entry.State = 0;
     }
@@ -71,9 +75,9 @@ CreateChoice AskToCreate(int p, const QString& localList, bool silent) {
                 .arg(p) +
             entry.ListFilePath,
         PromptIcon::Question, PromptButtons::YesNoCancel, AppInfo::Title);
+    entry.CreateDeclined = answer != PromptAnswer::Yes;
     if (answer == PromptAnswer::Cancel)
         return CreateChoice::Cancel;
-    entry.CreateDeclined = answer != PromptAnswer::Yes;
     return entry.CreateDeclined ? CreateChoice::Skip : CreateChoice::Go;
 }
 
@@ -86,8 +90,7 @@ void LogFailure(int p, const QString& what, qint32 error) {
 
 void MarkFailed(int p, const QString& what, qint32 error, bool silent) {
     CartPartEntry& entry = CartPart[p];
-    CartListFiles::close(entry.FileNumber);
-    entry.IsOpen = false;
+    CloseCartPartList(p);
     entry.State = 2;
     LogFailure(p, what, error);
     if (!silent) {
@@ -133,7 +136,34 @@ void OpenListFile(int p, const QString& localList, bool silent) {
     }
 }
 
+// Marks the parts of a connect that may ask as waiting for their question,
+// and clears each when its turn is over, however the connect ends.
+class QuestionTurns {
+public:
+    QuestionTurns(int first, int last, bool silent) : m_first(first), m_last(last) {
+        for (int p = first; p <= last && !silent; ++p)
+            CartPart[p].AwaitingQuestion = true;
+    }
+    ~QuestionTurns() {
+        for (int p = m_first; p <= m_last; ++p)
+            CartPart[p].AwaitingQuestion = false;
+    }
+    QuestionTurns(const QuestionTurns&) = delete;
+    QuestionTurns& operator=(const QuestionTurns&) = delete;
+    static void done(int p) { CartPart[p].AwaitingQuestion = false; }
+
+private:
+    int m_first;
+    int m_last;
+};
+
 } // namespace
+
+void CloseCartPartList(int part) {
+    CartPartEntry& entry = CartPart[part];
+    CartListFiles::close(entry.FileNumber);
+    entry.IsOpen = false;
+}
 
 bool ConnectAudioWall(int part, bool silent) {
     InitialiseCartGlobals();
@@ -154,17 +184,25 @@ bool ConnectAudioWall(int part, bool silent) {
         return true;
     }
 
+    const QuestionTurns turns(first, last, silent);
     for (int p = first; p <= last; ++p) {
         if (CartPart[p].State == 0)
             FindPartFolder(p, silent);
-        if (CartPart[p].State != 1)
+        if (CartPart[p].State != 1) {
+            QuestionTurns::done(p);
             continue;
+        }
         const QString localList = PlayoutLocalPath(CartPart[p].ListFilePath);
         const CreateChoice choice = AskToCreate(p, localList, silent);
-        if (choice == CreateChoice::Cancel)
-            return true;
-        if (choice == CreateChoice::Go)
+        if (choice != CreateChoice::Go) {
+            // Not to be created: no list read before stays in its place.
+            CloseCartPartList(p);
+            if (choice == CreateChoice::Cancel)
+                return true;
+        } else {
             OpenListFile(p, localList, silent);
+        }
+        QuestionTurns::done(p);
     }
 
     if (part > 0)

@@ -83,6 +83,14 @@ QByteArray MergeFixedPart(const QByteArray& old, const QByteArray& fresh) {
     return merged;
 }
 
+// A WAV file that may be written whose chunk could not be updated.
+void ReportNotUpdated() {
+    Prompter::current().message(
+        QStringLiteral("The WAV audio file is not read only, but Windows would not let the "
+                       "CartChunk information be updated"),
+        PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+}
+
 QByteArray TagText(const QString& text, qsizetype size) {
     return Cp1252::encode(text).left(size).leftJustified(size, ' ');
 }
@@ -153,11 +161,8 @@ bool WriteCartChunk(const QString& localPath, const QByteArray& chunk, const QSt
     if (!info.isFile() || info.size() == 0 || !info.isWritable())
         return false;
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Prompter::current().message(
-            QStringLiteral("The WAV audio file is not read only, but Windows would not let the "
-                           "CartChunk information be updated"),
-            PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        ReportNotUpdated();
         return false;
     }
     RiffWaveLayout layout;
@@ -180,8 +185,15 @@ bool WriteCartChunk(const QString& localPath, const QByteArray& chunk, const QSt
     } else {
         data = fixed + TagText(tagText, CartChunkLayout::NewTagTextSize);
     }
+    // Written in place, as the playout system expects of its files; only a
+    // new chunk that must come before bytes trailing the form needs a copy.
+    if (FitsInPlace(file, layout, existing, data))
+        return WriteRiffChunkInPlace(file, layout, existing, "cart", data);
     file.close();
-    return RewriteRiffChunk(localPath, layout, existing, "cart", data);
+    if (RewriteRiffChunk(localPath, layout, existing, "cart", data))
+        return true;
+    ReportNotUpdated();
+    return false;
 }
 
 bool UpdateCartChunk(qint32 n) {

@@ -79,6 +79,9 @@ qint32 GetCartInfo(CartInfo& info, qint32 n) {
     if (n < 1 || n > NoCarts)
         return -1;
     const int part = GetCartPart(n);
+    // The user has yet to say whether this part's list is to be created.
+    if (CartPart[part].AwaitingQuestion)
+        return -1;
     if (CartPart[part].State != 1 && ConnectAudioWall(part, true)) {
         CartPart[part].State = 2;
         info = BlankCartInfo;

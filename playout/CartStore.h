@@ -21,6 +21,9 @@ struct CartPartEntry {
     // The user declined to create the missing list file; no silent connect
     // creates it behind their back.
     bool CreateDeclined = false;
+    // A connect that may still ask whether to create this part's list is
+    // running (its question may be up): lookups leave the part alone.
+    bool AwaitingQuestion = false;
 };
 
 constexpr int CartPartCount = 11;
@@ -60,6 +63,10 @@ QString GetCartNotesFileName(qint32 n, bool& found);
 // info is always defined: the blank record on every failure.
 qint32 GetCartInfo(CartInfo& info, qint32 n);
 QString GetCartTitle(const CartInfo& info, bool trimmed, QString& title);
+
+// Closes the list file of part 1-11; its lookups fail until a connect opens
+// one again. For a part whose folder changes.
+void CloseCartPartList(int part);
 
 // Opens the list files of one part (1-11) or of all (0). True on FAILURE.
 bool ConnectAudioWall(int part, bool silent);

@@ -33,7 +33,7 @@ bool CopyRange(QFile& in, QSaveFile& out, qint64 from, qint64 to) {
     return true;
 }
 
-bool WriteRiffSize(QSaveFile& out, qint64 formEnd) {
+bool WriteRiffSize(QIODevice& out, qint64 formEnd) {
     QByteArray size(4, '\0');
     LeWriter(size).uint32(quint32(formEnd - 8));
     return out.seek(4) && out.write(size) == 4;
@@ -161,6 +161,33 @@ bool RewriteRiffChunk(const QString& localPath, const RiffWaveLayout& layout,
         return false;
     QFile::setPermissions(localPath, permissions);
     return true;
+}
+
+bool FitsInPlace(const QIODevice& file, const RiffWaveLayout& layout, const RiffChunk* chunk,
+                 const QByteArray& data) {
+    if (chunk)
+        return data.size() == qsizetype(chunk->Size);
+    return layout.FormEnd == file.size();
+}
+
+bool WriteRiffChunkInPlace(QFileDevice& file, const RiffWaveLayout& layout, const RiffChunk* chunk,
+                           const char* id, const QByteArray& data) {
+    if (!FitsInPlace(file, layout, chunk, data))
+        return false;
+    if (chunk) {
+        return file.seek(chunk->dataOffset()) && file.write(data) == data.size() &&
+               WriteRiffSize(file, layout.FormEnd) && file.flush();
+    }
+    const qint64 oldSize = file.size();
+    QByteArray appended;
+    if (oldSize % 2)
+        appended.append('\0');
+    appended += ChunkBytes(id, data);
+    if (file.seek(oldSize) && file.write(appended) == appended.size() && file.flush() &&
+        WriteRiffSize(file, oldSize + appended.size()) && file.flush())
+        return true;
+    file.resize(oldSize);
+    return false;
 }
 
 QByteArray MakeWaveFile(const WaveFormatEx& format, const QByteArray& audio,

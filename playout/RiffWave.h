@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QFileDevice;
 class QIODevice;
 
 // A small reader and writer for RIFF "WAVE" files: finding chunks, reading
@@ -55,6 +56,18 @@ qint32 ReadWaveFormat(const QString& localPath, WaveFormatEx& format, qint32& da
 // replaces the file. False (the file untouched) on any failure.
 bool RewriteRiffChunk(const QString& localPath, const RiffWaveLayout& layout,
                       const RiffChunk* chunk, const char* id, const QByteArray& data);
+
+// Whether WriteRiffChunkInPlace can make this change: new data of the
+// chunk's own size, or a new chunk where the form ends at the end of the
+// file.
+bool FitsInPlace(const QIODevice& file, const RiffWaveLayout& layout, const RiffChunk* chunk,
+                 const QByteArray& data);
+// Makes a change that fits in place in the file, open for reading and
+// writing: the chunk's data is overwritten, or the new chunk `id` is appended
+// at the end; the RIFF size is set to match. False when a write fails; an
+// appended chunk is then cut off again.
+bool WriteRiffChunkInPlace(QFileDevice& file, const RiffWaveLayout& layout, const RiffChunk* chunk,
+                           const char* id, const QByteArray& data);
 
 // A RIFF "WAVE" file holding the format and audio bytes given (tests and
 // fixtures).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -9,8 +10,12 @@ namespace Rtf {
 // The largest font size read or written, in half-points (1638 points).
 constexpr int MaxHalfPoints = 3276;
 
+// How a paragraph's lines are aligned.
+enum class Alignment { Left, Centre, Right, Justify };
+
 // The character formatting that documents are read and written with.
 struct CharFormat {
+    QString Font; // the font face; empty: the default font
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;

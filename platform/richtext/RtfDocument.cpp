@@ -6,7 +6,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +17,8 @@ namespace {
 
 QTextCharFormat textFormatOf(const Rtf::CharFormat& format) {
     QTextCharFormat text;
+    if (!format.Font.isEmpty())
+        text.setFontFamilies(QStringList{format.Font});
     if (format.Bold)
         text.setFontWeight(QFont::Bold);
     if (format.Italic)
@@ -30,6 +34,11 @@ QTextCharFormat textFormatOf(const Rtf::CharFormat& format) {
 
 Rtf::CharFormat charFormatOf(const QTextCharFormat& text) {
     Rtf::CharFormat format;
+    if (text.hasProperty(QTextFormat::FontFamilies)) {
+        const QStringList families = text.fontFamilies().toStringList();
+        if (!families.isEmpty())
+            format.Font = families.first();
+    }
     format.Bold = text.fontWeight() >= QFont::DemiBold;
     format.Italic = text.fontItalic();
     format.Underline = text.fontUnderline();
@@ -38,6 +47,31 @@ Rtf::CharFormat charFormatOf(const QTextCharFormat& text) {
     if (text.hasProperty(QTextFormat::ForegroundBrush) && text.foreground().style() != Qt::NoBrush)
         format.Colour = text.foreground().color().rgb() & 0xFFFFFF;
     return format;
+}
+
+Qt::Alignment qtAlignmentOf(Rtf::Alignment alignment) {
+    switch (alignment) {
+    case Rtf::Alignment::Centre:
+        return Qt::AlignHCenter;
+    case Rtf::Alignment::Right:
+        return Qt::AlignRight;
+    case Rtf::Alignment::Justify:
+        return Qt::AlignJustify;
+    case Rtf::Alignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+Rtf::Alignment alignmentOf(const QTextBlockFormat& block) {
+    const Qt::Alignment horizontal = block.alignment() & Qt::AlignHorizontal_Mask;
+    if (horizontal & Qt::AlignHCenter)
+        return Rtf::Alignment::Centre;
+    if (horizontal & Qt::AlignRight)
+        return Rtf::Alignment::Right;
+    if (horizontal & Qt::AlignJustify)
+        return Rtf::Alignment::Justify;
+    return Rtf::Alignment::Left;
 }
 
 // Fills a document through a cursor, one run of equally formatted text at a
@@ -65,6 +99,13 @@ public:
         m_afterCr = false;
         Flush();
         m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    }
+    void ParagraphAlignment(Rtf::Alignment alignment) override {
+        if (alignment == Rtf::Alignment::Left)
+            return;
+        QTextBlockFormat block;
+        block.setAlignment(qtAlignmentOf(alignment));
+        m_cursor.mergeBlockFormat(block);
     }
 
     void Flush() {
@@ -114,8 +155,19 @@ void ToDocument(QStringView rtf, QTextDocument& document) {
 }
 
 QString FromDocument(const QTextDocument& document) {
-    Writer writer;
+    // The face of the first text is the document's default font.
+    QString defaultFont = QStringLiteral("Sans Serif");
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.begin().atEnd())
+            continue;
+        const QString face = charFormatOf(block.begin().fragment().charFormat()).Font;
+        if (!face.isEmpty())
+            defaultFont = face;
+        break;
+    }
+    Writer writer(0, defaultFont);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        writer.Align(alignmentOf(block.blockFormat()));
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();

@@ -6,8 +6,9 @@
 class QTextDocument;
 
 // Rich-text (RTF) documents shown and edited with their character
-// formatting: bold, italic, underline, font size and colour, in paragraphs
-// and lines. Other formatting is left out both ways.
+// formatting: font face, bold, italic, underline, font size and colour, in
+// paragraphs (with their alignment) and lines. Other formatting is left out
+// both ways.
 namespace Rtf {
 
 // Replaces the document's content with the rich-text document, read as

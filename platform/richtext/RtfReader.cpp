@@ -78,8 +78,13 @@ public:
             if (ch == u'{') {
                 OpenGroup();
             } else if (ch == u'}') {
-                if (!CloseGroup())
-                    break; // the document's outer group has ended
+                const Rtf::Alignment inside = m_state.alignment;
+                if (!CloseGroup()) {
+                    // The document's outer group has ended; its last
+                    // paragraph keeps the alignment it had inside.
+                    m_state.alignment = inside;
+                    break;
+                }
             } else if (ch == u'\\') {
                 ReadControl();
             } else if (ch != u'\r' && ch != u'\n' && ch != QChar(0)) {
@@ -87,16 +92,23 @@ public:
             }
         }
         // The last paragraph mark is the document's end, not a line break.
-        for (int i = 1; i < m_pendingParagraphs; ++i)
-            m_sink.ParagraphBreak();
+        const Rtf::Alignment last =
+            m_pendingParagraphs.empty() ? m_state.alignment : m_pendingParagraphs.back();
+        if (!m_pendingParagraphs.empty())
+            m_pendingParagraphs.pop_back();
+        FlushParagraphs();
+        m_sink.ParagraphAlignment(last);
     }
 
 private:
     struct State {
         bool skip = false;
         bool colourTable = false; // inside the colour table (skipped too)
+        bool fontTable = false;   // inside the font table (skipped too)
         int unicodeSkip = 1;      // characters of fallback after each \uN
-        Rtf::CharFormat format;
+        Rtf::CharFormat format;   // its Font is set from `font` when used
+        qint64 font = -1;         // the font's number; -1: the document's default
+        Rtf::Alignment alignment = Rtf::Alignment::Left;
     };
 
     // One entry of the colour table as it is read.
@@ -131,23 +143,44 @@ private:
                 EndColour();
             return;
         }
+        if (m_state.fontTable) {
+            if (ch == u';')
+                EndFont();
+            else
+                m_fontName += ch;
+            return;
+        }
         if (m_state.skip)
             return;
         FlushParagraphs();
-        m_sink.Character(ch, m_state.format);
+        m_sink.Character(ch, Format());
     }
 
     void EmitBreak() {
         if (ConsumeFallback() || m_state.skip)
             return;
         FlushParagraphs();
-        m_sink.LineBreak(m_state.format);
+        m_sink.LineBreak(Format());
     }
 
     void EmitParagraph() {
         if (ConsumeFallback() || m_state.skip)
             return;
-        ++m_pendingParagraphs;
+        m_pendingParagraphs.push_back(m_state.alignment);
+    }
+
+    // The character format with its font's face.
+    Rtf::CharFormat Format() const {
+        Rtf::CharFormat format = m_state.format;
+        format.Font = m_fonts.value(m_state.font < 0 ? m_defaultFont : m_state.font);
+        return format;
+    }
+
+    void EndFont() {
+        if (m_fontNumber >= 0)
+            m_fonts.insert(m_fontNumber, m_fontName.trimmed());
+        m_fontNumber = -1;
+        m_fontName.clear();
     }
 
     bool ConsumeFallback() {
@@ -158,8 +191,11 @@ private:
     }
 
     void FlushParagraphs() {
-        for (; m_pendingParagraphs > 0; --m_pendingParagraphs)
+        for (const Rtf::Alignment alignment : m_pendingParagraphs) {
+            m_sink.ParagraphAlignment(alignment);
             m_sink.ParagraphBreak();
+        }
+        m_pendingParagraphs.clear();
     }
 
     void EndColour() {
@@ -202,6 +238,7 @@ private:
             break;
         case u'*':
             m_state.skip = true;
+            m_state.fontTable = false;
             break;
         case u'\r':
         case u'\n':
@@ -268,8 +305,12 @@ private:
         } else if (word == u"colortbl") {
             m_state.skip = true;
             m_state.colourTable = true;
+        } else if (word == u"fonttbl") {
+            m_state.skip = true;
+            m_state.fontTable = true;
         } else if (isSkippedDestination(word)) {
             m_state.skip = true;
+            m_state.fontTable = false;
         } else if (const QChar symbol = symbolOfWord(word); !symbol.isNull()) {
             Emit(symbol);
         } else {
@@ -283,6 +324,25 @@ private:
         const bool on = !hasParameter || parameter != 0;
         if (word == u"plain") {
             format = Rtf::CharFormat();
+            m_state.font = -1;
+        } else if (word == u"f" && m_state.fontTable) {
+            // A font table entry: its number, then its name up to ";".
+            m_fontNumber = hasParameter ? parameter : -1;
+            m_fontName.clear();
+        } else if (word == u"f") {
+            m_state.font = hasParameter ? parameter : -1;
+        } else if (word == u"deff" && hasParameter) {
+            m_defaultFont = parameter;
+        } else if (word == u"pard") {
+            m_state.alignment = Rtf::Alignment::Left;
+        } else if (word == u"ql") {
+            m_state.alignment = Rtf::Alignment::Left;
+        } else if (word == u"qc") {
+            m_state.alignment = Rtf::Alignment::Centre;
+        } else if (word == u"qr") {
+            m_state.alignment = Rtf::Alignment::Right;
+        } else if (word == u"qj") {
+            m_state.alignment = Rtf::Alignment::Justify;
         } else if (word == u"b") {
             format.Bold = on;
         } else if (word == u"i") {
@@ -322,9 +382,14 @@ private:
     State m_state;
     std::vector<State> m_stack;
     int m_fallbackLeft = 0;
-    int m_pendingParagraphs = 0;
+    // The alignments of the paragraph marks not yet passed on.
+    std::vector<Rtf::Alignment> m_pendingParagraphs;
     std::vector<std::optional<quint32>> m_colours;
     ColourParts m_colour;
+    QHash<qint64, QString> m_fonts; // the font table: number to face
+    qint64 m_defaultFont = 0;
+    qint64 m_fontNumber = -1; // the font table entry being read
+    QString m_fontName;
 };
 
 } // namespace

@@ -31,6 +31,16 @@ void appendCharacter(QString& out, QChar ch) {
     }
 }
 
+// One entry of the font table; a name never holds its ";".
+void appendFont(QString& out, int index, const QString& name) {
+    out += QStringLiteral("{\\f%1\\fswiss\\fcharset0 ").arg(index);
+    for (const QChar ch : name) {
+        if (ch != u';')
+            appendCharacter(out, ch);
+    }
+    out += QLatin1String(";}");
+}
+
 } // namespace
 
 namespace Rtf {
@@ -49,6 +59,15 @@ void Writer::LineBreak(const CharFormat& format) {
     m_body += QLatin1String("\\line ");
 }
 
+void Writer::Align(Alignment alignment) {
+    if (alignment == m_alignment)
+        return;
+    Leave();
+    static const char* const words[] = {"\\ql ", "\\qc ", "\\qr ", "\\qj "};
+    m_body += QLatin1String(words[int(alignment)]);
+    m_alignment = alignment;
+}
+
 void Writer::Paragraph() {
     Leave();
     m_body += QLatin1String("\\par\r\n");
@@ -56,8 +75,11 @@ void Writer::Paragraph() {
 
 QString Writer::Document() {
     Leave();
-    QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0"
-                                 "{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans Serif;}}");
+    QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
+    appendFont(out, 0, m_defaultFont);
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+        appendFont(out, int(i) + 1, m_fonts[i]);
+    out += QLatin1Char('}');
     if (!m_colours.empty()) {
         out += QLatin1String("{\\colortbl;");
         for (const quint32 colour : m_colours)
@@ -76,7 +98,11 @@ QString Writer::Document() {
     return out;
 }
 
-void Writer::Use(const CharFormat& format) {
+void Writer::Use(const CharFormat& given) {
+    // Text in the default font is written without a font of its own.
+    CharFormat format = given;
+    if (format.Font == m_defaultFont)
+        format.Font.clear();
     if (format == CharFormat())
         Leave();
     else if (m_group != format)
@@ -86,6 +112,8 @@ void Writer::Use(const CharFormat& format) {
 void Writer::Enter(const CharFormat& format) {
     Leave();
     m_body += QLatin1Char('{');
+    if (!format.Font.isEmpty())
+        m_body += QStringLiteral("\\f%1").arg(FontIndex(format.Font));
     if (format.Bold)
         m_body += QLatin1String("\\b");
     if (format.Italic)
@@ -105,6 +133,15 @@ void Writer::Leave() {
         return;
     m_body += QLatin1Char('}');
     m_group.reset();
+}
+
+int Writer::FontIndex(const QString& font) {
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i] == font)
+            return int(i) + 1;
+    }
+    m_fonts.push_back(font);
+    return int(m_fonts.size());
 }
 
 int Writer::ColourIndex(quint32 colour) {

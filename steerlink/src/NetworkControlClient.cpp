@@ -299,19 +299,20 @@ void NetworkControlClient::onDataArrival() {
         emit RawNetworkMessage(text);
         if (!self || socket.State() != SocketControl::StateConnected)
             return;
-        d->buffer.append(text, d->stripLineFeeds);
-        if (d->buffer.holdsOverlongLine(d->terminator)) {
-            // Nothing after such a line can be trusted: the connection is
-            // dropped as if the server had closed it.
-            onClosedByServer();
-            return;
-        }
+        d->buffer.append(text, d->stripLineFeeds, d->terminator);
         QString line;
         while (socket.State() == SocketControl::StateConnected &&
                d->buffer.takeLine(d->terminator, &line)) {
             handleLine(line);
             if (!self)
                 return;
+        }
+        if (d->buffer.overflowed() && socket.State() == SocketControl::StateConnected) {
+            // Nothing after a line over the cap can be trusted: once the
+            // lines before it are handled, the connection is dropped as if
+            // the server had closed it.
+            onClosedByServer();
+            return;
         }
     }
 }

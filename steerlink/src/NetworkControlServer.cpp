@@ -357,6 +357,12 @@ void NetworkControlServer::pump(int slot) {
             handleLine(slot, line);
             continue;
         }
+        // A line over the cap ends the connection once the lines before it
+        // are handled.
+        if (incoming.buffer.overflowed()) {
+            endConnection(slot);
+            return;
+        }
         if (connection.BytesReceived() > 0) {
             if (!readChunk(slot))
                 return;
@@ -395,11 +401,7 @@ bool NetworkControlServer::readChunk(int slot) {
     emit RawNetworkMessage(text);
     if (!self || incoming.connection != reading || !bringsLines(connection))
         return false;
-    incoming.buffer.append(text, d->stripLineFeeds);
-    if (incoming.buffer.holdsOverlongLine(d->terminator)) {
-        endConnection(slot);
-        return false;
-    }
+    incoming.buffer.append(text, d->stripLineFeeds, d->terminator);
     return true;
 }
 

@@ -336,6 +336,40 @@ private slots:
         QVERIFY(ShellFileOperation(source, moved, "Moving", true, false) != 0);
     }
 
+    // A copy or move onto the source itself, however the target is spelled,
+    // is refused and keeps the file.
+    void shellFileOperationOntoItself_data() {
+        QTest::addColumn<QString>("target"); // below the temporary folder
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("copy, same path") << "self/set.ini" << false << true;
+        QTest::newRow("copy, no confirmation") << "self/set.ini" << false << false;
+        QTest::newRow("copy, other spelling") << "self/../self/./set.ini" << false << true;
+        QTest::newRow("copy into its own folder") << "self" << false << false;
+        QTest::newRow("copy through a link") << "link/set.ini" << false << false;
+        QTest::newRow("move, same path") << "self/set.ini" << true << false;
+    }
+    void shellFileOperationOntoItself() {
+        QFETCH(QString, target);
+        QFETCH(bool, move);
+        QFETCH(bool, confirm);
+        const QString source = write("self/set.ini", "[General]");
+        QFile::remove(m_home.filePath("link"));
+        QVERIFY(QFile::link(m_home.filePath("self"), m_home.filePath("link")));
+        FakePrompter prompter;
+        prompter.queueAnswer(PromptAnswer::Yes); // to any question of replacing
+        Prompter::setCurrent(&prompter);
+        const qint32 result =
+            ShellFileOperation(source, m_home.filePath(target), "Copying", move, confirm);
+        Prompter::setCurrent(nullptr);
+
+        QVERIFY(result != 0);
+        QCOMPARE(QFileInfo(source).size(), 9);
+        QCOMPARE(prompter.texts(), QStringList{move ? "Cannot move 'set.ini' onto itself."
+                                                    : "Cannot copy 'set.ini' onto itself."});
+        QCOMPARE(prompter.lastMessage().icon, PromptIcon::Exclamation);
+    }
+
     void pointInRectangle_data() {
         QTest::addColumn<float>("x");
         QTest::addColumn<float>("y");

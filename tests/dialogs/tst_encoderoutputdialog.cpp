@@ -18,6 +18,9 @@ private slots:
     void portIsReadFromTheStartOfTheText_data();
     void portIsReadFromTheStartOfTheText();
 
+    void portCheck_data();
+    void portCheck();
+    void storedFiveDigitPortSurvivesEditAndOk();
     void newOutputShowsDefaultsAndOkBuildsKind7();
     void shoutCastKeepsTheWindowsMediaFields();
     void listingWithoutAnAgentRestoresTheName();
@@ -87,6 +90,35 @@ void TestEncoderOutputDialog::portIsReadFromTheStartOfTheText() {
     QCOMPARE(int(BuildEncoderOutput(fields)->SHOUTCastServerPort), port);
 }
 
+void TestEncoderOutputDialog::portCheck_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("largest port") << "32767"
+                                  << "";
+    QTest::newRow("port beyond the setting") << "32768"
+                                             << "The Port number cannot be above 32767";
+}
+
+void TestEncoderOutputDialog::portCheck() {
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    EncoderOutputFields fields;
+    fields.shoutCastPort = port;
+    QCOMPARE(CheckEncoderOutputFields(fields).value_or(QString()), message);
+}
+
+void TestEncoderOutputDialog::storedFiveDigitPortSurvivesEditAndOk() {
+    clsZNTEncoderOutput stored;
+    stored.EncoderType = EncoderKindShoutCast;
+    stored.SHOUTCastServerPort = 12345;
+    frmEncoderOutputProperties dialog(&stored);
+    QCOMPARE(dialog.txtShoutCastPort->text(), QStringLiteral("12345"));
+    dialog.show();
+    dialog.cmdOK->click();
+    QVERIFY(dialog.clsOutput);
+    QCOMPARE(dialog.clsOutput->SHOUTCastServerPort, qint16(12345));
+}
+
 void TestEncoderOutputDialog::newOutputShowsDefaultsAndOkBuildsKind7() {
     const clsZNTEncoderOutput fresh;
     frmEncoderOutputProperties dialog(&fresh);
@@ -94,7 +126,7 @@ void TestEncoderOutputDialog::newOutputShowsDefaultsAndOkBuildsKind7() {
     QCOMPARE(dialog.txtEncoder7ComputerName->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(dialog.txtShoutCastServer->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(dialog.txtShoutCastPort->text(), QStringLiteral("8000"));
-    QCOMPARE(dialog.txtShoutCastPort->maxLength(), 4);
+    QCOMPARE(dialog.txtShoutCastPort->maxLength(), 5);
     QCOMPARE(dialog.comboEncoder7IDName->currentText(), QString());
     QVERIFY(dialog.chkSendEmptyStrings->isChecked());
     QVERIFY(dialog.txtSimpleText->Format().startsWith(QStringLiteral("####TEXT:")));

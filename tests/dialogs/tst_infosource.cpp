@@ -1,4 +1,5 @@
 #include "core/TimeStamp.h"
+#include "core/windows/SystemColour.h"
 #include "dialogs/InfoSource.h"
 #include "dialogs/ServiceSettingsFields.h"
 #include "sources/FieldRule.h"
@@ -68,6 +69,7 @@ private slots:
     void unchangedGenericFileIsSkipped();
     void choosingASourceSwitchesPanelsAndKeepsPaths();
     void typingAPathPreviewsOnlyAReadableFile();
+    void previewBoxesHaveTheButtonFaceBackground();
 
 private:
     std::unique_ptr<TestInstallation> mInstall;
@@ -182,6 +184,15 @@ void TestInfoSource::typingAPathPreviewsOnlyAReadableFile() {
     QVERIFY(preview->toPlainText().startsWith("Current Item:"));
     QTest::keyClick(box, Qt::Key_Backspace);
     QCOMPARE(preview->toPlainText(), QString());
+}
+
+void TestInfoSource::previewBoxesHaveTheButtonFaceBackground() {
+    InfoSourceTab tab;
+    const QColor buttonFace = ColourFromValue(ButtonFaceColour);
+    QVERIFY(buttonFace != ColourFromValue(WindowBackgroundColour));
+    for (const qint32 code : {kSourceDallet50, kSourceDallet51, kSourceGenericText})
+        QCOMPARE(tab.PreviewBox(code)->palette().color(QPalette::Active, QPalette::Base),
+                 buttonFace);
 }
 
 QTEST_MAIN(TestInfoSource)

@@ -1,12 +1,19 @@
 #include "platform/PathMap.h"
 #include "platform/SettingsStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Mappings = QMap<QString, QString>;
 
@@ -24,6 +31,9 @@ private slots:
     void findExistingCaseInsensitive();
     void findExistingRelativePath();
     void toExistingLocalFindsPlayoutFile();
+    void namesFollowTheFolder_data();
+    void namesFollowTheFolder();
+    void missingNamesListTheFolderOnce();
 
 private:
     QString makeFile(const QString& relative) const;
@@ -172,6 +182,95 @@ void TestPathMap::toExistingLocalFindsPlayoutFile() {
     const QString real = makeFile(QStringLiteral("C/Playout/Now.txt"));
     QVERIFY(m_map->setMapping(QStringLiteral("C:"), m_dir->filePath(QStringLiteral("C"))));
     QCOMPARE(m_map->toExistingLocal(QStringLiteral("C:\\PLAYOUT\\NOW.TXT")), real);
+}
+
+namespace {
+
+// Sets a folder's modification time, in whole seconds since the epoch.
+bool SetFolderTime(const QString& folder, qint64 seconds) {
+    const timespec time{time_t(seconds), 0};
+    const timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0) == 0;
+}
+
+// How many times the folder is opened (listed) while `work` runs. Closes are
+// watched too: inotify merges an event with an unread one just like it.
+int FolderOpenings(const QString& folder, const std::function<void()>& work) {
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher < 0 || ::inotify_add_watch(watcher, QFile::encodeName(folder).constData(),
+                                           IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+        if (watcher >= 0)
+            ::close(watcher);
+        return -1;
+    }
+    work();
+    int openings = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_OPEN) && event->len == 0)
+                ++openings;
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+    }
+    ::close(watcher);
+    return openings;
+}
+
+} // namespace
+
+// A name looked up in other letter case follows the folder's entries as they
+// change, also when the change leaves the folder's modification time as it
+// was (file systems that keep it in whole seconds).
+void TestPathMap::namesFollowTheFolder_data() {
+    QTest::addColumn<bool>("settled");  // the folder's time lies well in the past
+    QTest::addColumn<bool>("adding");   // else removing
+    QTest::addColumn<bool>("timeKept"); // the change leaves the folder's time
+    QTest::newRow("added to a settled folder") << true << true << false;
+    QTest::newRow("removed from a settled folder") << true << false << false;
+    QTest::newRow("added within the time's step") << false << true << true;
+    QTest::newRow("removed within the time's step") << false << false << true;
+}
+
+void TestPathMap::namesFollowTheFolder() {
+    QFETCH(bool, settled);
+    QFETCH(bool, adding);
+    QFETCH(bool, timeKept);
+    const QString file = m_dir->filePath(QStringLiteral("Carts/Cst00007.Wav"));
+    const QString asked = m_dir->filePath(QStringLiteral("Carts/CST00007.WAV"));
+    makeFile(QStringLiteral("Carts/Other.wav"));
+    if (!adding)
+        makeFile(QStringLiteral("Carts/Cst00007.Wav"));
+    const QString folder = m_dir->filePath(QStringLiteral("Carts"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 folderTime = settled ? now - 60 : now;
+    QVERIFY(SetFolderTime(folder, folderTime));
+
+    QCOMPARE(PathMap::findExistingCaseInsensitive(asked), adding ? asked : file);
+    if (adding)
+        makeFile(QStringLiteral("Carts/Cst00007.Wav"));
+    else
+        QVERIFY(QFile::remove(file));
+    if (timeKept)
+        QVERIFY(SetFolderTime(folder, folderTime));
+    QCOMPARE(PathMap::findExistingCaseInsensitive(asked), adding ? file : asked);
+}
+
+// Looking up many missing files of one settled folder lists it once.
+void TestPathMap::missingNamesListTheFolderOnce() {
+    for (int n = 1; n <= 200; ++n)
+        makeFile(QStringLiteral("Carts/CST%1.WAV").arg(n, 5, 10, QLatin1Char('0')));
+    const QString folder = m_dir->filePath(QStringLiteral("Carts"));
+    QVERIFY(SetFolderTime(folder, QDateTime::currentSecsSinceEpoch() - 60));
+    const int openings = FolderOpenings(folder, [&] {
+        for (int n = 1; n <= 50; ++n) {
+            const QString missing =
+                folder + QStringLiteral("/CST%1.RTF").arg(n, 5, 10, QLatin1Char('0'));
+            QCOMPARE(PathMap::findExistingCaseInsensitive(missing), missing);
+        }
+    });
+    QCOMPARE(openings, 1);
 }
 
 QTEST_GUILESS_MAIN(TestPathMap)

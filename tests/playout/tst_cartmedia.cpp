@@ -25,6 +25,8 @@ private slots:
     void existingChunkKeepsForeignFields();
     void linkedCartWritesIntoLinkedFile();
     void readOnlyAudioIsLeftAlone();
+    void writableAudioInReadOnlyFolder_data();
+    void writableAudioInReadOnlyFolder();
     void cartWithoutAudioCountsAsDone();
     void readWaveFormat_data();
     void readWaveFormat();
@@ -298,6 +300,52 @@ void TestCartMedia::readOnlyAudioIsLeftAlone() {
     QVERIFY(!UpdateCartChunk(3));
     QCOMPARE(PlayoutFixture::ReadFile(wav), before);
     QVERIFY(fixture.prompter.messages.isEmpty());
+}
+
+// A WAV file that may be written in a folder that may not: the chunk is
+// written into the file itself; where that cannot be done (a new chunk must
+// come before bytes that trail the form) the user is told.
+void TestCartMedia::writableAudioInReadOnlyFolder_data() {
+    QTest::addColumn<QByteArray>("trailing");
+    QTest::addColumn<bool>("existingChunk");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new chunk at the end") << QByteArray() << false << true;
+    QTest::newRow("existing chunk") << QByteArray("TAG1") << true << true;
+    QTest::newRow("new chunk before trailing bytes") << QByteArray("TAG1") << false << false;
+}
+
+void TestCartMedia::writableAudioInReadOnlyFolder() {
+    QFETCH(QByteArray, trailing);
+    QFETCH(bool, existingChunk);
+    QFETCH(bool, written);
+    if (!ReadOnlyFolder::inChild())
+        return ReadOnlyFolder::runCurrentTestInChild();
+    PlayoutFixture fixture;
+    UseWall(fixture);
+    const QString wav = fixture.carts(QStringLiteral("CST00003.WAV"));
+    QList<QPair<QByteArray, QByteArray>> chunks;
+    if (existingChunk)
+        chunks.append({"cart", QByteArray(3000, '\0')});
+    PlayoutFixture::WriteFile(wav, MakeWaveFile(MonoFormat(44100), QByteArray(64, 'a'), chunks) +
+                                       trailing);
+    const QByteArray before = PlayoutFixture::ReadFile(wav);
+    ReadOnlyFolder readOnly(fixture.carts(), {wav});
+    QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
+    QVERIFY(!QFile(fixture.carts(QStringLiteral("new.tmp"))).open(QIODevice::WriteOnly));
+
+    QCOMPARE(UpdateCartChunk(3), written);
+    const QByteArray after = PlayoutFixture::ReadFile(wav);
+    if (!written) {
+        QCOMPARE(after, before);
+        QCOMPARE(fixture.prompter.texts(),
+                 QStringList{QStringLiteral("The WAV audio file is not read only, but Windows "
+                                            "would not let the CartChunk information be updated")});
+        return;
+    }
+    QVERIFY(fixture.prompter.messages.isEmpty());
+    QCOMPARE(Field(CartData(after), 4, 64).trimmed(), QStringLiteral("The Song"));
+    QCOMPARE(U32(after, 4) + 8, quint32(after.size() - trailing.size()));
+    QVERIFY(after.endsWith(trailing));
 }
 
 void TestCartMedia::cartWithoutAudioCountsAsDone() {

@@ -20,6 +20,9 @@ private slots:
     void missingListAsksBeforeCreating_data();
     void missingListAsksBeforeCreating();
     void declinedListIsNotCreatedBySilentConnect();
+    void movedPartReadsNoListUntilOneIsThere_data();
+    void movedPartReadsNoListUntilOneIsThere();
+    void lookupDuringQuestionConnectsNoWaitingPart();
     void listThatCannotBeOpenedFailsThePart();
     void failedPartKeepsItsOwnFileNumber_data();
     void failedPartKeepsItsOwnFileNumber();
@@ -234,6 +237,76 @@ void TestCartStore::declinedListIsNotCreatedBySilentConnect() {
     fixture.prompter.queueAnswer(PromptAnswer::Yes);
     QCOMPARE(ConnectAudioWall(2, false), false);
     QCOMPARE(GetCartInfo(info, 1001), 0);
+}
+
+// Part 1 moved to a folder without a list (the file-locations dialog sets the
+// folder and resets the state): declining to create it there leaves the part
+// failing, never reading the list of the folder it left.
+void TestCartStore::movedPartReadsNoListUntilOneIsThere_data() {
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::newRow("no") << PromptAnswer::No;
+    QTest::newRow("cancel") << PromptAnswer::Cancel;
+}
+
+void TestCartStore::movedPartReadsNoListUntilOneIsThere() {
+    QFETCH(PromptAnswer, answer);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    NoCarts = 1000;
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QCOMPARE(TitleOf(1), QStringLiteral("Hello"));
+    QVERIFY(QDir().mkpath(fixture.Path(QStringLiteral("d/playout/moved"))));
+    for (int p = 1; p <= CartPartCount; ++p) {
+        CartPart[p].Directory = QStringLiteral("D:\\Playout\\Moved");
+        CartPart[p].State = 0;
+    }
+
+    fixture.prompter.queueAnswer(answer);
+    ConnectAudioWall(0, false);
+    QCOMPARE(fixture.prompter.texts(),
+             QStringList{QStringLiteral("Part 1 of the AudioWall has not been found.\nDo you wish "
+                                        "to create it in :\nD:\\Playout\\Moved\\Carts1.lst")});
+    for (int lookup = 0; lookup < 2; ++lookup) {
+        CartInfo info;
+        QVERIFY(GetCartInfo(info, 1) != 0);
+        QCOMPARE(info, BlankCartInfo);
+    }
+    QVERIFY(!QFileInfo::exists(fixture.Path(QStringLiteral("d/playout/moved/Carts1.lst"))));
+
+    // The list put there later is read.
+    QVERIFY(QFile::copy(fixture.carts(QStringLiteral("CARTS1.LST")),
+                        fixture.Path(QStringLiteral("d/playout/moved/Carts1.lst"))));
+    QCOMPARE(TitleOf(1), QStringLiteral("Hello"));
+}
+
+// While the question about part 1's list is up, an item message looks up a
+// cart of part 2, whose list is missing too: the lookup fails and leaves the
+// part for its own question.
+void TestCartStore::lookupDuringQuestionConnectsNoWaitingPart() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    QVERIFY(QFile::remove(fixture.carts(QStringLiteral("CARTS1.LST"))));
+    QVERIFY(QDir().mkpath(fixture.Path(QStringLiteral("d/playout/second"))));
+    CartPart[2].Directory = QStringLiteral("D:\\Playout\\Second");
+    const QString list2 = fixture.Path(QStringLiteral("d/playout/second/Carts2.lst"));
+    QList<qint32> lookups;
+    fixture.prompter.whileShown = [&](const FakePrompter::Message&) {
+        CartInfo info;
+        lookups.append(GetCartInfo(info, 1001));
+        QVERIFY(!QFileInfo::exists(list2));
+    };
+    fixture.prompter.queueAnswer(PromptAnswer::Yes);
+    fixture.prompter.queueAnswer(PromptAnswer::No);
+
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QCOMPARE(fixture.prompter.messages.size(), 2);
+    QVERIFY(fixture.prompter.messages[1].text.endsWith(QStringLiteral("Second\\Carts2.lst")));
+    QCOMPARE(lookups, (QList<qint32>{-1, -1}));
+    QVERIFY(!QFileInfo::exists(list2));
+    fixture.prompter.whileShown = nullptr;
+    CartInfo info;
+    QVERIFY(GetCartInfo(info, 1001) > 0);
+    QVERIFY(!QFileInfo::exists(list2));
 }
 
 void TestCartStore::listThatCannotBeOpenedFailsThePart() {

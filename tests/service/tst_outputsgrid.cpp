@@ -179,7 +179,7 @@ private slots:
 
     void addOutput_data() {
         QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QString>("answer"); // ok, cancel, closebox, otherclass
+        QTest::addColumn<QString>("answer"); // ok, cancel, otherclass
         QTest::addColumn<bool>("added");
         QTest::addColumn<bool>("stored");
         QTest::newRow("chooser cancelled") << "0"
@@ -188,8 +188,6 @@ private slots:
                                        << "ok" << true << true;
         QTest::newRow("properties cancelled") << "5"
                                               << "cancel" << false << true;
-        QTest::newRow("properties closed") << "5"
-                                           << "closebox" << false << true;
         QTest::newRow("another class counts as nothing") << "5"
                                                          << "otherclass" << false << true;
         QTest::newRow("a code without a kind") << "4"
@@ -207,8 +205,7 @@ private slots:
         };
         win->dialogs.chooser << chosen;
         win->dialogs.properties = [&](qint32 kind, const OutputPtr&) -> OutputPtr {
-            // The close box gives what Cancel gives.
-            if (answer == "cancel" || answer == "closebox")
+            if (answer == "cancel")
                 return nullptr;
             if (answer == "otherclass")
                 return std::make_shared<Other>("Other", &env->journal, kind);
@@ -249,7 +246,6 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::newRow("OK") << "ok";
         QTest::newRow("cancel") << "cancel";
-        QTest::newRow("close box") << "closebox";
     }
     void editOutput() {
         QFETCH(QString, answer);
@@ -258,7 +254,7 @@ private slots:
         FakeOutput* old = Fake(OutputTypeSerial, 2);
         grid().SelectWholeRow(3);
         win->dialogs.properties = [&](qint32 kind, const OutputPtr&) -> OutputPtr {
-            if (answer == "cancel" || answer == "closebox")
+            if (answer == "cancel")
                 return nullptr;
             return NewFake(kind, "Edited");
         };

@@ -81,6 +81,7 @@ private slots:
     void sendsTheHostsLinesWithItsTerminator();
     void overlongLineFromServer_data();
     void overlongLineFromServer();
+    void linesBeforeAnOverlongLineAreHandled();
     void serverClosingAtOnceIsRetriedEverMoreSlowly();
     void otherSocketErrorEndsTheAttemptWithAMessage();
     void propertiesStartAtTheirDefaults();
@@ -383,6 +384,26 @@ void TestSteerlinkClient::overlongLineFromServer() {
     const QStringList again = {"ConnectingToNetworkMaster", "ConnectedToNetworkMaster",
                                "TakingNetworkControl"};
     QCOMPARE(events.mid(3), closed + again);
+}
+
+// The lines the server sent before a line over the cap are handled before
+// the connection ends.
+void TestSteerlinkClient::linesBeforeAnOverlongLineAreHandled() {
+    ScriptedServer scripted;
+    QVERIFY(scripted.start());
+    QStringList events;
+    NetworkControlClient client;
+    testkit::recordEvents(client, events);
+    client.ConnectToNetworkController(testkit::kLocalHost, scripted.listener.serverPort(),
+                                      qsrqPolite, qsrlWaitRelease, QStringLiteral("c"));
+    QVERIFY(scripted.waitForPeer());
+    QVERIFY(waitForStatus(client, nccRequestingControl));
+    scripted.peer->write("NET_CONTROL_START\rTitle: One\r" +
+                         QByteArray(NetworkControlServer::kMaxLineLength + 1024, 'x'));
+    QVERIFY(waitForStatus(client, nccDisconnected));
+    QCOMPARE(events.mid(3),
+             (QStringList{"NetworkControlTaken", "Message(Title: One)", "NetworkControlEnded(true)",
+                          "DisconnectedFromNetworkMaster"}));
 }
 
 // A server that accepts and closes at once has never answered: the pauses

@@ -101,6 +101,7 @@ private slots:
     void unfinishedLineWaitsForItsTerminator();
     void longListLineArrivesWhole();
     void lineOverTheCapClosesThatConnectionOnly();
+    void linesBeforeALineOverTheCapAreHandled();
     void fiveClientsFloodingAreAnsweredWithBoundedBuffers();
     void floodingControllerLeavesOthersServed();
     void linesBehindAWaitingLineAreAnswered();
@@ -188,6 +189,26 @@ void TestSteerlinkRobustness::lineOverTheCapClosesThatConnectionOnly() {
 
     other.send("VERSION?\r");
     QVERIFY(other.expect(kVersionReply));
+}
+
+// The lines that came before a line over the cap are handled before the
+// connection ends.
+void TestSteerlinkRobustness::linesBeforeALineOverTheCapAreHandled() {
+    NetworkControlServer server;
+    const quint16 port = testkit::listen(server);
+    QStringList lines;
+    connect(&server, &NetworkControlServer::MessageFromController, this,
+            [&lines](const QString& line) { lines << line; });
+    RawClient controller;
+    QVERIFY(controller.connectTo(port));
+    controller.send("NET_CONTROL_LOGON castrel 0,0\r");
+    QVERIFY(controller.expect("NET_CONTROL_START\r"));
+
+    controller.send("SET_CURRENT_ITEM CartNumber=1\rSET_NEXT_ITEM CartNumber=2\r" +
+                    QByteArray(NetworkControlServer::kMaxLineLength + 64 * 1024, 'A') +
+                    "\rSET_LATER_ITEM\r");
+    QVERIFY(controller.waitForPeerClose());
+    QCOMPARE(lines, (QStringList{"SET_CURRENT_ITEM CartNumber=1", "SET_NEXT_ITEM CartNumber=2"}));
 }
 
 void TestSteerlinkRobustness::fiveClientsFloodingAreAnsweredWithBoundedBuffers() {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // A prompter for tests: answers come from queues the test fills, and every
@@ -32,6 +33,8 @@ public:
     PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
                          const QString& caption) override {
         messages.append({text, icon, buttons, caption});
+        if (whileShown)
+            whileShown(messages.constLast());
         return answers.isEmpty() ? SilentPrompter::firstButton(buttons) : answers.dequeue();
     }
 
@@ -55,6 +58,10 @@ public:
         answers.clear();
         inputs.clear();
     }
+
+    // Runs while a message box is up, as the event loop runs under a modal
+    // box: what else may happen before the user answers.
+    std::function<void(const Message&)> whileShown;
 
     QQueue<PromptAnswer> answers;
     QQueue<std::optional<QString>> inputs;

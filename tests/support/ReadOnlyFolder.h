@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <cerrno>
@@ -28,16 +30,29 @@
 //         QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
 //         ...
 //     }
+//
+// Files named in writableFiles stay writable in the read-only folder (each is
+// bound onto itself first, and the folder's bind takes those along).
 class ReadOnlyFolder {
 public:
-    explicit ReadOnlyFolder(const QString& folder) : m_folder(folder.toLocal8Bit()) {
+    explicit ReadOnlyFolder(const QString& folder, const QStringList& writableFiles = {})
+        : m_folder(folder.toLocal8Bit()) {
         const char* path = m_folder.constData();
         struct statvfs fs = {};
         if (::statvfs(path, &fs) != 0) {
             fail("statvfs");
             return;
         }
-        if (::mount(path, path, nullptr, MS_BIND, nullptr) != 0) {
+        for (const QString& file : writableFiles) {
+            const QByteArray filePath = file.toLocal8Bit();
+            if (::mount(filePath.constData(), filePath.constData(), nullptr, MS_BIND, nullptr) !=
+                0) {
+                fail("bind mount of a file");
+                return;
+            }
+            m_files.append(filePath);
+        }
+        if (::mount(path, path, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
             fail("bind mount");
             return;
         }
@@ -61,6 +76,8 @@ public:
     ~ReadOnlyFolder() {
         if (m_mounted)
             ::umount2(m_folder.constData(), MNT_DETACH);
+        for (const QByteArray& file : m_files)
+            ::umount2(file.constData(), MNT_DETACH);
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
@@ -79,10 +96,13 @@ public:
         environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
+        // A data-driven test runs only its current row in the child.
+        QString test = QString::fromLatin1(QTest::currentTestFunction());
+        if (QTest::currentDataTag())
+            test += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
         child.start(QStringLiteral("unshare"),
                     {QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                     QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                     QString::fromLatin1(QTest::currentTestFunction())});
+                     QStringLiteral("--"), QCoreApplication::applicationFilePath(), test});
         constexpr int childLimitMs = 120000;
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
         if (!child.waitForFinished(childLimitMs))
@@ -102,6 +122,7 @@ private:
     }
 
     QByteArray m_folder;
+    QList<QByteArray> m_files;
     bool m_mounted = false;
     bool m_readOnly = false;
     QString m_error;

@@ -425,9 +425,9 @@ void TestManualEntry::notesSentAsRichText() {
     QVERIFY(!shown.filter(QStringLiteral("|b")).isEmpty());
 }
 
-// Rich text pasted into the notes keeps bold, italics, underlines, sizes
-// and colours and loses what the rich-text form cannot carry, so that the
-// notes sent are what the box shows.
+// Rich text pasted into the notes keeps font faces, bold, italics,
+// underlines, sizes and colours and loses what the rich-text form cannot
+// carry, so that the notes sent are what the box shows.
 void TestManualEntry::pastedRichTextKeepsWhatIsSent() {
     frmManualZNT window;
     auto* mime = new QMimeData;
@@ -446,7 +446,9 @@ void TestManualEntry::pastedRichTextKeepsWhatIsSent() {
     for (QTextBlock block = window.rtxtNotes->document()->begin(); block.isValid();
          block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::FontFamilies));
+            if (it.fragment().text() == QStringLiteral("styled"))
+                QCOMPARE(it.fragment().charFormat().fontFamilies().toStringList(),
+                         QStringList{QStringLiteral("Courier")});
             QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush));
         }
     }

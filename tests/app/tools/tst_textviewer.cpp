@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -42,6 +43,7 @@ private slots:
     void saveCancelledWritesNothing();
     void savesRichTextKeepingItsFormatting_data();
     void savesRichTextKeepingItsFormatting();
+    void editedRichTextKeepsFontsAndAlignment();
     void printsSelectionOnlyWhenChosen_data();
     void printsSelectionOnlyWhenChosen();
     void printsTheFormatting();
@@ -345,6 +347,40 @@ void TestTextViewer::savesRichTextKeepingItsFormatting() {
         QCOMPARE(TextRuns(readBack), showing);
     } else {
         QCOMPARE(saved, Cp1252::encode(viewer->rtfFile->toPlainText()));
+    }
+    delete viewer.data();
+}
+
+// A file in Arial with a centred heading, edited and saved: the saved file
+// still names Arial for the text and centres the heading.
+void TestTextViewer::editedRichTextKeepsFontsAndAlignment() {
+    const QString path =
+        write(QStringLiteral("notes.rtf"),
+              "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\pard\\qc\\f0\\fs20 "
+              "Heading\\par\\pard Body text\\par}");
+    QPointer<frmPrintPreview> viewer = new frmPrintPreview;
+    viewer->DisplayFile(path, QString(), 0, false);
+    QTextCursor cursor = viewer->rtfFile->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    viewer->rtfFile->setTextCursor(cursor);
+    QTest::keyClicks(viewer->rtfFile, QStringLiteral(" more"));
+    const QString target = m_dir->filePath(QStringLiteral("saved.rtf"));
+    viewer->ChooseSaveFile = [&](const QString&) { return target; };
+
+    viewer->Save();
+
+    QTextDocument readBack;
+    Rtf::ToDocument(Cp1252::decode(readAll(target)), readBack);
+    const QTextBlock heading = readBack.begin();
+    QCOMPARE(heading.text(), QStringLiteral("Heading"));
+    QVERIFY(heading.blockFormat().alignment() & Qt::AlignHCenter);
+    const QTextBlock body = heading.next();
+    QCOMPARE(body.text(), QStringLiteral("Body text more"));
+    QVERIFY(!(body.blockFormat().alignment() & Qt::AlignHCenter));
+    for (const QTextBlock& block : {heading, body}) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QCOMPARE(it.fragment().charFormat().fontFamilies().toStringList(),
+                     QStringList{QStringLiteral("Arial")});
     }
     delete viewer.data();
 }

@@ -7,6 +7,7 @@
 #include "RichTextRuns.h"
 #include "platform/Cp1252.h"
 
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -40,6 +41,8 @@ private slots:
     void writtenDocumentReadsBack_data();
     void writtenDocumentReadsBack();
     void writesOnlyTheFormatsItReads();
+    void fontsAndAlignmentReadAndWriteBack_data();
+    void fontsAndAlignmentReadAndWriteBack();
 };
 
 void TestRtfDocument::fixtureRuns_data() {
@@ -233,16 +236,82 @@ void TestRtfDocument::writesOnlyTheFormatsItReads() {
 
     const QString rtf = Rtf::FromDocument(document);
 
-    QVERIFY2(!rtf.contains(QStringLiteral("Courier")), qPrintable(rtf));
     QVERIFY(!rtf.contains(QStringLiteral("\\u-4?"))); // the image's place holder
     QTextDocument read;
     Rtf::ToDocument(rtf, read);
     const QStringList found = TextRuns(read);
     QVERIFY2(found.contains(QStringLiteral("0|bold|b")), qPrintable(found.join('\n')));
-    QVERIFY(found.contains(QStringLiteral("0| plain|-")));
+    QVERIFY(found.contains(QStringLiteral("0|plain|-")));
     QVERIFY(read.toPlainText().contains(QStringLiteral("cell")));
     QVERIFY(read.toPlainText().endsWith(QStringLiteral("after")));
     QVERIFY(!read.toPlainText().contains(QChar(QChar::ObjectReplacementCharacter)));
+}
+
+namespace {
+
+// Every run of the document: "alignment|text|font face".
+QStringList AlignedFaces(const QTextDocument& document) {
+    QStringList out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const Qt::Alignment alignment = block.blockFormat().alignment();
+        const QString aligned = alignment & Qt::AlignHCenter   ? QStringLiteral("centre")
+                                : alignment & Qt::AlignRight   ? QStringLiteral("right")
+                                : alignment & Qt::AlignJustify ? QStringLiteral("justify")
+                                                               : QStringLiteral("left");
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QStringList faces = it.fragment().charFormat().fontFamilies().toStringList();
+            out << aligned + QLatin1Char('|') + it.fragment().text() + QLatin1Char('|') +
+                       faces.join(QLatin1Char(','));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Font faces from the font table and paragraph alignment are shown, and a
+// saved document keeps them.
+void TestRtfDocument::fontsAndAlignmentReadAndWriteBack_data() {
+    QTest::addColumn<QString>("rtf");
+    QTest::addColumn<QStringList>("runs");
+    QTest::newRow("the file's font")
+        << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0\\fs20 Hello\\par}"
+        << QStringList{"left|Hello|Arial"};
+    QTest::newRow("default font without \\f")
+        << "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Times;}{\\f1 Arial;}}Hello\\par}"
+        << QStringList{"left|Hello|Arial"};
+    QTest::newRow("faces by number")
+        << "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fmodern Courier New;}}\\f1 Code\\f0  "
+           "text{\\f1  more}\\par}"
+        << QStringList{"left|Code|Courier New", "left| text|Arial", "left| more|Courier New"};
+    QTest::newRow("entry with an alternative name")
+        << "{\\rtf1{\\fonttbl{\\f0\\fnil{\\*\\falt Helvetica}Arial;}}\\f0 x\\par}"
+        << QStringList{"left|x|Arial"};
+    QTest::newRow("alignment")
+        << "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\qc Centre\\par\\qr Right\\par Still right\\par"
+           "\\pard\\qj Justified\\par\\pard Left\\par}"
+        << QStringList{"centre|Centre|Arial", "right|Right|Arial", "right|Still right|Arial",
+                       "justify|Justified|Arial", "left|Left|Arial"};
+    QTest::newRow("last paragraph without its mark")
+        << "{\\rtf1\\ql One\\par\\qr Two}" << QStringList{"left|One|", "right|Two|"};
+}
+
+void TestRtfDocument::fontsAndAlignmentReadAndWriteBack() {
+    QFETCH(QString, rtf);
+    QFETCH(QStringList, runs);
+    QTextDocument document;
+    Rtf::ToDocument(rtf, document);
+    QCOMPARE(AlignedFaces(document), runs);
+
+    const QString written = Rtf::FromDocument(document);
+    QTextDocument read;
+    Rtf::ToDocument(written, read);
+    QStringList expected = runs;
+    // Text in no font of its own is written in the default font.
+    expected.replaceInStrings(QRegularExpression(QStringLiteral("\\|$")),
+                              QStringLiteral("|Sans Serif"));
+    QCOMPARE(AlignedFaces(read), expected);
+    QCOMPARE(Rtf::FromDocument(read), written);
 }
 
 QTEST_GUILESS_MAIN(TestRtfDocument)

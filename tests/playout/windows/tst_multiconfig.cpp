@@ -197,6 +197,8 @@ void TestMultiConfig::copy_data() {
     QTest::newRow("hyphen refused")
         << "Set-2" << QString() << "You can only use letters and numbers";
     QTest::newRow("only blanks") << "   " << QString() << QString();
+    QTest::newRow("the set's own name")
+        << "castrel" << QString() << "Cannot copy 'castrel.ini' onto itself.";
 }
 
 void TestMultiConfig::copy() {
@@ -219,6 +221,10 @@ void TestMultiConfig::copy() {
         QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini"));
         QCOMPARE(fixture.prompter.texts(),
                  message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(
+            IniFile(QStringLiteral("castrel.ini"))
+                .readString(QStringLiteral("General"), QStringLiteral("ConfigName"), QString()),
+            QStringLiteral("Main Studio"));
         return;
     }
     QCOMPARE(prompts.at(1), QStringLiteral("What Description do you want to use for the new "
