@@ -98,6 +98,16 @@ void AdditionalFileLists::NotePlaced(const QString& destination) {
 
 QStringList AdditionalFileLists::TakeFilesToDelete(const TemplateFileList& files) {
     QStringList doomed;
+    if (files.LacksDestination()) {
+        // The refused run named nothing: the previous run's files stay, and
+        // the next run decides about them.
+        for (const QString& entry : std::as_const(m_deleteFiles)) {
+            if (!entry.isEmpty() && !NameListHolds(m_uploadFiles, entry, true))
+                m_uploadFiles.append(entry);
+        }
+        m_deleteFiles.clear();
+        return doomed;
+    }
     if (!files.IsEmpty()) {
         for (const QString& entry : std::as_const(m_deleteFiles)) {
             if (entry.isEmpty())

@@ -50,6 +50,8 @@ public:
     // candidates that the output put in place itself and that are none of
     // its pages, to be deleted. The candidates empty, and the output forgets
     // having put any of them in place, whether its delete succeeds or not.
+    // A run refused for a template file without a destination name deletes
+    // nothing and keeps the previous run's files for the next one.
     QStringList TakeFilesToDelete(const TemplateFileList& files);
 
     const QStringList& UploadFiles() const { return m_uploadFiles; }

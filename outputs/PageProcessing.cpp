@@ -6,6 +6,7 @@
 #include "core/ProgramLog.h"
 #include "core/Service.h"
 #include "outputs/AdditionalFileLists.h"
+#include "outputs/TemplateFileList.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
@@ -332,6 +333,19 @@ RunResult ProcessPages(FileParametersList& files, clsZNTService& service, TextBu
     if (files.empty()) {
         output.SetStatus(OutputStatusSourceFileProblem);
         return {};
+    }
+    if (const clsFileParameters* unnamed = FirstWithoutDestination(files)) {
+        // Its page would be left under a temporary name in the working
+        // folder, and the additional files would follow it there.
+        WriteLog(QStringLiteral("Update refused (no destination name): ") +
+                     unnamed->SourceFileName(),
+                 -1);
+        output.SetStatus(OutputStatusDestFileProblem);
+        for (const FileParametersPtr& file : files) {
+            file->UpdateMe = false;
+            file->TempFilename.clear();
+        }
+        return {true, false};
     }
     PageRun run(service, page, output, runFiles);
     for (const FileParametersPtr& file : files)

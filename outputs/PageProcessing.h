@@ -109,7 +109,9 @@ struct RunResult {
 
 // Runs the pages of one update run in list order. runFiles is emptied first
 // and gathers the additional files of every page. Sets the status 4 for
-// every page whose source exists and 6 for a source problem.
+// every page whose source exists and 6 for a source problem. A template file
+// without a destination name refuses the whole run: status 7 and a log line,
+// no page chosen.
 RunResult ProcessPages(FileParametersList& files, clsZNTService& service, TextBuffer* page,
                        Steps& output, QStringList& runFiles);
 

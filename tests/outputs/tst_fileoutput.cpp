@@ -243,6 +243,47 @@ private slots:
         QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
     }
 
+    // A template file without a destination name (settings only) refuses
+    // the run: nothing is written anywhere, what is published stays.
+    void destinationWithoutNameRefusesTheRun() {
+        FileOutputFixture fx;
+        QVERIFY(QDir(fx.Path()).mkpath("working"));
+        const QString workingBefore = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(fx.Path("working")));
+        const auto workingBack = qScopeGuard([&] { QDir::setCurrent(workingBefore); });
+        FileOutputFixture::WriteFile(fx.Path("pictures/a.jpg"), "picture a");
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME>|<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        fx.SetCurrent("One", 7, {fx.Path("pictures/a.jpg")});
+        fx.Run();
+        QCOMPARE(output->Status(), 4);
+        LogLevel = -1;
+        const auto logLevelBack = qScopeGuard([] { LogLevel = 0; });
+
+        output->UpdateFile(1)->SetDestinationFileName(QString());
+        fx.SetCurrent("Two", 7, {fx.Path("pictures/a.jpg")});
+        output->PrepareOutput(*fx.service);
+        QVERIFY(!output->UpdateOutput(*fx.service));
+        QCOMPARE(output->Status(), 7);
+        output->FinishOutput(*fx.service);
+        QCOMPARE(QDir(fx.Path("working")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")), QByteArray("a.jpg|One"));
+        QVERIFY(fx.ProgramLog().contains("Update refused (no destination name): " +
+                                         fx.Path("templates/now.htm").toUtf8()));
+
+        // Once the name is back, the picture is still the output's own: it
+        // goes when no page names it.
+        output->UpdateFile(1)->SetDestinationFileName(fx.Path("web/now.htm"));
+        fx.SetCurrent("Three", 7);
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), QStringList{"now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
     void templateExpandingToNothingWritesEmptyPage() {
         FileOutputFixture fx;
         FileOutputFixture::WriteFile(fx.Path("templates/t.txt"),

@@ -271,6 +271,40 @@ private slots:
         QCOMPARE(commands.filter(QRegularExpression("^RNFR pages/(a|logo)\\.jpg$")).size(), 1);
     }
 
+    // A template file without a destination name (settings only) refuses
+    // the run: nothing goes to the server, what is published stays.
+    void destinationWithoutNameRefusesTheRun() {
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WritePicture("a.jpg", "picture a");
+        clsZNTWebOutput* output = web.OpenOnePage();
+        QVERIFY(output);
+        web.SetCurrent("One", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        const QByteArray published = web.ServerFile("pages/now.htm");
+        const qsizetype commandsBefore = web.server.commands().size();
+
+        output->UpdateFile(1)->SetDestinationFileName(QString());
+        web.SetCurrent("Two", {"a.jpg"});
+        web.Run();
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/now.htm"), published);
+        const QStringList refusedRun = web.server.commands().mid(commandsBefore);
+        QCOMPARE(refusedRun.filter(QRegularExpression("^(STOR|RNFR|DELE) ")), QStringList());
+        QCOMPARE(output->Status(), 7);
+        QVERIFY(web.Log().contains("Update refused (no destination name): " +
+                                   web.fx.Path("templates/now.htm")));
+
+        // Once the name is back, the picture is still the output's own: it
+        // goes when no page names it.
+        output->UpdateFile(1)->SetDestinationFileName("pages/now.htm");
+        web.SetCurrent("Three");
+        web.Run();
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
     // A controller names files as the item's pictures. A file that does not
     // exist here is never uploaded, whatever its name, and the page, its
     // name named or not, is never deleted.
