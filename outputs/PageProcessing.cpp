@@ -139,7 +139,6 @@ public:
         : m_service(service), m_page(page), m_output(output), m_runFiles(runFiles) {}
 
     bool PageChosen() const { return m_pageChosen; }
-    bool AdditionalFileMissing() const { return m_additionalFileMissing; }
 
     void Process(clsFileParameters& file) {
         m_output.Note(PageStep::Processing, file.SourceFileName());
@@ -197,14 +196,15 @@ private:
         m_output.Note(PageStep::GatheringFiles, QString());
         for (const QString& entry : std::as_const(m_runFiles)) {
             const AdditionalFileCheck check = CheckAdditionalFile(PathMap().toLocal(entry));
-            if (check.Refusal.isEmpty()) {
+            if (!check.Refusal.isEmpty())
+                WriteLog(QStringLiteral("Additional file refused (") + check.Refusal +
+                             QStringLiteral("): ") + entry,
+                         -1);
+            // A missing file (a share briefly down) is still named by the
+            // page: it stays this run's file, so its published copy is kept,
+            // and only a copy that is due fails.
+            if (check.Refusal.isEmpty() || check.Missing)
                 m_output.AddToUploadFilesList(entry, true);
-                continue;
-            }
-            m_additionalFileMissing = m_additionalFileMissing || check.Missing;
-            WriteLog(QStringLiteral("Additional file refused (") + check.Refusal +
-                         QStringLiteral("): ") + entry,
-                     -1);
         }
     }
 
@@ -213,7 +213,6 @@ private:
     Steps& m_output;
     QStringList& m_runFiles;
     bool m_pageChosen = false;
-    bool m_additionalFileMissing = false;
 };
 
 } // namespace
@@ -350,7 +349,7 @@ RunResult ProcessPages(FileParametersList& files, clsZNTService& service, TextBu
     PageRun run(service, page, output, runFiles);
     for (const FileParametersPtr& file : files)
         run.Process(*file);
-    return {true, run.PageChosen(), run.AdditionalFileMissing()};
+    return {true, run.PageChosen()};
 }
 
 } // namespace PageProcessing

@@ -103,8 +103,6 @@ public:
 struct RunResult {
     bool HadFiles = false;   // false: no template files (status 6, nothing done)
     bool PageChosen = false; // at least one page was chosen in this run
-    // A page named an additional file that does not exist; it was left out.
-    bool AdditionalFileMissing = false;
 };
 
 // Runs the pages of one update run in list order. runFiles is emptied first

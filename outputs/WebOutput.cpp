@@ -99,9 +99,6 @@ bool clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
     UploadPages();
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         UploadAdditionalFiles();
-    // A named file that does not exist could not be uploaded.
-    if (run.AdditionalFileMissing)
-        m_status = OutputStatusDestFileProblem;
     RenamePages();
     m_failedUploads.clear();
     if (m_session)
@@ -327,33 +324,38 @@ void clsZNTWebOutput::CloseConnection() {
 
 void clsZNTWebOutput::UploadAdditionalFiles() {
     Log(QStringLiteral("Uploading any Additional Files"));
-    QStringList marked;
-    for (const QString& entry : m_additionalFiles.UploadFiles()) {
-        if (entry.isEmpty())
-            continue;
-        const QString destination = m_files.AdditionalFileDestination(entry);
+    QList<AdditionalFilePlacement> marked;
+    for (AdditionalFilePlacement file : m_additionalFiles.FilesToPlace(m_files)) {
+        const QString& destination = file.Destination;
         if (AlwaysCopyFiles == 0) {
             Log(QStringLiteral("Checking to see if file already uploaded : ") + destination);
             if (DestinationFileExists(destination)) {
                 Log(QStringLiteral("File Exists, so no need to upload"));
                 continue;
             }
+        } else if (!m_additionalFiles.IsPlaced(destination)) {
+            file.HeldOthersFile = DestinationFileExists(destination);
         }
-        const QString local = PathMap().toLocal(entry);
+        const QString local = PathMap().toLocal(file.Entry);
         Log(QStringLiteral("Uploading additional file ") + local + QStringLiteral(" to ") +
             destination + kTmp);
-        if (UploadFile(local, destination + kTmp)) {
-            marked << destination;
+        // Checked again: a missing file stays on the list, and whatever has
+        // appeared under its name since must pass as well.
+        const QString refusal = CheckAdditionalFile(local).Refusal;
+        if (refusal.isEmpty() && UploadFile(local, destination + kTmp)) {
+            marked << file;
         } else {
-            Log(QStringLiteral("Error uploading file - ") + GetLastServerResponse());
+            Log(QStringLiteral("Error uploading file - ") +
+                (refusal.isEmpty() ? GetLastServerResponse() : refusal));
             m_status = OutputStatusDestFileProblem;
         }
     }
-    for (const QString& destination : std::as_const(marked)) {
+    for (const AdditionalFilePlacement& file : std::as_const(marked)) {
+        const QString& destination = file.Destination;
         Log(QStringLiteral("Renaming uploading Temp File : ") + destination + kTmp +
             QStringLiteral(" to ") + destination);
         if (RenameDestinationFile(destination + kTmp, destination)) {
-            m_additionalFiles.NotePlaced(destination);
+            m_additionalFiles.NotePlaced(file);
         } else {
             Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
             m_status = OutputStatusDestFileProblem;
