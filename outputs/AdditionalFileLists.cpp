@@ -5,9 +5,12 @@
 #include "platform/TolvaneHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -52,6 +55,13 @@ AdditionalFileCheck CheckAdditionalFile(const QString& localPath) {
     return {};
 }
 
+bool IsSameLocalFile(const QString& a, const QString& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), error) &&
+           !error;
+}
+
 bool SameFileName(const QString& a, const QString& b, bool checkPath) {
     if (checkPath)
         return a.toLower() == b.toLower();
@@ -91,19 +101,59 @@ void AdditionalFileLists::RemoveFromDeleteFilesList(const QString& Filename, boo
     ClearMatching(m_deleteFiles, Filename, CheckPath);
 }
 
-void AdditionalFileLists::NotePlaced(const QString& destination) {
-    if (!NameListHolds(m_placedFiles, destination, true))
-        m_placedFiles.append(destination);
+QList<AdditionalFilePlacement>
+AdditionalFileLists::FilesToPlace(const TemplateFileList& files) const {
+    QList<AdditionalFilePlacement> placements;
+    for (const QString& entry : m_uploadFiles) {
+        if (entry.isEmpty())
+            continue;
+        const QString destination = files.AdditionalFileDestination(entry);
+        const bool taken =
+            std::any_of(placements.begin(), placements.end(), [&](const auto& placement) {
+                return placement.Destination == destination;
+            });
+        if (!taken)
+            placements.append({entry, destination});
+    }
+    return placements;
+}
+
+bool AdditionalFileLists::IsPlaced(const QString& destination) const {
+    return NameListHolds(m_placedFiles, destination, true);
+}
+
+void AdditionalFileLists::NotePlaced(const AdditionalFilePlacement& placed) {
+    if (!placed.HeldOthersFile && !IsPlaced(placed.Destination))
+        m_placedFiles.append(placed.Destination);
 }
 
 QStringList AdditionalFileLists::TakeFilesToDelete(const TemplateFileList& files) {
     QStringList doomed;
+    if (files.LacksDestination()) {
+        // The refused run named nothing: the previous run's files stay, and
+        // the next run decides about them.
+        for (const QString& entry : std::as_const(m_deleteFiles)) {
+            if (!entry.isEmpty() && !NameListHolds(m_uploadFiles, entry, true))
+                m_uploadFiles.append(entry);
+        }
+        m_deleteFiles.clear();
+        return doomed;
+    }
     if (!files.IsEmpty()) {
+        QStringList named;
+        for (const QString& entry : std::as_const(m_uploadFiles)) {
+            if (!entry.isEmpty())
+                named << files.AdditionalFileDestination(entry);
+        }
         for (const QString& entry : std::as_const(m_deleteFiles)) {
             if (entry.isEmpty())
                 continue;
             const QString destination = files.AdditionalFileDestination(entry);
-            if (NameListHolds(m_placedFiles, destination, true) && !files.IsOwnPage(destination))
+            // A file of the same name from another folder lands there in this
+            // run: the page names it, and it stays the output's own.
+            if (NameListHolds(named, destination, true))
+                continue;
+            if (IsPlaced(destination) && !files.IsOwnPage(destination))
                 doomed << destination;
             m_placedFiles.removeIf(
                 [&](const QString& placed) { return SameFileName(placed, destination, true); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,13 +16,26 @@ bool NameListHolds(const QStringList& list, const QString& name, bool checkPath)
 // Items name these files and a controller may name any path, so only
 // pictures go: a regular file (links followed) whose name, and whose
 // target's name, ends in .jpg, .jpeg, .png, .gif or .bmp (any letter case),
-// outside the installation root. A missing file is refused too, and marked
-// so that the output's status can say it could not be copied.
+// outside the installation root. A missing file is refused too, and marked:
+// the page still names it, so its published copy stays.
 struct AdditionalFileCheck {
     QString Refusal;      // why the file may not go; empty when it may
     bool Missing = false; // there is no such file
 };
 AdditionalFileCheck CheckAdditionalFile(const QString& localPath);
+
+// True when two local paths lead to one file (links and hard links
+// followed); false when either does not exist.
+bool IsSameLocalFile(const QString& a, const QString& b);
+
+// One file of this run to put in place.
+struct AdditionalFilePlacement {
+    QString Entry;       // as the page named it
+    QString Destination; // the folder of template file 1 + its file-name part
+    // The destination held a file that the output had not put there: it may
+    // be replaced, but it stays the site's own and is never deleted.
+    bool HeldOthersFile = false;
+};
 
 // The additional files (pictures and the like) that the pages of a file or
 // web output name: those of the current run, and the deletion candidates,
@@ -44,12 +58,22 @@ public:
     void AddToDeleteFilesList(const QString& Filename, bool CheckPath);
     void RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath);
 
-    // Notes a destination that the output put a file in place at.
-    void NotePlaced(const QString& destination);
+    // This run's files with their destinations, one per destination: files
+    // of one name from several folders land at the same place, and the first
+    // of them goes there.
+    QList<AdditionalFilePlacement> FilesToPlace(const TemplateFileList& files) const;
+    // True when the output put a file in place at the destination itself.
+    bool IsPlaced(const QString& destination) const;
+    // Notes a file put in place; one that replaced a file of others is not
+    // counted as the output's own.
+    void NotePlaced(const AdditionalFilePlacement& placed);
     // The end of a run: the destinations (in `files`' folder) of the deletion
-    // candidates that the output put in place itself and that are none of
-    // its pages, to be deleted. The candidates empty, and the output forgets
-    // having put any of them in place, whether its delete succeeds or not.
+    // candidates that the output put in place itself, that none of this
+    // run's files lands at and that are none of its pages, to be deleted.
+    // The output forgets having put those in place, whether their delete
+    // succeeds or not, and the candidates empty. A run refused for a
+    // template file without a destination name deletes nothing and keeps
+    // the previous run's files for the next one.
     QStringList TakeFilesToDelete(const TemplateFileList& files);
 
     const QStringList& UploadFiles() const { return m_uploadFiles; }

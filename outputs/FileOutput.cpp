@@ -101,9 +101,6 @@ QCoro::Task<bool> clsZNTFileOutput::UpdateOutput(clsZNTService& ParentService) {
         co_return false;
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         PlaceAdditionalFiles();
-    // A named file that does not exist could not be copied.
-    if (run.AdditionalFileMissing)
-        m_status = OutputStatusDestFileProblem;
     PlacePages();
     co_return m_status == OutputStatusOK;
 }
@@ -150,24 +147,28 @@ void clsZNTFileOutput::PlacePage(clsFileParameters& file, const QString& savedPa
 }
 
 void clsZNTFileOutput::PlaceAdditionalFiles() {
-    QStringList marked;
-    for (const QString& entry : m_additionalFiles.UploadFiles()) {
-        if (entry.isEmpty())
-            continue;
-        const QString destination = m_files.AdditionalFileDestination(entry);
-        if (AlwaysCopyFiles == 0 && FileHasContents(destination))
+    QList<AdditionalFilePlacement> marked;
+    for (AdditionalFilePlacement file : m_additionalFiles.FilesToPlace(m_files)) {
+        if (IsSameLocalFile(Local(file.Entry), Local(file.Destination)))
+            continue; // it is the destination itself
+        const bool there = FileHasContents(file.Destination);
+        if (AlwaysCopyFiles == 0 && there)
             continue; // already there
-        if (CopyFileSafely(entry, destination + QStringLiteral(".tmp"), false))
-            marked << destination;
+        file.HeldOthersFile = there && !m_additionalFiles.IsPlaced(file.Destination);
+        // Checked again: a missing file stays on the list, and whatever has
+        // appeared under its name since must pass as well.
+        if (CheckAdditionalFile(Local(file.Entry)).Refusal.isEmpty() &&
+            CopyFileSafely(file.Entry, file.Destination + QStringLiteral(".tmp"), false))
+            marked << file;
         else
             m_status = OutputStatusDestFileProblem;
     }
-    for (const QString& destination : std::as_const(marked)) {
-        const QString temporary = destination + QStringLiteral(".tmp");
+    for (const AdditionalFilePlacement& file : std::as_const(marked)) {
+        const QString temporary = file.Destination + QStringLiteral(".tmp");
         if (!FileHasContents(temporary))
             continue;
-        if (RenameFileSafely(temporary, destination))
-            m_additionalFiles.NotePlaced(destination);
+        if (RenameFileSafely(temporary, file.Destination))
+            m_additionalFiles.NotePlaced(file);
         else
             m_status = OutputStatusDestFileProblem;
     }

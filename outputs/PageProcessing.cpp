@@ -6,6 +6,7 @@
 #include "core/ProgramLog.h"
 #include "core/Service.h"
 #include "outputs/AdditionalFileLists.h"
+#include "outputs/TemplateFileList.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
@@ -138,7 +139,6 @@ public:
         : m_service(service), m_page(page), m_output(output), m_runFiles(runFiles) {}
 
     bool PageChosen() const { return m_pageChosen; }
-    bool AdditionalFileMissing() const { return m_additionalFileMissing; }
 
     void Process(clsFileParameters& file) {
         m_output.Note(PageStep::Processing, file.SourceFileName());
@@ -196,14 +196,15 @@ private:
         m_output.Note(PageStep::GatheringFiles, QString());
         for (const QString& entry : std::as_const(m_runFiles)) {
             const AdditionalFileCheck check = CheckAdditionalFile(PathMap().toLocal(entry));
-            if (check.Refusal.isEmpty()) {
+            if (!check.Refusal.isEmpty())
+                WriteLog(QStringLiteral("Additional file refused (") + check.Refusal +
+                             QStringLiteral("): ") + entry,
+                         -1);
+            // A missing file (a share briefly down) is still named by the
+            // page: it stays this run's file, so its published copy is kept,
+            // and only a copy that is due fails.
+            if (check.Refusal.isEmpty() || check.Missing)
                 m_output.AddToUploadFilesList(entry, true);
-                continue;
-            }
-            m_additionalFileMissing = m_additionalFileMissing || check.Missing;
-            WriteLog(QStringLiteral("Additional file refused (") + check.Refusal +
-                         QStringLiteral("): ") + entry,
-                     -1);
         }
     }
 
@@ -212,7 +213,6 @@ private:
     Steps& m_output;
     QStringList& m_runFiles;
     bool m_pageChosen = false;
-    bool m_additionalFileMissing = false;
 };
 
 } // namespace
@@ -333,10 +333,23 @@ RunResult ProcessPages(FileParametersList& files, clsZNTService& service, TextBu
         output.SetStatus(OutputStatusSourceFileProblem);
         return {};
     }
+    if (const clsFileParameters* unnamed = FirstWithoutDestination(files)) {
+        // Its page would be left under a temporary name in the working
+        // folder, and the additional files would follow it there.
+        WriteLog(QStringLiteral("Update refused (no destination name): ") +
+                     unnamed->SourceFileName(),
+                 -1);
+        output.SetStatus(OutputStatusDestFileProblem);
+        for (const FileParametersPtr& file : files) {
+            file->UpdateMe = false;
+            file->TempFilename.clear();
+        }
+        return {true, false};
+    }
     PageRun run(service, page, output, runFiles);
     for (const FileParametersPtr& file : files)
         run.Process(*file);
-    return {true, run.PageChosen(), run.AdditionalFileMissing()};
+    return {true, run.PageChosen()};
 }
 
 } // namespace PageProcessing

@@ -103,13 +103,13 @@ public:
 struct RunResult {
     bool HadFiles = false;   // false: no template files (status 6, nothing done)
     bool PageChosen = false; // at least one page was chosen in this run
-    // A page named an additional file that does not exist; it was left out.
-    bool AdditionalFileMissing = false;
 };
 
 // Runs the pages of one update run in list order. runFiles is emptied first
 // and gathers the additional files of every page. Sets the status 4 for
-// every page whose source exists and 6 for a source problem.
+// every page whose source exists and 6 for a source problem. A template file
+// without a destination name refuses the whole run: status 7 and a log line,
+// no page chosen.
 RunResult ProcessPages(FileParametersList& files, clsZNTService& service, TextBuffer* page,
                        Steps& output, QStringList& runFiles);
 

@@ -3,6 +3,16 @@
 #include "core/FileHelpers.h"
 #include "platform/PathMap.h"
 
+#include <algorithm>
+
+const clsFileParameters* FirstWithoutDestination(const FileParametersList& files) {
+    const auto unnamed =
+        std::find_if(files.begin(), files.end(), [](const FileParametersPtr& file) {
+            return file->DestinationFileName().isEmpty();
+        });
+    return unnamed == files.end() ? nullptr : unnamed->get();
+}
+
 qint32 TemplateFileList::Add(FileParametersPtr file) {
     if (file)
         m_files.push_back(std::move(file));

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+// The first of the files that has no destination name (settings may hold
+// one; the properties dialog refuses it), or nullptr.
+const clsFileParameters* FirstWithoutDestination(const FileParametersList& files);
+
 // The template files of a file or web output, numbered from 1. Numbers
 // outside the list are ignored (or give nullptr); an empty entry is never
 // added.
@@ -24,6 +28,9 @@ public:
     // Where an additional file goes: the folder of template file 1 and the
     // file-name part of the entry.
     QString AdditionalFileDestination(const QString& entry) const;
+    // True when a template file has no destination name: its page and the
+    // additional files would have nowhere to go.
+    bool LacksDestination() const { return FirstWithoutDestination(m_files) != nullptr; }
     // True for a name one of the pages is published under: a destination
     // name or the final name of the last run (letter case ignored).
     bool IsOwnPage(const QString& path) const;

@@ -111,9 +111,6 @@ QCoro::Task<bool> clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
     co_await UploadPages();
     if (CopyAdditionalFiles != 0 && run.PageChosen)
         co_await UploadAdditionalFiles();
-    // A named file that does not exist could not be uploaded.
-    if (run.AdditionalFileMissing)
-        m_status = OutputStatusDestFileProblem;
     co_await RenamePages();
     m_failedUploads.clear();
     if (m_session)
@@ -345,12 +342,10 @@ QCoro::Task<> clsZNTWebOutput::CloseConnection() {
 
 QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
     Log(QStringLiteral("Uploading any Additional Files"));
-    QStringList marked;
-    const QStringList entries = m_additionalFiles.UploadFiles();
-    for (const QString& entry : entries) {
-        if (entry.isEmpty())
-            continue;
-        const QString destination = m_files.AdditionalFileDestination(entry);
+    QList<AdditionalFilePlacement> marked;
+    const QList<AdditionalFilePlacement> placements = m_additionalFiles.FilesToPlace(m_files);
+    for (AdditionalFilePlacement file : placements) {
+        const QString destination = file.Destination;
         if (AlwaysCopyFiles == 0) {
             Log(QStringLiteral("Checking to see if file already uploaded : ") + destination);
             const bool exists = co_await DestinationFileExists(destination);
@@ -358,24 +353,34 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
                 Log(QStringLiteral("File Exists, so no need to upload"));
                 continue;
             }
+        } else if (!m_additionalFiles.IsPlaced(destination)) {
+            const bool heldOthers = co_await DestinationFileExists(destination);
+            file.HeldOthersFile = heldOthers;
         }
-        const QString local = PathMap().toLocal(entry);
+        const QString local = PathMap().toLocal(file.Entry);
         Log(QStringLiteral("Uploading additional file ") + local + QStringLiteral(" to ") +
             destination + kTmp);
-        const bool uploaded = co_await UploadFile(local, destination + kTmp);
+        // Checked again: a missing file stays on the list, and whatever has
+        // appeared under its name since must pass as well.
+        const QString refusal = CheckAdditionalFile(local).Refusal;
+        bool uploaded = false;
+        if (refusal.isEmpty())
+            uploaded = co_await UploadFile(local, destination + kTmp);
         if (uploaded) {
-            marked << destination;
+            marked << file;
         } else {
-            Log(QStringLiteral("Error uploading file - ") + GetLastServerResponse());
+            Log(QStringLiteral("Error uploading file - ") +
+                (refusal.isEmpty() ? GetLastServerResponse() : refusal));
             m_status = OutputStatusDestFileProblem;
         }
     }
-    for (const QString& destination : std::as_const(marked)) {
+    for (const AdditionalFilePlacement& file : std::as_const(marked)) {
+        const QString destination = file.Destination;
         Log(QStringLiteral("Renaming uploading Temp File : ") + destination + kTmp +
             QStringLiteral(" to ") + destination);
         const bool renamed = co_await RenameDestinationFile(destination + kTmp, destination);
         if (renamed) {
-            m_additionalFiles.NotePlaced(destination);
+            m_additionalFiles.NotePlaced(file);
         } else {
             Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
             m_status = OutputStatusDestFileProblem;

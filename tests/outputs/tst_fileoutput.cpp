@@ -244,6 +244,183 @@ private slots:
         QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
     }
 
+    // A cover.jpg in every album folder: all land at the one destination
+    // cover.jpg, which stays while any of them is named.
+    void sameNameFromTwoFoldersStaysWhileNamed_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::newRow("copied when missing") << "0";
+        QTest::newRow("always copied") << "1";
+    }
+    void sameNameFromTwoFoldersStaysWhileNamed() {
+        QFETCH(QString, alwaysCopy);
+        FileOutputFixture fx;
+        for (const QString& album : QStringList{"A", "B"}) {
+            QVERIFY(QDir(fx.Path("pictures")).mkdir(album));
+            FileOutputFixture::WriteFile(fx.Path("pictures/" + album + "/cover.jpg"),
+                                         "cover " + album.toLatin1());
+        }
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME_1>,<ZNT_NOW_PICTUREFILENAME_2>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}}, "1",
+                           alwaysCopy);
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        const auto run = [&](const QStringList& albums) {
+            QStringList paths;
+            for (const QString& album : albums)
+                paths << fx.Path("pictures/" + album + "/cover.jpg");
+            fx.SetCurrent("Song", 7, paths);
+            fx.Run();
+            return fx.FolderNames("web");
+        };
+
+        QCOMPARE(run({"A", "B"}), (QStringList{"cover.jpg", "now.htm"}));
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(run({"B"}), (QStringList{"cover.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")),
+                 QByteArray("cover.jpg,nopicture.jpg"));
+        QCOMPARE(output->Status(), 4);
+        // Still the output's own: it goes once no page names it.
+        QCOMPARE(run({}), QStringList{"now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
+    // A named picture that is missing here keeps its published copy; only a
+    // copy that is due fails, and says so.
+    void missingPictureKeepsItsPublishedCopy_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<int>("statusWhileMissing");
+        QTest::newRow("copied when missing") << "0" << 4;
+        QTest::newRow("always copied") << "1" << 7;
+    }
+    void missingPictureKeepsItsPublishedCopy() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(int, statusWhileMissing);
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("pictures/a.jpg"), "picture a");
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME>|<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}}, "1",
+                           alwaysCopy);
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        const QStringList named{fx.Path("pictures/a.jpg")};
+        fx.SetCurrent("One", 7, named);
+        fx.Run();
+        QCOMPARE(output->Status(), 4);
+
+        QVERIFY(QFile::remove(fx.Path("pictures/a.jpg")));
+        fx.SetCurrent("Two", 7, named);
+        fx.Run();
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")), QByteArray("a.jpg|Two"));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/a.jpg")), QByteArray("picture a"));
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
+        QCOMPARE(output->Status(), statusWhileMissing);
+
+        // Still the output's own: it goes once no page names it.
+        fx.SetCurrent("Three", 7);
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), QStringList{"now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
+    // A picture that is already in the destination folder, put there by the
+    // station, is never copied onto itself, and a file that others put there
+    // is never deleted, even where it was copied over.
+    void filesTheOutputDidNotPlaceStay_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QByteArray>("afterwards");
+        QTest::newRow("the destination itself") << "0"
+                                                << "web/logo.jpg" << QByteArray("station logo");
+        QTest::newRow("the destination itself, always copied")
+            << "1"
+            << "web/logo.jpg" << QByteArray("station logo");
+        QTest::newRow("over the station's file")
+            << "0"
+            << "pictures/logo.jpg" << QByteArray("station logo");
+        QTest::newRow("over the station's file, always copied")
+            << "1"
+            << "pictures/logo.jpg" << QByteArray("our logo");
+    }
+    void filesTheOutputDidNotPlaceStay() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QString, named);
+        QFETCH(QByteArray, afterwards);
+        FileOutputFixture fx;
+        FileOutputFixture::WriteFile(fx.Path("pictures/logo.jpg"), "our logo");
+        const QString logo = fx.Path("web/logo.jpg");
+        FileOutputFixture::WriteFile(logo, "station logo");
+        const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+        QFile station(logo);
+        QVERIFY(station.open(QIODevice::ReadWrite));
+        QVERIFY(station.setFileTime(old, QFileDevice::FileModificationTime));
+        station.close();
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME>|<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}}, "1",
+                           alwaysCopy);
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+
+        for (const QString& item : QStringList{"One", "Two"}) {
+            fx.SetCurrent(item, 7, {fx.Path(named)});
+            fx.Run();
+            QCOMPARE(output->Status(), 4);
+        }
+        QCOMPARE(FileOutputFixture::ReadFile(logo), afterwards);
+        if (named == "web/logo.jpg")
+            QCOMPARE(QFileInfo(logo).lastModified(), old);
+        fx.SetCurrent("Three", 7);
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"logo.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(logo), afterwards);
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")),
+                 QByteArray("nopicture.jpg|Three"));
+        QCOMPARE(output->Status(), 4);
+    }
+
+    // A template file without a destination name (settings only) refuses
+    // the run: nothing is written anywhere, what is published stays.
+    void destinationWithoutNameRefusesTheRun() {
+        FileOutputFixture fx;
+        QVERIFY(QDir(fx.Path()).mkpath("working"));
+        const QString workingBefore = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(fx.Path("working")));
+        const auto workingBack = qScopeGuard([&] { QDir::setCurrent(workingBefore); });
+        FileOutputFixture::WriteFile(fx.Path("pictures/a.jpg"), "picture a");
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME>|<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}});
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        fx.SetCurrent("One", 7, {fx.Path("pictures/a.jpg")});
+        fx.Run();
+        QCOMPARE(output->Status(), 4);
+        LogLevel = -1;
+        const auto logLevelBack = qScopeGuard([] { LogLevel = 0; });
+
+        output->UpdateFile(1)->SetDestinationFileName(QString());
+        fx.SetCurrent("Two", 7, {fx.Path("pictures/a.jpg")});
+        output->PrepareOutput(*fx.service);
+        QVERIFY(!output->UpdateOutput(*fx.service));
+        QCOMPARE(output->Status(), 7);
+        output->FinishOutput(*fx.service);
+        QCOMPARE(QDir(fx.Path("working")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")), QByteArray("a.jpg|One"));
+        QVERIFY(fx.ProgramLog().contains("Update refused (no destination name): " +
+                                         fx.Path("templates/now.htm").toUtf8()));
+
+        // Once the name is back, the picture is still the output's own: it
+        // goes when no page names it.
+        output->UpdateFile(1)->SetDestinationFileName(fx.Path("web/now.htm"));
+        fx.SetCurrent("Three", 7);
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), QStringList{"now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
     void templateExpandingToNothingWritesEmptyPage() {
         FileOutputFixture fx;
         FileOutputFixture::WriteFile(fx.Path("templates/t.txt"),

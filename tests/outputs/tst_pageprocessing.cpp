@@ -301,9 +301,10 @@ private slots:
         RecordingSteps steps;
         QStringList runFiles{"stale"};
         const RunResult result = ProcessPages(files, service, &page, steps, runFiles);
-        QVERIFY(result.HadFiles && result.PageChosen && result.AdditionalFileMissing);
+        QVERIFY(result.HadFiles && result.PageChosen);
         QCOMPARE(runFiles, (QStringList{a, missing, b}));
-        QCOMPARE(steps.uploads, (QStringList{a, a, b}));
+        // The missing picture is still named: its published copy stays.
+        QCOMPARE(steps.uploads, (QStringList{a, a, missing, b}));
         QCOMPARE(steps.placed, (QStringList{"/www/one44.tmp", "/www/two44.tmp"}));
         QCOMPARE(files[0]->FinalDestinationFileName, QString("/www/one4.htm"));
         QVERIFY(steps.content[0].startsWith("<html>\r\n<!-- ZNT last updated"));

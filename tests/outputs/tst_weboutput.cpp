@@ -283,6 +283,154 @@ private slots:
         QCOMPARE(commands.filter(QRegularExpression("^RNFR pages/(a|logo)\\.jpg$")).size(), 1);
     }
 
+    // A cover.jpg in every album folder: all land at the one server name
+    // pages/cover.jpg, which stays while any of them is named.
+    void sameNameFromTwoFoldersStaysWhileNamed_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::newRow("uploaded when missing") << "0";
+        QTest::newRow("always uploaded") << "1";
+    }
+    void sameNameFromTwoFoldersStaysWhileNamed() {
+        QFETCH(QString, alwaysCopy);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", "<ZNT_NOW_PICTUREFILENAME_1>,<ZNT_NOW_PICTUREFILENAME_2>");
+        for (const QString& album : QStringList{"A", "B"}) {
+            QVERIFY(QDir(web.fx.Path("pictures")).mkdir(album));
+            web.WritePicture(album + "/cover.jpg", "cover " + album.toLatin1());
+        }
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}}, alwaysCopy);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        const auto run = [&](const QStringList& albums) {
+            QStringList pictures;
+            for (const QString& album : albums)
+                pictures << album + "/cover.jpg";
+            web.SetCurrent("Song", pictures);
+            web.Run();
+            return web.ServerFiles();
+        };
+
+        QCOMPARE(run({"A", "B"}), (QStringList{"pages/cover.jpg", "pages/now.htm"}));
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(run({"B"}), (QStringList{"pages/cover.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/now.htm"), QByteArray("cover.jpg,nopicture.jpg"));
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.server.commands().filter(QRegularExpression("^RNFR pages/cover\\.jpg$")),
+                 QStringList());
+        // Still the output's own: it goes once no page names it.
+        QCOMPARE(run({}), QStringList{"pages/now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
+    // A named picture that is missing here keeps its published copy; only
+    // an upload that is due fails, and says so.
+    void missingPictureKeepsItsPublishedCopy_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<int>("statusWhileMissing");
+        QTest::newRow("uploaded when missing") << "0" << 4;
+        QTest::newRow("always uploaded") << "1" << 7;
+    }
+    void missingPictureKeepsItsPublishedCopy() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(int, statusWhileMissing);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WritePicture("a.jpg", "picture a");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}}, alwaysCopy);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        web.SetCurrent("One", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+
+        QVERIFY(QFile::remove(web.fx.Path("pictures/a.jpg")));
+        web.SetCurrent("Two", {"a.jpg"});
+        web.Run();
+        QVERIFY(web.ServerFile("pages/now.htm").contains("<body>Two|a.jpg</body>"));
+        QCOMPARE(web.ServerFile("pages/a.jpg"), QByteArray("picture a"));
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", "pages/now.htm"}));
+        QCOMPARE(output->Status(), statusWhileMissing);
+        QCOMPARE(web.Log().contains("Error uploading file - does not exist"),
+                 statusWhileMissing != 4);
+
+        // Still the output's own: it goes once no page names it.
+        web.SetCurrent("Three");
+        web.Run();
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
+    // The site's own picture of a name that a page names: uploaded over
+    // only when always uploading, and never deleted.
+    void sitePictureIsNeverDeleted_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QByteArray>("afterwards");
+        QTest::newRow("uploaded when missing") << "0" << QByteArray("site logo");
+        QTest::newRow("always uploaded") << "1" << QByteArray("our logo");
+    }
+    void sitePictureIsNeverDeleted() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QByteArray, afterwards);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        web.WritePicture("logo.jpg", "our logo");
+        web.PutServerFile("pages/logo.jpg", "site logo");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}}, alwaysCopy);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        for (const QString& item : QStringList{"One", "Two"}) {
+            web.SetCurrent(item, {"logo.jpg"});
+            web.Run();
+            QCOMPARE(output->Status(), 4);
+        }
+        QCOMPARE(web.ServerFile("pages/logo.jpg"), afterwards);
+        web.SetCurrent("Three");
+        web.Run();
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/logo.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/logo.jpg"), afterwards);
+        QCOMPARE(output->Status(), 4);
+        const QStringList commands = web.server.commands();
+        QCOMPARE(commands.filter(QRegularExpression("^(RNFR|DELE) pages/logo\\.jpg$")),
+                 QStringList());
+    }
+
+    // A template file without a destination name (settings only) refuses
+    // the run: nothing goes to the server, what is published stays.
+    void destinationWithoutNameRefusesTheRun() {
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WritePicture("a.jpg", "picture a");
+        clsZNTWebOutput* output = web.OpenOnePage();
+        QVERIFY(output);
+        web.SetCurrent("One", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        const QByteArray published = web.ServerFile("pages/now.htm");
+        const qsizetype commandsBefore = web.server.commands().size();
+
+        output->UpdateFile(1)->SetDestinationFileName(QString());
+        web.SetCurrent("Two", {"a.jpg"});
+        web.Run();
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/now.htm"), published);
+        const QStringList refusedRun = web.server.commands().mid(commandsBefore);
+        QCOMPARE(refusedRun.filter(QRegularExpression("^(STOR|RNFR|DELE) ")), QStringList());
+        QCOMPARE(output->Status(), 7);
+        QVERIFY(web.Log().contains("Update refused (no destination name): " +
+                                   web.fx.Path("templates/now.htm")));
+
+        // Once the name is back, the picture is still the output's own: it
+        // goes when no page names it.
+        output->UpdateFile(1)->SetDestinationFileName("pages/now.htm");
+        web.SetCurrent("Three");
+        web.Run();
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
     // A controller names files as the item's pictures. A file that does not
     // exist here is never uploaded, whatever its name, and the page, its
     // name named or not, is never deleted.
@@ -291,9 +439,10 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("alwaysCopy");
         QTest::addColumn<int>("namingStatus");
+        // Already on the server: nothing to upload, so nothing fails.
         QTest::newRow("missing file named as the page") << "/nonexistent/dir/now.htm"
                                                         << "pages/now.htm"
-                                                        << "0" << 7;
+                                                        << "0" << 4;
         QTest::newRow("missing file named as the page, always uploaded")
             << "/nonexistent/dir/now.htm"
             << "pages/now.htm"
@@ -334,18 +483,18 @@ private slots:
             QVERIFY(web.ServerFile(page).contains("<body>" + item.toLatin1() + "|"));
             QCOMPARE(output->Status(), 4);
         }
-        // A missing file is refused with its cause, and the status says it
-        // could not be uploaded.
+        // A missing file is refused with its cause, and where an upload was
+        // due the status says it could not be made.
         QCOMPARE(statusWhenNamed, namingStatus);
-        QCOMPARE(web.Log().contains("Additional file refused (does not exist): " + local),
-                 namingStatus != 4);
+        const bool missing = named.startsWith('/');
+        QCOMPARE(web.Log().contains("Additional file refused (does not exist): " + local), missing);
         const QStringList commands = web.server.commands();
         QCOMPARE(commands.filter(QRegularExpression("^DELE ")), QStringList());
         // Nothing but the page's own temporary file went up, save the real
         // picture.
         const QStringList others =
             commands.filter(QRegularExpression("^STOR (?!pages/now\\.tmp$)"));
-        QCOMPARE(others, namingStatus == 4 ? QStringList{"STOR pages/now.png.tmp"} : QStringList());
+        QCOMPARE(others, missing ? QStringList() : QStringList{"STOR pages/now.png.tmp"});
     }
 
     // A controller can name any local file as a picture: the settings
