@@ -9,7 +9,6 @@
 #include "steerlink/NetworkControlClient.h"
 #include "steerlink/NetworkControlServer.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 // The window's lifecycle: load, the service opening and closing, enabling
@@ -161,6 +160,7 @@ void ServiceWindowCore::EditProperties() {
     }
     m_editingProperties = true;
     m_mainWindow.SetServicePropertiesChanged(false);
+    m_modelessSettings.reset(); // the dialog of the last edit, hidden since
     m_modelessSettings = m_dialogs.LoadServiceSettings(ServiceNumber);
     tmrUpdateOutputs.stop();
     tmrUpdateOutputsDisplay.stop();
@@ -180,13 +180,9 @@ void ServiceWindowCore::EditProperties() {
 
 void ServiceWindowCore::SettingsDialogClosed() {
     const bool changed = m_settingsDialog && m_settingsDialog->PropertiesChanged();
+    // Called from the dialog's own hide: the hidden dialog is unloaded by
+    // the next EditProperties or with the window, never inside its handler.
     m_settingsDialog = nullptr;
-    // Called from the dialog's own hide: it is destroyed from the event loop.
-    if (m_modelessSettings) {
-        std::shared_ptr<ServiceSettingsDialog> done(std::move(m_modelessSettings));
-        QMetaObject::invokeMethod(
-            qApp, [done] {}, Qt::QueuedConnection);
-    }
     if (bUnloaded)
         return;
     // Information that arrived while the dialog was open has not been pushed:

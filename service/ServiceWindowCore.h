@@ -190,7 +190,8 @@ private:
     bool m_noticeShown = false;
     bool m_editingProperties = false;
     // The settings dialog open for this service (owned by m_modelessSettings
-    // when EditProperties opened it, else by the caller that shows it modally).
+    // when EditProperties opened it, else by the caller that shows it
+    // modally); m_modelessSettings keeps the last one after it hid.
     ServiceSettingsDialog* m_settingsDialog = nullptr;
     std::unique_ptr<ServiceSettingsDialog> m_modelessSettings;
     QString m_serviceNameCaption;

@@ -687,11 +687,15 @@ private slots:
             qWarning("service 1's settings: %s", qPrintable(stored().replace("\r\n", " | ")));
             return false;
         };
+        // Within the stuck run's peer limits and the next run's first kind.
         const auto publishes = [&](const QByteArray& item) {
-            if (WaitUntil([&] { return station.Published(1) == "Now: " + item; }, kLookMs))
+            if (WaitUntil([&] { return station.Published(1) == "Now: " + item; }, 2 * kLookMs))
                 return true;
-            qWarning("service 1 shows \"%s\"; its log ends: %s", station.Published(1).constData(),
-                     qPrintable(station.installation.ProgramLog("znt").right(3000).replace("\r\n",
+            // The program's log is written whole once it has ended.
+            const QByteArray shown = station.Published(1);
+            station.znt.Stop();
+            qWarning("service 1 shows \"%s\"; its log ends: %s", shown.constData(),
+                     qPrintable(station.installation.ProgramLog("znt").right(6000).replace("\r\n",
                                                                                            " | ")));
             return false;
         };

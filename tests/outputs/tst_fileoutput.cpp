@@ -402,10 +402,10 @@ private slots:
 
         output->UpdateFile(1)->SetDestinationFileName(QString());
         fx.SetCurrent("Two", 7, {fx.Path("pictures/a.jpg")});
-        output->PrepareOutput(*fx.service);
-        QVERIFY(!output->UpdateOutput(*fx.service));
+        QCoro::waitFor(output->PrepareOutput(*fx.service));
+        QVERIFY(!QCoro::waitFor(output->UpdateOutput(*fx.service)));
         QCOMPARE(output->Status(), 7);
-        output->FinishOutput(*fx.service);
+        QCoro::waitFor(output->FinishOutput(*fx.service));
         QCOMPARE(QDir(fx.Path("working")).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
         QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")), QByteArray("a.jpg|One"));
