@@ -110,11 +110,12 @@ private slots:
         QCOMPARE(held("banner.png"), bannerAfter);
 
         // Named no more: the pictures the output placed go, the site's own
-        // files stay. The orderly end waits for the run.
+        // files stay. (The program's end would cancel a run still going.)
         QVERIFY2(item("Four", {}), qPrintable(commands()));
+        const QStringList left{"banner.png", "index.html", "logo.jpg"};
+        WaitUntil([&] { return QDir(published).entryList(QDir::Files) == left; });
         QVERIFY(station.Stop());
-        QCOMPARE(QDir(published).entryList(QDir::Files),
-                 (QStringList{"banner.png", "index.html", "logo.jpg"}));
+        QCOMPARE(QDir(published).entryList(QDir::Files), left);
         QCOMPARE(held("banner.png"), bannerAfter);
         QCOMPARE(held("logo.jpg"), QByteArray("site logo"));
         if (web) {

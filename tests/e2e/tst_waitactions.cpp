@@ -585,16 +585,18 @@ private slots:
         CHECK(station.DoWhenUp({"click", "HTTP Output Properties", "OK"}));
         DONE("Add Output");
 
-        // Manual entry pushes with the service's instant updates on, and the
-        // window is cancelled or closed while that push waits.
+        // Manual entry pushes with the service's instant updates on: Update!
+        // and then Cancel while that push waits, and OK, which closes the
+        // window while its push waits.
         for (const QString& send : {QString("Update!"), QString("OK")}) {
             CHECK(station.Do({"activate", stuck}));
             CHECK(station.Do({"menu", "Set an Item's Information Manually"}));
             const QString item = "Manual" + send.left(2);
             CHECK(station.DoWhenUp({"set", "Update ZNT", "Item Name:", item}));
             CHECK(station.AwaitWait([&] { station.Do({"click", "Update ZNT", send}); }));
+            // OK ends the window as its push starts: the push does not hold it.
             if (send == "OK")
-                CHECK(station.Do({"close", "Update ZNT"}));
+                QVERIFY(WaitUntil([&] { return !station.gui().HasWindow("Update ZNT"); }));
             else
                 CHECK(station.Do({"click", "Update ZNT", "Cancel"}));
             DONE("manual entry closed during its push");
