@@ -402,7 +402,7 @@ QString ReportError(const QString& context, qint32 errorNumber, bool quiet) {
 }
 
 QCoro::Task<> WaitSeconds(double seconds, const bool& cancel) {
-    co_await WaitProcessingEvents(seconds, &cancel);
+    co_await PauseFor(seconds, &cancel);
 }
 
 bool PointInRectangle(float x, float y, float centreX, float centreY, float halfSize) {

@@ -240,7 +240,6 @@ private:
         TravelOn,
         TravelOff
     };
-    using MiddleStep = OutputCall; // what a pass calls between prepare and finish
     // One job of the engine.
     struct EngineRun {
         enum class What { Push, Kind, PreCue, Travel } what = What::Push;
@@ -290,7 +289,7 @@ private:
     bool TravelHeld() const;
     bool PreCueHeld() const;
     QCoro::Task<bool> SendHeld();
-    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, MiddleStep middle);
+    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, OutputCall middle);
     QCoro::Task<bool> CallStep(qint32 outputType, OutputPtr output, OutputCall call);
     QCoro::Task<bool> CallOutput(qint32 outputType, QString what, OutputPtr output,
                                  OutputCall call);

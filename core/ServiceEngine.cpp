@@ -231,7 +231,7 @@ QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
         co_return false;
     if (IsOutputKind(outputType)) {
         const bool alive =
-            co_await RunPasses(outputType, QStringLiteral("Update - "), MiddleStep::Update);
+            co_await RunPasses(outputType, QStringLiteral("Update - "), OutputCall::Update);
         if (!alive)
             co_return false;
     }
@@ -247,11 +247,11 @@ QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
 QCoro::Task<bool> clsZNTService::DoPreCue() {
     ++m_preCueRuns;
     const bool encodersDone = co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
-                                                 MiddleStep::PreCueEncoder);
+                                                 OutputCall::PreCueEncoder);
     if (!encodersDone)
         co_return false;
     const bool serialsDone =
-        co_await RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "), MiddleStep::PreCueSerial);
+        co_await RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "), OutputCall::PreCueSerial);
     if (!serialsDone)
         co_return false;
     --m_preCueRuns;
@@ -261,7 +261,7 @@ QCoro::Task<bool> clsZNTService::DoPreCue() {
 QCoro::Task<bool> clsZNTService::DoTravelFlag(bool activated) {
     ++m_travelRuns;
     const bool alive = co_await RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
-                                          activated ? MiddleStep::TravelOn : MiddleStep::TravelOff);
+                                          activated ? OutputCall::TravelOn : OutputCall::TravelOff);
     if (!alive)
         co_return false;
     --m_travelRuns;
@@ -274,7 +274,7 @@ QCoro::Task<bool> clsZNTService::DoTravelFlag(bool activated) {
 // the list during the pass (it was deleted or replaced) is not called again,
 // and the events carry each output's number at the moment they are raised.
 QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix,
-                                           MiddleStep middle) {
+                                           OutputCall middle) {
     const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ');
     const std::array<std::pair<const char*, OutputCall>, 3> passes{{
         {"Preparing ", OutputCall::Prepare},

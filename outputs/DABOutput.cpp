@@ -38,7 +38,7 @@ QCoro::Task<bool> SettleState(QPointer<DabClientControl> client, std::function<b
         const int state = client->ConnectionState();
         return done(state) || (state == State::StateClosed && !waitingForClosed);
     };
-    co_return co_await WaitUntil(settled, clsZNTDABOutput::kWaitLimitMs);
+    co_return co_await AwaitCondition(settled, clsZNTDABOutput::kWaitLimitMs);
 }
 
 bool IsClosed(int state) {

@@ -86,7 +86,7 @@ QCoro::Task<bool> clsZNTEncoderOutput::UpdateOutput(clsZNTService& ParentService
                 kLog.Line(QStringLiteral("Commands left out: the encoder did not answer in time"));
                 break;
             }
-            co_await WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
+            co_await PauseFor(HttpExchangeLimits().pauseBetweenRequestsSeconds);
         }
         first = false;
         if ((hadSocket && !m_socket) || m_backend != backend || WaitsCancelled())

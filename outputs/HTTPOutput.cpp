@@ -93,7 +93,7 @@ QCoro::Task<bool> clsZNTHTTPOutput::UpdateOutput(clsZNTService& ParentService) {
                 break;
             }
             if (!first)
-                co_await WaitProcessingEvents(HttpExchangeLimits().pauseBetweenRequestsSeconds);
+                co_await PauseFor(HttpExchangeLimits().pauseBetweenRequestsSeconds);
             first = false;
             if (!lent || m_socket != lent || WaitsCancelled())
                 break; // let go of the socket meanwhile, or the program is closing

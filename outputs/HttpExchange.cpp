@@ -104,7 +104,7 @@ QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& h
     // error) is ended first.
     CloseIfOpen(socket);
     HttpExchangeResult result;
-    const bool closed = co_await WaitUntil(
+    const bool closed = co_await AwaitCondition(
         [&] { return !ours() || state() == SocketControl::StateClosed; }, limits.closeMs);
     if (!ours())
         co_return Finished(HttpOutcome::Abandoned);
@@ -131,8 +131,8 @@ QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& h
 
     if (port < 1 || port > 65535 || !socket->Connect(host, quint16(port)))
         co_return Finished(HttpOutcome::NotConnected, result);
-    const bool settled =
-        co_await WaitUntil([&] { return !ours() || !IsConnecting(state()); }, limits.connectMs);
+    const bool settled = co_await AwaitCondition([&] { return !ours() || !IsConnecting(state()); },
+                                                 limits.connectMs);
     if (!ours())
         co_return Finished(HttpOutcome::Abandoned, result);
     if (!settled) {
@@ -149,7 +149,7 @@ QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& h
         CloseIfOpen(socket);
         co_return Finished(HttpOutcome::SendFailed, result);
     }
-    const bool answered = co_await WaitUntil(
+    const bool answered = co_await AwaitCondition(
         [&] { return !ours() || reader.complete() || state() != SocketControl::StateConnected; },
         limits.answerMs);
     if (!ours())

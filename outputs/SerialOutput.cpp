@@ -193,7 +193,7 @@ QCoro::Task<bool> clsZNTSerialOutput::WaitForTurn(quint64 ticket) {
         co_return true;
     // Each send before this one ends within its own limits.
     const auto turnCame = [this, ticket] { return m_sendsEnded == ticket; };
-    co_return co_await WaitUntil(turnCame, std::numeric_limits<int>::max());
+    co_return co_await AwaitCondition(turnCame, std::numeric_limits<int>::max());
 }
 
 bool clsZNTSerialOutput::Holds(const QPointer<SerialPortControl>& port) const {
@@ -246,7 +246,7 @@ clsZNTSerialOutput::SendSlowly(QPointer<SerialPortControl> port, QByteArray byte
                                    : QStringLiteral("the port was taken away")));
             co_return SendResult::Cut;
         }
-        co_await WaitProcessingEvents(kSlicePauseMs / 1000.0);
+        co_await PauseFor(kSlicePauseMs / 1000.0);
     }
     co_return SendResult::Sent;
 }
@@ -256,7 +256,7 @@ clsZNTSerialOutput::SendSlowly(QPointer<SerialPortControl> port, QByteArray byte
 // taken away meanwhile, holds none.
 QCoro::Task<bool> clsZNTSerialOutput::WaitForDrain(QPointer<SerialPortControl> port) {
     const auto drained = [this, port] { return !Holds(port) || port->OutBufferCount() == 0; };
-    co_return co_await WaitUntil(drained, kDrainLimitMs);
+    co_return co_await AwaitCondition(drained, kDrainLimitMs);
 }
 
 QCoro::Task<> clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {

@@ -34,7 +34,7 @@ QCoro::Task<> Tick(qint64 leftMs) {
 }
 
 // Waits until `stop` holds (true) or `timeoutMs` has passed (false).
-QCoro::Task<bool> PollUntil(std::function<bool()> stop, int timeoutMs) {
+QCoro::Task<bool> Poll(std::function<bool()> stop, int timeoutMs) {
     const WaitInProgress counted;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -50,19 +50,19 @@ QCoro::Task<bool> PollUntil(std::function<bool()> stop, int timeoutMs) {
 
 } // namespace
 
-QCoro::Task<> WaitProcessingEvents(double seconds, const bool* cancel) {
+QCoro::Task<> PauseFor(double seconds, const bool* cancel) {
     const int timeoutMs = toTimeoutMs(seconds);
     if (timeoutMs == 0)
         co_return;
-    co_await PollUntil([cancel] { return cancel && *cancel; }, timeoutMs);
+    co_await Poll([cancel] { return cancel && *cancel; }, timeoutMs);
 }
 
-QCoro::Task<bool> WaitUntil(std::function<bool()> condition, int timeoutMs) {
+QCoro::Task<bool> AwaitCondition(std::function<bool()> condition, int timeoutMs) {
     if (condition())
         co_return true;
     if (timeoutMs <= 0)
         co_return false;
-    co_return co_await PollUntil(condition, timeoutMs) || condition();
+    co_return co_await Poll(condition, timeoutMs) || condition();
 }
 
 void CancelAllWaits() {

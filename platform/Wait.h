@@ -11,11 +11,11 @@
 
 // Waits `seconds` unless *cancel (when given) becomes true while waiting.
 // The flag must outlive the wait.
-QCoro::Task<> WaitProcessingEvents(double seconds, const bool* cancel = nullptr);
+QCoro::Task<> PauseFor(double seconds, const bool* cancel = nullptr);
 
 // Waits until `condition` holds or `timeoutMs` has passed; true when it held.
 // What the condition captures must outlive the wait.
-QCoro::Task<bool> WaitUntil(std::function<bool()> condition, int timeoutMs);
+QCoro::Task<bool> AwaitCondition(std::function<bool()> condition, int timeoutMs);
 
 // Ends every wait in progress and every later one at once: for the end of
 // the program, so that no job keeps it from closing.

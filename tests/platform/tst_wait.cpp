@@ -19,9 +19,9 @@ private slots:
     void cancelSetByAnEventEndsTheWait();
     void aShortWaitEndsBeforeALongerOneStartedFirst();
     void conditionIsLookedAtWithoutANestedLoop();
-    void waitUntilConditionAlreadyHolds();
-    void waitUntilConditionMetByAnEvent();
-    void waitUntilGivesUpAtTheLimit();
+    void awaitConditionAlreadyHolds();
+    void awaitConditionMetByAnEvent();
+    void awaitConditionGivesUpAtTheLimit();
     // Last: the cancel of the closing program holds for every later wait.
     void cancelAllWaitsEndsRunningAndLaterWaits();
 };
@@ -40,7 +40,7 @@ void TestWait::noWaitEndsAtOnce() {
     QFETCH(bool, cancelled);
     bool fired = false;
     QTimer::singleShot(0, this, [&] { fired = true; });
-    const QCoro::Task<> wait = WaitProcessingEvents(seconds, &cancelled);
+    const QCoro::Task<> wait = PauseFor(seconds, &cancelled);
     QVERIFY(wait.isReady());
     QVERIFY(!fired);
     QCoreApplication::processEvents(); // lets the timer go before the next row
@@ -53,7 +53,7 @@ void TestWait::waitLetsEventsRunForTheTimeAsked() {
     ticker.start(10);
     QElapsedTimer elapsed;
     elapsed.start();
-    QCoro::waitFor(WaitProcessingEvents(0.2));
+    QCoro::waitFor(PauseFor(0.2));
     QVERIFY(elapsed.elapsed() >= 200);
     QVERIFY(ticks > 0);
 }
@@ -63,7 +63,7 @@ void TestWait::cancelSetByAnEventEndsTheWait() {
     QTimer::singleShot(30, this, [&] { cancel = true; });
     QElapsedTimer elapsed;
     elapsed.start();
-    QCoro::waitFor(WaitProcessingEvents(60.0, &cancel));
+    QCoro::waitFor(PauseFor(60.0, &cancel));
     QVERIFY(cancel);
     QVERIFY2(elapsed.elapsed() < 30000, "the wait ran on after its cancel flag was set");
 }
@@ -76,11 +76,11 @@ void TestWait::aShortWaitEndsBeforeALongerOneStartedFirst() {
     bool longDoneWhenShortEnded = true;
     bool stopLong = false;
     const auto longWait = [&]() -> QCoro::Task<> {
-        co_await WaitProcessingEvents(60.0, &stopLong);
+        co_await PauseFor(60.0, &stopLong);
         longDone = true;
     };
     const auto shortWait = [&]() -> QCoro::Task<> {
-        co_await WaitProcessingEvents(0.05);
+        co_await PauseFor(0.05);
         shortDone = true;
         longDoneWhenShortEnded = longDone;
     };
@@ -97,7 +97,7 @@ void TestWait::conditionIsLookedAtWithoutANestedLoop() {
     int deepestLoop = -1;
     bool held = false;
     const auto waiting = [&]() -> QCoro::Task<> {
-        co_await WaitUntil(
+        co_await AwaitCondition(
             [&] {
                 deepestLoop = std::max(deepestLoop, QThread::currentThread()->loopLevel());
                 return held;
@@ -110,28 +110,28 @@ void TestWait::conditionIsLookedAtWithoutANestedLoop() {
     QCOMPARE(deepestLoop, 0);
 }
 
-void TestWait::waitUntilConditionAlreadyHolds() {
+void TestWait::awaitConditionAlreadyHolds() {
     bool fired = false;
     QTimer::singleShot(0, this, [&] { fired = true; });
-    QCoro::Task<bool> wait = WaitUntil([] { return true; }, 1000);
+    QCoro::Task<bool> wait = AwaitCondition([] { return true; }, 1000);
     QVERIFY(wait.isReady());
     QVERIFY(QCoro::waitFor(wait));
     QVERIFY(!fired);
     QCoreApplication::processEvents();
 }
 
-void TestWait::waitUntilConditionMetByAnEvent() {
+void TestWait::awaitConditionMetByAnEvent() {
     bool ready = false;
     QTimer::singleShot(30, this, [&] { ready = true; });
-    QVERIFY(QCoro::waitFor(WaitUntil([&] { return ready; }, 60000)));
+    QVERIFY(QCoro::waitFor(AwaitCondition([&] { return ready; }, 60000)));
 }
 
-void TestWait::waitUntilGivesUpAtTheLimit() {
+void TestWait::awaitConditionGivesUpAtTheLimit() {
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(!QCoro::waitFor(WaitUntil([] { return false; }, 100)));
+    QVERIFY(!QCoro::waitFor(AwaitCondition([] { return false; }, 100)));
     QVERIFY(elapsed.elapsed() >= 100);
-    QVERIFY(!QCoro::waitFor(WaitUntil([] { return false; }, 0)));
+    QVERIFY(!QCoro::waitFor(AwaitCondition([] { return false; }, 0)));
 }
 
 void TestWait::cancelAllWaitsEndsRunningAndLaterWaits() {
@@ -139,15 +139,15 @@ void TestWait::cancelAllWaitsEndsRunningAndLaterWaits() {
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer::singleShot(30, this, [] { CancelAllWaits(); });
-    QVERIFY(!QCoro::waitFor(WaitUntil([] { return false; }, 60000)));
+    QVERIFY(!QCoro::waitFor(AwaitCondition([] { return false; }, 60000)));
     QVERIFY(elapsed.elapsed() < 30000);
     QVERIFY(WaitsCancelled());
     // Later waits end at once, but a condition that holds still counts.
-    QCoro::Task<bool> later = WaitUntil([] { return false; }, 60000);
+    QCoro::Task<bool> later = AwaitCondition([] { return false; }, 60000);
     QVERIFY(later.isReady());
     QVERIFY(!QCoro::waitFor(later));
-    QVERIFY(QCoro::waitFor(WaitUntil([] { return true; }, 60000)));
-    QVERIFY(WaitProcessingEvents(60.0).isReady());
+    QVERIFY(QCoro::waitFor(AwaitCondition([] { return true; }, 60000)));
+    QVERIFY(PauseFor(60.0).isReady());
 }
 
 QTEST_GUILESS_MAIN(TestWait)

@@ -99,7 +99,7 @@ private:
     QCoro::Task<bool> Send(QString member) {
         const bool result = Record(member);
         if (DelayMs > 0)
-            co_await WaitProcessingEvents(DelayMs / 1000.0);
+            co_await PauseFor(DelayMs / 1000.0);
         co_return result;
     }
     bool Record(const QString& member) {
