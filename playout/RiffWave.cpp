@@ -175,8 +175,14 @@ bool WriteRiffChunkInPlace(QFileDevice& file, const RiffWaveLayout& layout, cons
     if (!FitsInPlace(file, layout, chunk, data))
         return false;
     if (chunk) {
-        return file.seek(chunk->dataOffset()) && file.write(data) == data.size() &&
-               WriteRiffSize(file, layout.FormEnd) && file.flush();
+        // A chunk of odd size that ends the file without its pad byte gets
+        // one, and the form then reaches to it, as a copy would write it.
+        const qint64 paddedEnd = chunk->dataOffset() + chunk->Size + (chunk->Size % 2);
+        QByteArray bytes = data;
+        if (paddedEnd > file.size())
+            bytes.append('\0');
+        return file.seek(chunk->dataOffset()) && file.write(bytes) == bytes.size() &&
+               WriteRiffSize(file, qMax(layout.FormEnd, paddedEnd)) && file.flush();
     }
     const qint64 oldSize = file.size();
     QByteArray appended;

@@ -23,6 +23,7 @@ private slots:
     void copyrightChoice();
     void existingChunkKeepsForeignFields_data();
     void existingChunkKeepsForeignFields();
+    void oddChunkAtTheEndGetsItsPadByte();
     void linkedCartWritesIntoLinkedFile();
     void readOnlyAudioIsLeftAlone();
     void writableAudioInReadOnlyFolder_data();
@@ -272,6 +273,32 @@ void TestCartMedia::existingChunkKeepsForeignFields() {
     }
     QVERIFY(after.contains("LISTINFOabcd") || after.contains("INFOabcd"));
     QVERIFY(after.endsWith(QByteArray(64, 'a')));
+}
+
+// A cart chunk of odd size that ends the file without the pad byte RIFF asks
+// for: written in place, it gets the pad byte and the form reaches to it.
+void TestCartMedia::oddChunkAtTheEndGetsItsPadByte() {
+    PlayoutFixture fixture;
+    UseWall(fixture);
+    const QString wav = fixture.carts(QStringLiteral("CST00003.WAV"));
+    QByteArray bytes = MakeWaveFile(MonoFormat(44100), QByteArray(64, 'a'));
+    QByteArray header("cart\0\0\0\0", 8);
+    qToLittleEndian<quint32>(2049, header.data() + 4);
+    bytes += header + QByteArray(2049, '\0');
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    PlayoutFixture::WriteFile(wav, bytes);
+
+    QVERIFY(UpdateCartChunk(3));
+    const QByteArray after = PlayoutFixture::ReadFile(wav);
+    QCOMPARE(after.size(), bytes.size() + 1);
+    QCOMPARE(U32(after, 4) + 8, quint32(after.size()));
+    QCOMPARE(after.back(), '\0');
+    QCOMPARE(Field(CartData(after), 4, 64).trimmed(), QStringLiteral("The Song"));
+    QCOMPARE(after.left(bytes.size() - 2049 - 8).mid(8),
+             bytes.left(bytes.size() - 2049 - 8).mid(8));
+
+    QVERIFY(UpdateCartChunk(3));
+    QCOMPARE(PlayoutFixture::ReadFile(wav), after);
 }
 
 void TestCartMedia::linkedCartWritesIntoLinkedFile() {
