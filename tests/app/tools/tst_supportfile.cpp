@@ -26,6 +26,8 @@
 
 #include <zip.h>
 
+#include <array>
+
 class TestSupportFile : public QObject {
     Q_OBJECT
 
@@ -147,6 +149,44 @@ bool UseSilentService(QTcpServer& silent) {
     SetSupportUploadAddress(QStringLiteral("http://127.0.0.1:%1/upload").arg(silent.serverPort()));
     return true;
 }
+
+// Make File started on `window` with its upload pointed at a silent
+// service: started() is true once the upload waits there.
+class WaitingUpload {
+public:
+    WaitingUpload(frmSupportFile& window, QTcpServer& silent) : m_silent(silent) {
+        m_connections[0] =
+            QObject::connect(window.SupportFileGenerator1, &SupportFileGenerator::CreateFinished,
+                             [this](const QString& path) { made = path; });
+        m_connections[1] =
+            QObject::connect(window.SupportFileGenerator1, &SupportFileGenerator::UploadProgress,
+                             [this](float, bool&) { ++m_progressEvents; });
+        job = window.MakeFile();
+    }
+    ~WaitingUpload() {
+        for (const QMetaObject::Connection& connection : m_connections)
+            QObject::disconnect(connection);
+    }
+    WaitingUpload(const WaitingUpload&) = delete;
+    WaitingUpload& operator=(const WaitingUpload&) = delete;
+
+    bool started() {
+        if (!QTest::qWaitFor(
+                [this] { return m_progressEvents > 0 && m_silent.hasPendingConnections(); }))
+            return false;
+        peer = m_silent.nextPendingConnection();
+        return peer != nullptr;
+    }
+
+    QCoro::Task<> job;
+    QString made;               // the file made for the upload
+    QTcpSocket* peer = nullptr; // the service's side of the connection
+
+private:
+    QTcpServer& m_silent;
+    int m_progressEvents = 0;
+    std::array<QMetaObject::Connection, 2> m_connections;
+};
 
 const QString kThenSave = QStringLiteral("\n\nFor more information, please contact Tolvane "
                                          "Technical Support\n\nYou will now be able to save the "
@@ -639,32 +679,24 @@ void TestSupportFile::uploadEndsAtOnce() {
     QTcpServer silent;
     QVERIFY(UseSilentService(silent));
     auto window = fixture.window();
-    QString made;
-    connect(window->SupportFileGenerator1, &SupportFileGenerator::CreateFinished,
-            [&](const QString& path) { made = path; });
-    int progressEvents = 0;
-    connect(window->SupportFileGenerator1, &SupportFileGenerator::UploadProgress,
-            [&](float, bool&) { ++progressEvents; });
-
-    QCoro::Task<> job = window->MakeFile();
-    QTRY_VERIFY(progressEvents > 0 && silent.hasPendingConnections());
-    QTcpSocket* peer = silent.nextPendingConnection();
-    QVERIFY(!job.isReady());
+    WaitingUpload upload(*window, silent);
+    QVERIFY(upload.started());
+    QVERIFY(!upload.job.isReady());
     QVERIFY(window->MakingFile());
-    QVERIFY(QFile::exists(made));
+    QVERIFY(QFile::exists(upload.made));
 
     if (destroyWindow)
         window.reset();
     else
         window->cmdStop->click();
 
-    QVERIFY(job.isReady());
+    QVERIFY(upload.job.isReady());
     QVERIFY(!window || !window->MakingFile());
     QVERIFY(!window || window->cmdMakeFile->isEnabled());
     QCOMPARE(fixture.prompter.texts(), QStringList{kUploadQuestion}); // no box, no save
     QCOMPARE(fixture.saveAsked, 0);
-    QVERIFY(!QFile::exists(made));
-    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!QFile::exists(upload.made));
+    QTRY_COMPARE(upload.peer->state(), QAbstractSocket::UnconnectedState);
 }
 
 // The program closing while the upload waits on its silent service (the
@@ -676,29 +708,21 @@ void TestSupportFile::closingEndsTheUpload() {
     QVERIFY(UseSilentService(silent));
     auto window = fixture.window();
     window->show();
-    QString made;
-    connect(window->SupportFileGenerator1, &SupportFileGenerator::CreateFinished,
-            [&](const QString& path) { made = path; });
-    int progressEvents = 0;
-    connect(window->SupportFileGenerator1, &SupportFileGenerator::UploadProgress,
-            [&](float, bool&) { ++progressEvents; });
-
-    QCoro::Task<> job = window->MakeFile();
-    QTRY_VERIFY(progressEvents > 0 && silent.hasPendingConnections());
-    QTcpSocket* peer = silent.nextPendingConnection();
+    WaitingUpload upload(*window, silent);
+    QVERIFY(upload.started());
     QVERIFY(window->MakingFile());
 
     CancelAllWaits();
     QVERIFY(window->close());
 
-    QVERIFY(job.isReady());
+    QVERIFY(upload.job.isReady());
     QVERIFY(!window->MakingFile());
     QVERIFY(!window->isVisible());
     // No error box, no "cannot close" box, no save.
     QCOMPARE(fixture.prompter.texts(), QStringList{kUploadQuestion});
     QCOMPARE(fixture.saveAsked, 0);
-    QVERIFY(!QFile::exists(made));
-    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!QFile::exists(upload.made));
+    QTRY_COMPARE(upload.peer->state(), QAbstractSocket::UnconnectedState);
 }
 
 // Make File pressed once closing has begun makes nothing and asks nothing.
