@@ -401,7 +401,7 @@ QString ReportError(const QString& context, qint32 errorNumber, bool quiet) {
     return report;
 }
 
-QCoro::Task<> WaitSeconds(double seconds, const bool& cancel) {
+QCoro::Task<> WaitSeconds(double seconds, const CancelFlag& cancel) {
     co_await PauseFor(seconds, &cancel);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class CancelFlag;
 class QFileDevice;
 class QIODevice;
 
@@ -113,7 +114,7 @@ bool CheckForIE(bool showMessage);
 QString ReportError(const QString& context, qint32 errorNumber, bool quiet);
 // A coroutine's wait until the time has passed or cancel is set (the flag
 // must outlive the wait).
-QCoro::Task<> WaitSeconds(double seconds, const bool& cancel);
+QCoro::Task<> WaitSeconds(double seconds, const CancelFlag& cancel);
 bool PointInRectangle(float x, float y, float centreX, float centreY, float halfSize);
 qint64 AddressOfValue(qint64 value);
 // Reversible scramble of stored passwords; applying it twice gives the text back.

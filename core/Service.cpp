@@ -23,6 +23,8 @@ clsZNTService::clsZNTService(const OutputFactory& factory, QObject* parent)
 }
 
 clsZNTService::~clsZNTService() {
+    // Jobs waiting in an output's line end (they find the service gone).
+    m_turns->Close();
     ClearService();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ItemInfo.h"
 #include "core/OutputFactory.h"
+#include "core/OutputTurns.h"
 #include "core/OutputTypes.h"
 #include "core/ZNTOutput.h"
 #include "platform/SettingsKeyCopy.h"
@@ -30,13 +31,19 @@
 // is a coroutine: while an output waits on its peer the event loop runs, so a
 // handler can ask for another update in the middle of one: such a request is
 // remembered and run once the running one has ended, never inside it. A
-// travel flag or pre-cue asked for meanwhile goes out at once, beside the
-// run, held only while an output it goes to is itself in the middle of a
-// call.
+// travel flag or pre-cue is a job of its own that goes out at once, beside a
+// run; each is sent, none is merged into another.
+//
+// One output, one job at a time: a job takes an output's turn before its
+// first call on it and keeps it until its last call there has ended
+// (OutputTurns), so jobs on one output follow each other in the order asked
+// while jobs on different outputs overlap.
 //
 // Changes to the outputs take effect at once, also during a send: a run
 // keeps its own reference to each output it calls, calls no output that has
-// left the list, and raises no event for it.
+// left the list, and raises no event for it. An output takes part in a job
+// from its preparation on: one that joins the list during a job is left to
+// the next. Once the program's close has begun, no job calls an output.
 class clsZNTService : public QObject {
     Q_OBJECT
 
@@ -100,8 +107,14 @@ public:
     void UpdateOutputType(qint32 outputType);
     // The pre-cue: encoder outputs, then serial outputs, are sent "SAE".
     void CurrentItemNearEnd();
-    // Raise or lower the travel flag and tell every serial output.
+    // The travel-flag texts of the serial outputs, formed from the items as
+    // they stand now (TravelFlagText of each).
+    using TravelTexts = std::vector<std::pair<OutputPtr, QString>>;
+    TravelTexts FormTravelTexts(bool activated);
+    // Raise or lower the travel flag and tell every serial output: the texts
+    // given (formed earlier), or formed now.
     void SetTravelFlagActivated();
+    void SetTravelFlagActivated(TravelTexts texts);
     void SetTravelFlagCleared();
 
     // True while any send of the service is in progress: an update run, a
@@ -231,20 +244,18 @@ signals:
 private:
     using OutputList = std::vector<OutputPtr>;
     // The member of an output that the engine calls.
-    enum class OutputCall {
-        Prepare,
-        Update,
-        Finish,
-        PreCueEncoder,
-        PreCueSerial,
-        TravelOn,
-        TravelOff
-    };
-    // One job of the engine.
+    enum class OutputCall { Prepare, Update, Finish, PreCueEncoder, PreCueSerial, Travel };
+    // One update run of the engine.
     struct EngineRun {
-        enum class What { Push, Kind, PreCue, Travel } what = What::Push;
-        bool flag = false;     // Push: full update; Travel: activated
+        enum class What { Push, Kind } what = What::Push;
+        bool flag = false;     // Push: full update
         qint32 outputType = 0; // Kind
+    };
+    // What a pass of a job calls on each output.
+    struct PassCall {
+        OutputCall call = OutputCall::Update;
+        const TravelTexts* travel = nullptr; // Travel: the text of each output
+        bool activated = false;              // Travel
     };
 
     // Runs asked for while another run of this service was going on.
@@ -252,11 +263,6 @@ private:
         std::optional<bool> push;  // UpdateOutputs; the value: full update
         std::vector<qint32> kinds; // UpdateOutputType
         bool Any() const { return push || !kinds.empty(); }
-    };
-    // A travel flag or pre-cue that waits for an output it goes to.
-    struct HeldSends {
-        std::optional<bool> travel; // true: activated, false: cleared
-        bool preCue = false;
     };
 
     void ClearService();
@@ -281,19 +287,13 @@ private:
     QCoro::Task<bool> DoUpdateOutputs(bool forceFullUpdate);
     bool IsDue(qint32 outputType, bool forceFullUpdate) const;
     QCoro::Task<bool> RunKind(qint32 outputType);
-    QCoro::Task<bool> DoPreCue();
-    QCoro::Task<bool> DoTravelFlag(bool activated);
-    // A travel flag or pre-cue sent beside a run in progress.
-    QCoro::Task<> RunBeside();
-    void AskTravelFlag(bool activated);
-    bool TravelHeld() const;
-    bool PreCueHeld() const;
-    QCoro::Task<bool> SendHeld();
-    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, OutputCall middle);
-    QCoro::Task<bool> CallStep(qint32 outputType, OutputPtr output, OutputCall call);
-    QCoro::Task<bool> CallOutput(qint32 outputType, QString what, OutputPtr output,
-                                 OutputCall call);
-    QCoro::Task<> Invoke(ZNTOutput& output, OutputCall call);
+    // The pre-cue and the travel flag: jobs of their own, beside any run.
+    QCoro::Task<> PreCueJob();
+    QCoro::Task<> TravelJob(bool activated, TravelTexts texts);
+    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, PassCall middle);
+    QCoro::Task<bool> CallStep(qint32 outputType, OutputPtr output, PassCall call);
+    QCoro::Task<bool> CallOutput(QString what, OutputPtr output, PassCall call);
+    QCoro::Task<> Invoke(ZNTOutput& output, PassCall call);
     void JobEnded();
 
     const OutputFactory& m_factory;
@@ -318,12 +318,9 @@ private:
     std::array<std::optional<qint64>, NumberOfOutputTypes + 1> m_lastOutputUpdateMs;
 
     bool m_engineBusy = false; // a run (and what was asked for meanwhile) is going on
-    int m_jobs = 0;            // sends in progress: runs and travel or pre-cue sends beside them
+    int m_jobs = 0;            // sends in progress: runs and travel or pre-cue jobs beside them
     PendingRuns m_pending;
-    HeldSends m_held;
-    // Member calls in progress per kind, and travel or pre-cue runs going on.
-    std::array<int, NumberOfOutputTypes + 1> m_callsInProgress{};
-    int m_travelRuns = 0;
-    int m_preCueRuns = 0;
+    // Every job's place in the line of each output it calls.
+    std::shared_ptr<OutputTurns> m_turns = std::make_shared<OutputTurns>();
     QHash<QString, QString> m_silentPeers;
 };

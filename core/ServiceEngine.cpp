@@ -3,6 +3,7 @@
 #include "core/ProgramLog.h"
 #include "core/TimeStamp.h"
 #include "platform/Clock.h"
+#include "platform/Wait.h"
 
 #include <QPointer>
 
@@ -11,13 +12,13 @@
 #include <utility>
 
 // The update engine: update runs over the outputs of a kind, the pre-cue and
-// the travel flag. A run is a coroutine on the event loop: while an output
-// waits on its peer, timers, messages and the user's actions go on. Every
-// run goes through RunExclusive, so that a run asked for while another is
-// going on is remembered and run once the first one has ended. A travel flag
-// or pre-cue asked for meanwhile goes out at once beside the run, unless an
-// output it goes to is in the middle of a call itself (or a send of its own
-// kind is going on): then it is held until that call ends.
+// the travel flag. Each is a job, a coroutine on the event loop: while an
+// output waits on its peer, timers, messages and the user's actions go on.
+// Every update run goes through RunExclusive, so that a run asked for while
+// another is going on is remembered and run once the first one has ended. A
+// travel flag or pre-cue is a job of its own beside any run. Jobs meet only
+// at an output: each takes the output's turn (OutputTurns) before its first
+// call there, so one output serves one job at a time, in the order asked.
 //
 // Whenever a coroutine here resumes, the service may have been destroyed
 // meanwhile: each checks its QPointer first and then touches nothing more.
@@ -55,77 +56,49 @@ void clsZNTService::UpdateOutputType(qint32 outputType) {
 }
 
 void clsZNTService::CurrentItemNearEnd() {
-    if (!m_engineBusy) {
-        RunExclusive({EngineRun::What::PreCue, false, 0});
-        return;
-    }
-    // Pre-cues that wait behind the same call would reach the encoder back
-    // to back with nothing between them: they go out as one.
-    m_held.preCue = true;
-    if (PreCueHeld()) {
-        WriteLog(QStringLiteral("PreCue held until the output's call in progress ends"), 5);
-        return;
-    }
     ++m_jobs;
-    RunBeside();
+    PreCueJob();
+}
+
+clsZNTService::TravelTexts clsZNTService::FormTravelTexts(bool activated) {
+    TravelTexts texts;
+    for (const OutputPtr& output : m_outputs[OutputTypeSerial])
+        texts.emplace_back(output, output->TravelFlagText(*this, activated));
+    return texts;
 }
 
 void clsZNTService::SetTravelFlagActivated() {
+    SetTravelFlagActivated(FormTravelTexts(true));
+}
+
+void clsZNTService::SetTravelFlagActivated(TravelTexts texts) {
     TravelFlagActivated = DateTimeValue(Clock::current().now());
     TravelFlagDeactivatePending = false;
-    AskTravelFlag(true);
+    ++m_jobs;
+    TravelJob(true, std::move(texts));
 }
 
 void clsZNTService::SetTravelFlagCleared() {
     TravelFlagActivated = 0;
     TravelFlagDeactivatePending = false;
-    AskTravelFlag(false);
-}
-
-void clsZNTService::AskTravelFlag(bool activated) {
-    if (!m_engineBusy) {
-        RunExclusive({EngineRun::What::Travel, activated, 0});
-        return;
-    }
-    // Only the latest state of the flag matters to the encoder.
-    m_held.travel = activated;
-    if (TravelHeld()) {
-        WriteLog(QStringLiteral("Travel flag held until the serial output's call in progress ends"),
-                 5);
-        return;
-    }
     ++m_jobs;
-    RunBeside();
+    TravelJob(false, FormTravelTexts(false));
 }
 
-bool clsZNTService::TravelHeld() const {
-    return m_callsInProgress[OutputTypeSerial] > 0 || m_travelRuns > 0;
+QCoro::Task<> clsZNTService::PreCueJob() {
+    const bool encodersDone = co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
+                                                 {OutputCall::PreCueEncoder});
+    if (!encodersDone)
+        co_return;
+    const bool serialsDone = co_await RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "),
+                                                {OutputCall::PreCueSerial});
+    if (serialsDone)
+        JobEnded();
 }
 
-bool clsZNTService::PreCueHeld() const {
-    return m_callsInProgress[OutputTypeEncoder] > 0 || m_callsInProgress[OutputTypeSerial] > 0 ||
-           m_preCueRuns > 0;
-}
-
-// Sends the held travel flag and pre-cue whose outputs are free now.
-QCoro::Task<bool> clsZNTService::SendHeld() {
-    if (m_held.travel && !TravelHeld()) {
-        const bool activated = *std::exchange(m_held.travel, std::nullopt);
-        const bool alive = co_await DoTravelFlag(activated);
-        if (!alive)
-            co_return false;
-    }
-    if (m_held.preCue && !PreCueHeld()) {
-        m_held.preCue = false;
-        const bool alive = co_await DoPreCue();
-        if (!alive)
-            co_return false;
-    }
-    co_return true;
-}
-
-QCoro::Task<> clsZNTService::RunBeside() {
-    const bool alive = co_await SendHeld();
+QCoro::Task<> clsZNTService::TravelJob(bool activated, TravelTexts texts) {
+    const bool alive = co_await RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
+                                          {OutputCall::Travel, &texts, activated});
     if (alive)
         JobEnded();
 }
@@ -163,10 +136,6 @@ QCoro::Task<bool> clsZNTService::DoRun(EngineRun run) {
         co_return co_await DoUpdateOutputs(run.flag);
     case EngineRun::What::Kind:
         co_return co_await RunKind(run.outputType);
-    case EngineRun::What::PreCue:
-        co_return co_await DoPreCue();
-    case EngineRun::What::Travel:
-        co_return co_await DoTravelFlag(run.flag);
     }
     co_return true;
 }
@@ -231,7 +200,7 @@ QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
         co_return false;
     if (IsOutputKind(outputType)) {
         const bool alive =
-            co_await RunPasses(outputType, QStringLiteral("Update - "), OutputCall::Update);
+            co_await RunPasses(outputType, QStringLiteral("Update - "), {OutputCall::Update});
         if (!alive)
             co_return false;
     }
@@ -244,53 +213,71 @@ QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
     co_return true;
 }
 
-QCoro::Task<bool> clsZNTService::DoPreCue() {
-    ++m_preCueRuns;
-    const bool encodersDone = co_await RunPasses(OutputTypeEncoder, QStringLiteral("PreCue - "),
-                                                 OutputCall::PreCueEncoder);
-    if (!encodersDone)
-        co_return false;
-    const bool serialsDone =
-        co_await RunPasses(OutputTypeSerial, QStringLiteral("PreCue - "), OutputCall::PreCueSerial);
-    if (!serialsDone)
-        co_return false;
-    --m_preCueRuns;
-    co_return co_await SendHeld();
-}
-
-QCoro::Task<bool> clsZNTService::DoTravelFlag(bool activated) {
-    ++m_travelRuns;
-    const bool alive = co_await RunPasses(OutputTypeSerial, QStringLiteral("Update - "),
-                                          activated ? OutputCall::TravelOn : OutputCall::TravelOff);
-    if (!alive)
-        co_return false;
-    --m_travelRuns;
-    co_return co_await SendHeld();
-}
-
 // The three passes over the outputs of one kind: every output prepared, then
 // every output given the middle step, then every output finished. Each pass
 // works on the list as it stands when the pass begins; an output that leaves
-// the list during the pass (it was deleted or replaced) is not called again,
-// and the events carry each output's number at the moment they are raised.
-QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix,
-                                           OutputCall middle) {
+// the list (it was deleted or replaced) is not called again, one that joined
+// it after the preparation is left to the next job, and the events carry
+// each output's number at the moment they are raised. The job waits for
+// each output's turn before preparing it and lets go of it once the output
+// is finished (or the job ends).
+QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix, PassCall middle) {
+    const QPointer<clsZNTService> self(this);
+    const std::shared_ptr<OutputTurns> turns = m_turns;
     const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ');
-    const std::array<std::pair<const char*, OutputCall>, 3> passes{{
-        {"Preparing ", OutputCall::Prepare},
+    const auto logStep = [&](const char* stepWord, const OutputPtr& output) {
+        const qint32 number = PositionOf(outputType, output.get());
+        WriteLog(logPrefix + QLatin1String(stepWord) + word + QString::number(number), -1);
+    };
+
+    // The outputs this job prepared, each with its turn.
+    std::vector<OutputTurns::Turn> prepared;
+    const OutputList outputs = *List(outputType);
+    for (const OutputPtr& output : outputs) {
+        if (WaitsCancelled())
+            co_return true; // the program is closing: no output is called any more
+        if (PositionOf(outputType, output.get()) == 0)
+            continue;
+        OutputTurns::Turn turn = OutputTurns::Ask(turns, output);
+        if (!turn.IsUp()) {
+            const bool came = co_await OutputTurns::AwaitTurn(turn);
+            if (!self)
+                co_return false;
+            if (!came)
+                co_return true;
+            if (PositionOf(outputType, output.get()) == 0)
+                continue;
+        }
+        logStep("Preparing ", output);
+        const bool alive = co_await CallStep(outputType, output, {OutputCall::Prepare});
+        if (!alive)
+            co_return false;
+        prepared.push_back(std::move(turn));
+    }
+
+    const std::array<std::pair<const char*, PassCall>, 2> passes{{
         {"Updating ", middle},
-        {"Finishing ", OutputCall::Finish},
+        {"Finishing ", {OutputCall::Finish}},
     }};
     for (const auto& [stepWord, call] : passes) {
-        const OutputList outputs = *List(outputType);
-        for (const OutputPtr& output : outputs) {
-            const qint32 number = PositionOf(outputType, output.get());
-            if (number == 0)
+        const OutputList now = *List(outputType);
+        for (const OutputPtr& output : now) {
+            if (WaitsCancelled())
+                co_return true;
+            const auto held =
+                std::find_if(prepared.begin(), prepared.end(), [&](const OutputTurns::Turn& turn) {
+                    return turn.Output() == output;
+                });
+            if (held == prepared.end() || PositionOf(outputType, output.get()) == 0)
                 continue;
-            WriteLog(logPrefix + QLatin1String(stepWord) + word + QString::number(number), -1);
+            logStep(stepWord, output);
             const bool alive = co_await CallStep(outputType, output, call);
             if (!alive)
                 co_return false;
+            if (call.call == OutputCall::Finish)
+                prepared.erase(std::find_if(
+                    prepared.begin(), prepared.end(),
+                    [&](const OutputTurns::Turn& turn) { return turn.Output() == output; }));
         }
     }
     co_return true;
@@ -299,26 +286,26 @@ QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix,
 // One output's step with its events: OutputUpdateStarting before the
 // preparation, OutputUpdateUpdating and OutputUpdateUpdated around the
 // middle step, OutputUpdateFinished after the finish.
-QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, OutputCall call) {
+QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, PassCall call) {
     const QPointer<clsZNTService> self(this);
     const auto numberNow = [&] { return PositionOf(outputType, output.get()); };
     const auto label = [&](qint32 number) {
         return OutputTypeLogWord(outputType) + QLatin1Char(' ') + QString::number(number);
     };
-    const bool middle = call != OutputCall::Prepare && call != OutputCall::Finish;
-    if (call == OutputCall::Prepare)
+    const bool middle = call.call != OutputCall::Prepare && call.call != OutputCall::Finish;
+    if (call.call == OutputCall::Prepare)
         emit OutputUpdateStarting(outputType, qint16(numberNow()));
     else if (middle)
         emit OutputUpdateUpdating(outputType, qint16(numberNow()));
     if (!self)
         co_return false;
     qint32 number = numberNow();
-    if (number == 0)
+    if (number == 0 || WaitsCancelled())
         co_return true;
-    const bool alive = co_await CallOutput(outputType, label(number), output, call);
+    const bool alive = co_await CallOutput(label(number), output, call);
     if (!alive)
         co_return false;
-    if (call == OutputCall::Prepare || (number = numberNow()) == 0)
+    if (call.call == OutputCall::Prepare || (number = numberNow()) == 0)
         co_return true;
     if (middle)
         emit OutputUpdateUpdated(outputType, qint16(number));
@@ -329,12 +316,8 @@ QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, O
 
 // An output that throws is logged and left behind; the run goes on with the
 // next one, so every run still ends with Updating False and UpdateFinished.
-// While the call runs, the output counts as busy: a travel flag or pre-cue
-// for it waits until the call has ended, then goes out.
-QCoro::Task<bool> clsZNTService::CallOutput(qint32 outputType, QString what, OutputPtr output,
-                                            OutputCall call) {
+QCoro::Task<bool> clsZNTService::CallOutput(QString what, OutputPtr output, PassCall call) {
     const QPointer<clsZNTService> self(this);
-    ++m_callsInProgress[outputType];
     try {
         co_await Invoke(*output, call);
     } catch (const std::exception& error) {
@@ -344,14 +327,11 @@ QCoro::Task<bool> clsZNTService::CallOutput(qint32 outputType, QString what, Out
     } catch (...) {
         WriteLog(QStringLiteral("Output failed: ") + what, -1);
     }
-    if (!self)
-        co_return false;
-    --m_callsInProgress[outputType];
-    co_return co_await SendHeld();
+    co_return !self.isNull();
 }
 
-QCoro::Task<> clsZNTService::Invoke(ZNTOutput& output, OutputCall call) {
-    switch (call) {
+QCoro::Task<> clsZNTService::Invoke(ZNTOutput& output, PassCall call) {
+    switch (call.call) {
     case OutputCall::Prepare:
         co_await output.PrepareOutput(*this);
         break;
@@ -367,12 +347,16 @@ QCoro::Task<> clsZNTService::Invoke(ZNTOutput& output, OutputCall call) {
     case OutputCall::PreCueSerial:
         co_await output.SendString(*this, kSendAudioEvent);
         break;
-    case OutputCall::TravelOn:
-        co_await output.SetTravelFlagActivated(*this);
+    case OutputCall::Travel: {
+        // The text formed when the flag changed; an output that joined the
+        // list since then has none and is told nothing.
+        const auto formed =
+            std::find_if(call.travel->begin(), call.travel->end(),
+                         [&](const auto& entry) { return entry.first.get() == &output; });
+        if (formed != call.travel->end())
+            co_await output.SendTravelFlagText(*this, formed->second, call.activated);
         break;
-    case OutputCall::TravelOff:
-        co_await output.SetTravelFlagCleared(*this);
-        break;
+    }
     }
 }
 

@@ -79,6 +79,22 @@ public:
         Q_UNUSED(ParentService);
         co_return;
     }
+    // Serial outputs: the travel-flag activate or deactivate text formed from
+    // the service's items as they stand now, and the send of such a text
+    // formed earlier (the engine forms it when the flag changes and sends it
+    // when the output's turn comes). Other kinds: "" and nothing.
+    virtual QString TravelFlagText(clsZNTService& ParentService, bool activated) {
+        Q_UNUSED(ParentService);
+        Q_UNUSED(activated);
+        return QString();
+    }
+    virtual QCoro::Task<> SendTravelFlagText(clsZNTService& ParentService, QString text,
+                                             bool activated) {
+        Q_UNUSED(ParentService);
+        Q_UNUSED(text);
+        Q_UNUSED(activated);
+        co_return;
+    }
 
     // Encoder outputs: passes a command to the encoder (the pre-cue sends
     // "CMD" and "SAE" with CR LF). Other kinds do nothing.

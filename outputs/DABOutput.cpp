@@ -38,7 +38,8 @@ QCoro::Task<bool> SettleState(QPointer<DabClientControl> client, std::function<b
         const int state = client->ConnectionState();
         return done(state) || (state == State::StateClosed && !waitingForClosed);
     };
-    co_return co_await AwaitCondition(settled, clsZNTDABOutput::kWaitLimitMs);
+    co_return co_await AwaitCondition(settled, clsZNTDABOutput::kWaitLimitMs,
+                                      {WakeOn(client, &DabClientControl::StateChanged)});
 }
 
 bool IsClosed(int state) {
@@ -93,6 +94,7 @@ bool clsZNTDABOutput::StopOutput() {
     }
     m_failed = false;
     kLog.Finished("StopOutput");
+    RecheckWaits(); // a send waiting on the control it let go of ends now
     return true;
 }
 

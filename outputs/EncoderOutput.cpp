@@ -47,6 +47,7 @@ bool clsZNTEncoderOutput::StopOutput() {
         m_backend->Stop();
     m_backend.reset();
     m_socket = nullptr;
+    RecheckWaits(); // a send waiting on the control it let go of ends now
     return true;
 }
 

@@ -49,6 +49,7 @@ bool clsZNTHTTPOutput::StartOutput(QObject* NewControlObject) {
 
 bool clsZNTHTTPOutput::StopOutput() {
     m_socket = nullptr;
+    RecheckWaits(); // a send waiting on the control it let go of ends now
     return true;
 }
 

@@ -104,8 +104,12 @@ QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& h
     // error) is ended first.
     CloseIfOpen(socket);
     HttpExchangeResult result;
+    // The waits wake on the socket's events; an output that lets go of its
+    // socket wakes them through RecheckWaits.
+    const WakeSources wakeOn{WakeOn(socket, &SocketControl::StateChanged),
+                             WakeOn(socket, &SocketControl::DataArrival)};
     const bool closed = co_await AwaitCondition(
-        [&] { return !ours() || state() == SocketControl::StateClosed; }, limits.closeMs);
+        [&] { return !ours() || state() == SocketControl::StateClosed; }, limits.closeMs, wakeOn);
     if (!ours())
         co_return Finished(HttpOutcome::Abandoned);
     if (!closed) {
@@ -129,10 +133,13 @@ QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& h
             result.socketError = description;
     });
 
+    // No new connection once the program is closing.
+    if (cancelled())
+        co_return Finished(HttpOutcome::Cancelled, result);
     if (port < 1 || port > 65535 || !socket->Connect(host, quint16(port)))
         co_return Finished(HttpOutcome::NotConnected, result);
     const bool settled = co_await AwaitCondition([&] { return !ours() || !IsConnecting(state()); },
-                                                 limits.connectMs);
+                                                 limits.connectMs, wakeOn);
     if (!ours())
         co_return Finished(HttpOutcome::Abandoned, result);
     if (!settled) {
@@ -151,7 +158,7 @@ QCoro::Task<HttpExchangeResult> RunHttpExchange(const QPointer<SocketControl>& h
     }
     const bool answered = co_await AwaitCondition(
         [&] { return !ours() || reader.complete() || state() != SocketControl::StateConnected; },
-        limits.answerMs);
+        limits.answerMs, wakeOn);
     if (!ours())
         co_return Finished(HttpOutcome::Abandoned, result);
     if (!answered) {

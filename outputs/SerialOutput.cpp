@@ -16,8 +16,10 @@
 #include "platform/serial/SerialPortControl.h"
 #include "sources/TemplateEngine.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -67,6 +69,7 @@ bool clsZNTSerialOutput::StopOutput() {
     m_status = OutputStatusOff;
     m_failed = false;
     kLog.Finished("StopOutput");
+    RecheckWaits(); // a send waiting on the control it let go of ends now
     return true;
 }
 
@@ -123,7 +126,10 @@ namespace {
 class TurnEnd {
 public:
     explicit TurnEnd(quint64& ended) : m_ended(ended) {}
-    ~TurnEnd() { ++m_ended; }
+    ~TurnEnd() {
+        ++m_ended;
+        RecheckWaits(); // wakes the send whose turn it is now
+    }
     TurnEnd(const TurnEnd&) = delete;
     TurnEnd& operator=(const TurnEnd&) = delete;
 
@@ -256,27 +262,54 @@ clsZNTSerialOutput::SendSlowly(QPointer<SerialPortControl> port, QByteArray byte
 // taken away meanwhile, holds none.
 QCoro::Task<bool> clsZNTSerialOutput::WaitForDrain(QPointer<SerialPortControl> port) {
     const auto drained = [this, port] { return !Holds(port) || port->OutBufferCount() == 0; };
-    co_return co_await AwaitCondition(drained, kDrainLimitMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Our buffer tells when it empties; the device driver's queue does not,
+    // so it is looked at again once its bytes should have left the line.
+    while (true) {
+        if (drained())
+            co_return true;
+        const qint64 left = kDrainLimitMs - elapsed.elapsed();
+        if (left <= 0 || WaitsCancelled())
+            co_return false;
+        const int lineTime = port->LineTimeMs(port->OutBufferCount());
+        const bool held = co_await AwaitCondition(drained, int(std::min<qint64>(left, lineTime)),
+                                                  {WakeOn(port, &SerialPortControl::BytesWritten)});
+        if (held)
+            co_return true;
+    }
 }
 
 QCoro::Task<> clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {
-    co_await SendTravelString(ParentService, TravelActivateFormat, "SetTravelFlagActivated");
+    co_await SendTravelString(ParentService, TravelFlagText(ParentService, true),
+                              "SetTravelFlagActivated");
 }
 
 QCoro::Task<> clsZNTSerialOutput::SetTravelFlagCleared(clsZNTService& ParentService) {
-    co_await SendTravelString(ParentService, TravelDeactivateFormat, "SetTravelFlagCleared");
+    co_await SendTravelString(ParentService, TravelFlagText(ParentService, false),
+                              "SetTravelFlagCleared");
 }
 
-QCoro::Task<> clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, QString format,
+QString clsZNTSerialOutput::TravelFlagText(clsZNTService& ParentService, bool activated) {
+    QStringList unused;
+    return ExpandTemplate(
+        DecodeSpecialCodes(activated ? TravelActivateFormat : TravelDeactivateFormat),
+        ParentService, QString(), unused, false);
+}
+
+QCoro::Task<> clsZNTSerialOutput::SendTravelFlagText(clsZNTService& ParentService, QString text,
+                                                     bool activated) {
+    co_await SendTravelString(ParentService, text,
+                              activated ? "SetTravelFlagActivated" : "SetTravelFlagCleared");
+}
+
+QCoro::Task<> clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, QString text,
                                                    const char* member) {
     kLog.Started(member);
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
         co_return;
     }
-    QStringList unused;
-    const QString text =
-        ExpandTemplate(DecodeSpecialCodes(format), ParentService, QString(), unused, false);
     if (!text.isEmpty())
         co_await SendString(ParentService, text);
     kLog.Finished(member);

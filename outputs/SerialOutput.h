@@ -50,6 +50,9 @@ public:
     QCoro::Task<bool> SendString(clsZNTService& ParentService, QString strString) override;
     QCoro::Task<> SetTravelFlagActivated(clsZNTService& ParentService) override;
     QCoro::Task<> SetTravelFlagCleared(clsZNTService& ParentService) override;
+    QString TravelFlagText(clsZNTService& ParentService, bool activated) override;
+    QCoro::Task<> SendTravelFlagText(clsZNTService& ParentService, QString text,
+                                     bool activated) override;
 
     // 5 after a failed open, write or lost port until a send succeeds;
     // otherwise 4 while the port is open, else 0.
@@ -73,8 +76,7 @@ private:
     enum class SendResult { Sent, Failed, Cut };
 
     bool OpenPort(const QString& failurePrefix);
-    QCoro::Task<> SendTravelString(clsZNTService& ParentService, QString format,
-                                   const char* member);
+    QCoro::Task<> SendTravelString(clsZNTService& ParentService, QString text, const char* member);
     // Waits until the sends asked for before this one have ended; false when
     // the program is closing.
     QCoro::Task<bool> WaitForTurn(quint64 ticket);

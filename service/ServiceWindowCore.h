@@ -151,7 +151,11 @@ private:
 
     // Slot setters.
     bool IsSameAsSlot(const clsZNTItemInfo* slot, const clsZNTItemInfo& item) const;
-    void ApplyTravelFlagRule(const QString& itemName);
+    // True when an item of this name raises the travel flag.
+    bool RaisesTravelFlag(const QString& itemName) const;
+    // Raises the flag with the texts formed before the item was stored, or
+    // marks it for lowering.
+    void ApplyTravelFlagRule(const QString& itemName, clsZNTService::TravelTexts travelTexts);
     void AfterStore(bool bUpdateOutputs);
     // Empties next slots first to 50 that do not hold a blank item; true
     // when a slot changed.

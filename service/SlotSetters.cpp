@@ -50,8 +50,13 @@ bool ServiceWindowCore::SetCurrentItem(const clsZNTItemInfo* clsItem, bool bUpda
     // the lines behind this one are handled meanwhile.
     WriteLog(StoredItemLine(*clsItem), -1);
     const QString itemName = clsItem->ItemName; // the record may be a slot the store moves
+    // The travel text is formed from the items as they stand before the new
+    // one; the item is stored before the send can wait.
+    clsZNTService::TravelTexts travelTexts;
+    if (RaisesTravelFlag(itemName))
+        travelTexts = m_service->FormTravelTexts(true);
     m_service->SetCurrentItem(*clsItem);
-    ApplyTravelFlagRule(itemName);
+    ApplyTravelFlagRule(itemName, std::move(travelTexts));
     AfterStore(bUpdateOutputs);
     return true;
 }
@@ -113,14 +118,20 @@ bool ServiceWindowCore::SetComingSoonItem(const clsZNTItemInfo* clsItem, bool bU
     return true;
 }
 
-void ServiceWindowCore::ApplyTravelFlagRule(const QString& itemName) {
+bool ServiceWindowCore::RaisesTravelFlag(const QString& itemName) const {
+    const QString& activate = m_service->TravelFlagActivateString;
+    return !activate.isEmpty() && itemName.startsWith(activate, Qt::CaseInsensitive);
+}
+
+void ServiceWindowCore::ApplyTravelFlagRule(const QString& itemName,
+                                            clsZNTService::TravelTexts travelTexts) {
     const QString& activate = m_service->TravelFlagActivateString;
     if (activate.isEmpty())
         return;
-    if (itemName.startsWith(activate, Qt::CaseInsensitive)) {
+    if (RaisesTravelFlag(itemName)) {
         StatusBar1.SetText(QStringLiteral("travel"), QStringLiteral("TA"));
         m_travelRaisedMs = Clock::current().monotonicMs();
-        m_service->SetTravelFlagActivated();
+        m_service->SetTravelFlagActivated(std::move(travelTexts));
     } else if (m_service->TravelFlagActivated > 0) {
         StatusBar1.SetText(QStringLiteral("travel"), QString());
         m_service->TravelFlagDeactivatePending = true;

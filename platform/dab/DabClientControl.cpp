@@ -371,7 +371,10 @@ int DabClientControl::keepAliveIntervalMs() const {
 }
 
 void DabClientControl::setState(int state) {
+    if (m_state == state)
+        return;
     m_state = state;
+    emit StateChanged();
 }
 
 void DabClientControl::dropSocket() {

@@ -136,6 +136,8 @@ signals:
     void ConnectFailed();
     void TextAccepted();
     void Error(int number, const QString& description);
+    // ConnectionState() changed (for waits on it).
+    void StateChanged();
 
 private:
     // Socket side.

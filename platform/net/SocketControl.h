@@ -134,11 +134,18 @@ signals:
     void SendProgress(qint64 bytesSent, qint64 bytesRemaining);
     // Everything handed to SendData has gone out.
     void SendComplete();
+    // State() changed (for waits on it; raised for every change, ours too).
+    void StateChanged();
 
 private:
     void attach(QTcpSocket* socket);
     void detach();
-    void setState(int state) { m_state = state; }
+    void setState(int state) {
+        if (m_state == state)
+            return;
+        m_state = state;
+        emit StateChanged();
+    }
     void setError(int number, const QString& description);
     void onIncomingConnections();
     void onSocketStateChanged();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QSerialPort>
 
+#include <algorithm>
+
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -63,6 +65,7 @@ SerialPortControl::SerialPortControl(QObject* parent)
     : QObject(parent), m_port(new QSerialPort(this)) {
     connect(m_port, &QSerialPort::readyRead, this, &SerialPortControl::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPortControl::onPortError);
+    connect(m_port, &QSerialPort::bytesWritten, this, &SerialPortControl::BytesWritten);
 }
 
 SerialPortControl::~SerialPortControl() = default;
@@ -191,6 +194,13 @@ int SerialPortControl::OutBufferCount() {
     if (!PortOpen())
         return 0;
     return int(m_port->bytesToWrite()) + driverOutQueue(m_port);
+}
+
+int SerialPortControl::LineTimeMs(int bytes) const {
+    // About ten bits a character on the line (start, eight data, stop).
+    const qint64 baud = std::max<qint64>(m_port->baudRate(), 1);
+    const qint64 ms = (qint64(std::max(bytes, 0)) * 10 * 1000 + baud - 1) / baud;
+    return int(std::clamp<qint64>(ms, 1, 60000));
 }
 
 int SerialPortControl::InBufferCount() const {

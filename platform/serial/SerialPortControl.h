@@ -92,6 +92,10 @@ public:
     // Bytes not yet out of the port: ours and the device driver's.
     int OutBufferCount();
     int OutBufferSize() const { return m_outBufferSize; }
+    // How long `bytes` take to leave the port at its line speed (at least
+    // 1 ms): the device driver tells of no drained queue, so a wait for it
+    // looks again after that time.
+    int LineTimeMs(int bytes) const;
     void setOutBufferSize(int bytes) { m_outBufferSize = bytes; }
 
     // Received bytes waiting; Input takes all of them.
@@ -106,6 +110,8 @@ public:
 
 signals:
     void OnComm();
+    // Bytes went from our buffer to the device (for waits on OutBufferCount).
+    void BytesWritten();
 
 private:
     bool fail(int number, const QString& description);

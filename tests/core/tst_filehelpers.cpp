@@ -2,6 +2,7 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramLog.h"
+#include "platform/Wait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -388,7 +389,8 @@ private slots:
     }
 
     void waitSecondsCancelled() {
-        const bool cancel = true;
+        CancelFlag cancel;
+        cancel.Set();
         QElapsedTimer timer;
         timer.start();
         QCoro::waitFor(WaitSeconds(30, cancel));

@@ -419,10 +419,11 @@ private slots:
         QVERIFY(!service->Updating);
     }
 
-    // A travel flag or pre-cue asked for while an output waits in the middle
-    // of a run goes out at once, unless an output it goes to (serial for the
-    // travel flag, encoder and serial for the pre-cue) is the one in the
-    // middle of its call: then it goes out as soon as that call ends.
+    // A travel flag or pre-cue asked for in the middle of a run is a job of
+    // its own: it goes out at once on outputs the run does not hold, and
+    // waits for its turn on an output the run has prepared and not yet
+    // finished (serial for the travel flag, encoder and serial for the
+    // pre-cue). Each request goes out, in the order asked; none is merged.
     // "asked" marks the moment the waiting output's call goes on.
     void travelAndPreCueDuringRun_data() {
         QTest::addColumn<qint32>("waitingKind");
@@ -442,26 +443,25 @@ private slots:
             << qint32(OutputTypeEncoder) << QStringList({"on"})
             << QStringList(
                    {"E update", "S travel on", "S finish", "asked", "E finish", "run finished"});
-        QTest::newRow("travel during the serial output's call: after it")
+        QTest::newRow("travel during the serial output's run: after it")
             << qint32(OutputTypeSerial) << QStringList({"on"})
             << QStringList(
-                   {"S update", "asked", "S travel on", "S finish", "S finish", "run finished"});
-        QTest::newRow("two travel states held together: the latest goes")
+                   {"S update", "asked", "S finish", "run finished", "S travel on", "S finish"});
+        QTest::newRow("two travel states during the serial output's run: both, in order")
             << qint32(OutputTypeSerial) << QStringList({"on", "off"})
-            << QStringList(
-                   {"S update", "asked", "S travel off", "S finish", "S finish", "run finished"});
+            << QStringList({"S update", "asked", "S finish", "run finished", "S travel on",
+                            "S finish", "S travel off", "S finish"});
         QTest::newRow("two pre-cues during a File call: two, at once")
             << qint32(OutputTypeFile) << QStringList({"precue", "precue"})
             << QStringList({"F update"}) + preCue + preCue +
                    QStringList({"asked", "F finish", "run finished"});
-        QTest::newRow("two pre-cues during an encoder call: one, after it")
+        QTest::newRow("two pre-cues during an encoder run: two, after it")
             << qint32(OutputTypeEncoder) << QStringList({"precue", "precue"})
-            << QStringList({"E update", "asked"}) + preCue +
-                   QStringList({"E finish", "run finished"});
-        QTest::newRow("pre-cue during a serial call: after it")
+            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue + preCue;
+        QTest::newRow("pre-cue during a serial run: the encoder at once, the serial after it")
             << qint32(OutputTypeSerial) << QStringList({"precue"})
-            << QStringList({"S update", "asked"}) + preCue +
-                   QStringList({"S finish", "run finished"});
+            << QStringList({"S update", "E script CMD " + sae, "E finish", "asked", "S finish",
+                            "run finished", "S send " + sae, "S finish"});
     }
     void travelAndPreCueDuringRun() {
         QFETCH(qint32, waitingKind);
@@ -490,6 +490,7 @@ private slots:
         };
 
         service->UpdateOutputType(waitingKind);
+        QTRY_VERIFY(!service->Sending());
 
         QStringList seen;
         for (const QString& line : env->journal) {
@@ -498,7 +499,69 @@ private slots:
                 seen << line;
         }
         QCOMPARE(seen, expected);
-        QVERIFY(!service->Sending());
+    }
+
+    // One output, one job at a time: a pre-cue that reached the encoder while
+    // the run waited on an earlier kind keeps the encoder until its last call
+    // there has ended; the run's calls on the encoder come after it, never in
+    // between (they would share its one connection).
+    void runWaitsForTheEncodersPreCue() {
+        FakeOutputPtr dab = Add("D", OutputTypeDAB);
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        dab->DelayMs = 100;
+        encoder->DelayMs = 100;
+        dab->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member == "update")
+                service->CurrentItemNearEnd();
+        };
+        service->UpdateOutputs(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!service->Sending(), 10000);
+        QCOMPARE(env->journal.filter(QRegularExpression("^E ")),
+                 QStringList({"E prepare", "E script CMD SAE\\r\\n", "E finish", "E prepare",
+                              "E update", "E finish"}));
+    }
+
+    // An output that joins the list while a run is under way (Edit OK, a
+    // reload) takes part from the next run: it is never given the middle
+    // step or the finish of a run whose preparation it missed.
+    void outputReplacedDuringARunGetsNoUpdateWithoutPrepare_data() {
+        QTest::addColumn<int>("replaced"); // 1: the waiting output, 2: the next one
+        QTest::newRow("the output that waits") << 1;
+        QTest::newRow("the output after it") << 2;
+    }
+    void outputReplacedDuringARunGetsNoUpdateWithoutPrepare() {
+        QFETCH(int, replaced);
+        FakeOutputPtr a = Add("A", OutputTypeHTTP);
+        Add("B", OutputTypeHTTP);
+        a->DelayMs = 100;
+        FakeOutputPtr replacement = env->MakeOutput("N", OutputTypeHTTP);
+        bool done = false;
+        a->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member == "prepare" && !std::exchange(done, true))
+                service->SetHTTPOutput(qint16(replaced), replacement);
+        };
+        service->UpdateOutputType(OutputTypeHTTP);
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(env->journal.filter(QRegularExpression("^N ")), QStringList());
+        env->journal.clear();
+        service->UpdateOutputType(OutputTypeHTTP);
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(env->journal.filter(QRegularExpression("^N ")),
+                 QStringList({"N prepare", "N update", "N finish"}));
+    }
+
+    // Once the program's close has begun, a run calls no further output.
+    void closingRunCallsNoFurtherOutput() {
+        FakeOutputPtr a = Add("A", OutputTypeHTTP);
+        Add("B", OutputTypeHTTP);
+        a->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member == "prepare")
+                CancelAllWaits();
+        };
+        service->UpdateOutputType(OutputTypeHTTP);
+        QTRY_VERIFY(!service->Sending());
+        AllowWaits();
+        QCOMPARE(env->journal.filter(QRegularExpression("^[AB] ")), QStringList({"A prepare"}));
     }
 
     // Every send counts as one in progress, the travel flag and the pre-cue

@@ -8,6 +8,13 @@
 
 #include <cmath>
 
+// A sender whose signal the tests emit by hand.
+class Source : public QObject {
+    Q_OBJECT
+signals:
+    void happened();
+};
+
 // The waits of coroutines: each suspends its caller and resumes it from the
 // program's own event loop, never from a nested one.
 class TestWait : public QObject {
@@ -22,6 +29,9 @@ private slots:
     void awaitConditionAlreadyHolds();
     void awaitConditionMetByAnEvent();
     void awaitConditionGivesUpAtTheLimit();
+    void conditionIsLookedAtOnlyWhenWoken_data();
+    void conditionIsLookedAtOnlyWhenWoken();
+    void destroyedSenderWakesTheWait();
     // Last: the cancel of the closing program holds for every later wait.
     void cancelAllWaitsEndsRunningAndLaterWaits();
 };
@@ -38,9 +48,12 @@ void TestWait::noWaitEndsAtOnce_data() {
 void TestWait::noWaitEndsAtOnce() {
     QFETCH(double, seconds);
     QFETCH(bool, cancelled);
+    CancelFlag cancel;
+    if (cancelled)
+        cancel.Set();
     bool fired = false;
     QTimer::singleShot(0, this, [&] { fired = true; });
-    const QCoro::Task<> wait = PauseFor(seconds, &cancelled);
+    const QCoro::Task<> wait = PauseFor(seconds, &cancel);
     QVERIFY(wait.isReady());
     QVERIFY(!fired);
     QCoreApplication::processEvents(); // lets the timer go before the next row
@@ -59,12 +72,12 @@ void TestWait::waitLetsEventsRunForTheTimeAsked() {
 }
 
 void TestWait::cancelSetByAnEventEndsTheWait() {
-    bool cancel = false;
-    QTimer::singleShot(30, this, [&] { cancel = true; });
+    CancelFlag cancel;
+    QTimer::singleShot(30, this, [&] { cancel.Set(); });
     QElapsedTimer elapsed;
     elapsed.start();
     QCoro::waitFor(PauseFor(60.0, &cancel));
-    QVERIFY(cancel);
+    QVERIFY(cancel.IsSet());
     QVERIFY2(elapsed.elapsed() < 30000, "the wait ran on after its cancel flag was set");
 }
 
@@ -74,7 +87,7 @@ void TestWait::aShortWaitEndsBeforeALongerOneStartedFirst() {
     bool longDone = false;
     bool shortDone = false;
     bool longDoneWhenShortEnded = true;
-    bool stopLong = false;
+    CancelFlag stopLong;
     const auto longWait = [&]() -> QCoro::Task<> {
         co_await PauseFor(60.0, &stopLong);
         longDone = true;
@@ -89,23 +102,26 @@ void TestWait::aShortWaitEndsBeforeALongerOneStartedFirst() {
     QTRY_VERIFY(shortDone);
     QVERIFY(!longDoneWhenShortEnded);
     QVERIFY(!longDone);
-    stopLong = true;
+    stopLong.Set();
     QTRY_VERIFY(longDone);
 }
 
 void TestWait::conditionIsLookedAtWithoutANestedLoop() {
     int deepestLoop = -1;
     bool held = false;
+    QTimer event;
+    event.setSingleShot(true);
     const auto waiting = [&]() -> QCoro::Task<> {
         co_await AwaitCondition(
             [&] {
                 deepestLoop = std::max(deepestLoop, QThread::currentThread()->loopLevel());
                 return held;
             },
-            60000);
+            60000, {WakeOn(&event, &QTimer::timeout)});
     };
     QCoro::Task<> wait = waiting();
-    QTimer::singleShot(50, this, [&] { held = true; });
+    connect(&event, &QTimer::timeout, this, [&] { held = true; });
+    event.start(50);
     QTRY_VERIFY(wait.isReady()); // QTest's waits process events without a loop of their own
     QCOMPARE(deepestLoop, 0);
 }
@@ -122,8 +138,15 @@ void TestWait::awaitConditionAlreadyHolds() {
 
 void TestWait::awaitConditionMetByAnEvent() {
     bool ready = false;
-    QTimer::singleShot(30, this, [&] { ready = true; });
-    QVERIFY(QCoro::waitFor(AwaitCondition([&] { return ready; }, 60000)));
+    QTimer event;
+    event.setSingleShot(true);
+    connect(&event, &QTimer::timeout, this, [&] { ready = true; });
+    event.start(30);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(QCoro::waitFor(
+        AwaitCondition([&] { return ready; }, 60000, {WakeOn(&event, &QTimer::timeout)})));
+    QVERIFY(elapsed.elapsed() < 30000);
 }
 
 void TestWait::awaitConditionGivesUpAtTheLimit() {
@@ -132,6 +155,53 @@ void TestWait::awaitConditionGivesUpAtTheLimit() {
     QVERIFY(!QCoro::waitFor(AwaitCondition([] { return false; }, 100)));
     QVERIFY(elapsed.elapsed() >= 100);
     QVERIFY(!QCoro::waitFor(AwaitCondition([] { return false; }, 0)));
+}
+
+// A wait sleeps between its events: its condition is looked at when it
+// begins, when a named signal fires or RecheckWaits is called, and not on a
+// timer of its own.
+void TestWait::conditionIsLookedAtOnlyWhenWoken_data() {
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("a named signal") << true;
+    QTest::newRow("RecheckWaits") << false;
+}
+
+void TestWait::conditionIsLookedAtOnlyWhenWoken() {
+    QFETCH(bool, bySignal);
+    Source source;
+    int looks = 0;
+    bool held = false;
+    QCoro::Task<bool> wait = AwaitCondition(
+        [&] {
+            ++looks;
+            return held;
+        },
+        60000, {WakeOn(&source, &Source::happened)});
+    QCOMPARE(looks, 2); // at its start, and once more as it goes to sleep
+    QTest::qWait(200);
+    QCOMPARE(looks, 2);
+    held = true;
+    QTest::qWait(50);
+    QVERIFY(!wait.isReady()); // a change that nothing tells is not seen
+    if (bySignal)
+        emit source.happened();
+    else
+        RecheckWaits();
+    QTRY_VERIFY(wait.isReady());
+    QVERIFY(QCoro::waitFor(wait));
+    QCOMPARE(looks, 3);
+}
+
+void TestWait::destroyedSenderWakesTheWait() {
+    auto* source = new Source;
+    QPointer<Source> watched(source);
+    QCoro::Task<bool> wait = AwaitCondition([&] { return watched.isNull(); }, 60000,
+                                            {WakeOn(source, &Source::happened)});
+    QTest::qWait(20);
+    QVERIFY(!wait.isReady());
+    delete source;
+    QTRY_VERIFY(wait.isReady());
+    QVERIFY(QCoro::waitFor(wait));
 }
 
 void TestWait::cancelAllWaitsEndsRunningAndLaterWaits() {

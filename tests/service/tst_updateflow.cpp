@@ -216,6 +216,19 @@ private slots:
         QCOMPARE(env->Count("Serial1 travel on"), 2);
     }
 
+    // The travel text is formed from the items as they stood when the rule
+    // ran, before the item that raised the flag was stored.
+    void travelTextNamesTheItemBeforeTheRaisingOne() {
+        service().TravelFlagActivateString = "news";
+        env->Made("Serial1")->TravelTextNamesItem = true;
+        const clsZNTItemInfo song = Item("Song1");
+        const clsZNTItemInfo news = Item("NEWS at ten");
+        QVERIFY(core().SetCurrentItem(&song, true));
+        QVERIFY(core().SetCurrentItem(&news, true));
+        QTRY_COMPARE(env->Count("Serial1 travel on Song1"), 1);
+        QCOMPARE(service().CurrentItem()->ItemName, QString("NEWS at ten"));
+    }
+
     void emptyActivationStringNeverRaises() {
         const clsZNTItemInfo named = Item("News");
         QVERIFY(core().SetCurrentItem(&named, true));

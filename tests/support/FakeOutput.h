@@ -2,6 +2,7 @@
 
 #include "core/OutputTypes.h"
 #include "core/Registry.h"
+#include "core/Service.h"
 #include "core/ZNTOutput.h"
 #include "platform/Wait.h"
 
@@ -42,6 +43,9 @@ public:
     QString FailIn;
     // How long each sending member waits after its journal line.
     int DelayMs = 0;
+    // The travel-flag text names the current item as it stood when the text
+    // was formed.
+    bool TravelTextNamesItem = false;
 
     bool StartOutput(QObject* NewControlObject) override {
         Control = NewControlObject;
@@ -89,6 +93,17 @@ public:
     }
     QCoro::Task<> SetTravelFlagCleared(clsZNTService&) override {
         co_await Send(QStringLiteral("travel off"));
+    }
+    // The text is "on" or "off", followed by TravelTextTag when one is set
+    // (the service's current item name, as the text was formed).
+    QString TravelFlagText(clsZNTService& service, bool activated) override {
+        QString text = activated ? QStringLiteral("on") : QStringLiteral("off");
+        if (TravelTextNamesItem)
+            text += QLatin1Char(' ') + service.CurrentItem()->ItemName;
+        return text;
+    }
+    QCoro::Task<> SendTravelFlagText(clsZNTService&, QString text, bool) override {
+        co_await Send(QStringLiteral("travel ") + text);
     }
     QCoro::Task<> SendScriptCommand(QString ScriptType, QString scriptCommand) override {
         co_await Send(QStringLiteral("script ") + ScriptType + QLatin1Char(' ') +
