@@ -3,14 +3,25 @@
 // File outputs hold the new text. Each case starts znt on a seeded
 // installation root of its own; the figures are per message (median and
 // 95th percentile in milliseconds) and znt's resident memory.
+//
+// CpuWhileWaiting: znt's processor time (user and system) over a few
+// seconds while every service's HTTP output waits on a peer that took the
+// connection and never answers, beside the same znt idle. A wait should
+// cost next to nothing.
 #include "BenchSupport.h"
 #include "E2eHarness.h"
+#include "E2eOutputs.h"
+#include "HttpTestServer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
 #include <QThread>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -112,7 +123,92 @@ void MessageToFiles(benchmark::State& state) {
     znt.Stop();
 }
 
+// The processor time a process has used so far, in seconds.
+double CpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing parenthesis; utime and stime
+    // are the 12th and 13th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Lets the event loop run for `ms` (the silent peer takes connections).
+void RunEvents(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+void CpuWhileWaiting(benchmark::State& state) {
+    const int serviceCount = 20;
+    const bool waiting = state.range(0) != 0;
+    constexpr int kMeasureMs = 4000; // within the 5 s wait for a status line
+    QTcpServer silent;               // takes connections, never answers
+    if (!HttpTestServer::ListenOnShortPort(silent)) {
+        state.SkipWithError("no port for the silent peer");
+        return;
+    }
+    Installation installation;
+    ControlNumbers numbers(serviceCount);
+    if (numbers.Count() < serviceCount) {
+        state.SkipWithError("not enough free control numbers (ports 6901 to 6920)");
+        return;
+    }
+    for (int s = 1; s <= serviceCount; ++s) {
+        installation.SeedService(qint16(s), [&](clsZNTService& seeded) {
+            seeded.ServiceName = QStringLiteral("Bench %1").arg(s);
+            seeded.InfoSourceType = 0;
+            seeded.CastrelTCPControlPort = numbers.At(s - 1);
+            seeded.InstantUpdate = true;
+            seeded.AddHTTPOutput(HttpOutputFor(silent.serverPort()));
+        });
+    }
+    Znt znt(installation);
+    if (!znt.Start()) {
+        state.SkipWithError("znt did not start");
+        return;
+    }
+    std::vector<std::unique_ptr<Controller>> controllers;
+    for (int s = 1; s <= serviceCount; ++s) {
+        controllers.push_back(std::make_unique<Controller>());
+        if (!controllers.back()->LogOn(numbers.At(s - 1), QStringLiteral("Castrel"),
+                                       QStringLiteral("Bench %1").arg(s))) {
+            state.SkipWithError(qPrintable(controllers.back()->Error()));
+            return;
+        }
+    }
+    RunEvents(1000); // the start settles
+    for (auto _ : state) {
+        if (waiting) {
+            for (auto& controller : controllers)
+                controller->Send("SET_CURRENT_ITEM ItemName=Waiting ItemType=7");
+            RunEvents(300); // every request has gone out
+        }
+        const double before = CpuSeconds(znt.Process().ProcessId());
+        RunEvents(kMeasureMs);
+        const double used = CpuSeconds(znt.Process().ProcessId()) - before;
+        state.SetIterationTime(used);
+        state.counters["cpu_s_per_4s"] = used;
+    }
+    znt.Stop();
+}
+
 } // namespace
+
+BENCHMARK(CpuWhileWaiting)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(MessageToFiles)
     ->Args({1, 1})

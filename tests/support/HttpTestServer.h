@@ -112,6 +112,40 @@ public:
 
     void clearRequests() { QFile::remove(path("requests.jsonl")); }
 
+    // From now on each answer goes out this many seconds after its request
+    // came (0: at once). Requests are served each on its own thread, so a
+    // second connection is taken while the first waits.
+    void setAnswerDelaySeconds(double seconds) {
+        QFile file(path("delay"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray::number(seconds));
+    }
+
+    // Each request answered (or whose answer could not be written), with
+    // the server's times of its arrival and of its answer, in the order the
+    // answers went.
+    struct Answer {
+        QByteArray requestLine;
+        double arrived = 0;
+        double answered = 0;
+        bool broken = false; // the client had gone when the answer was written
+    };
+    QList<Answer> answers() const {
+        QList<Answer> result;
+        QFile file(path("answers.jsonl"));
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.isEmpty())
+                continue;
+            result.append({QByteArray::fromBase64(entry["line"].toString().toLatin1()),
+                           entry["arrived"].toDouble(), entry["answered"].toDouble(),
+                           entry["broken"].toBool()});
+        }
+        return result;
+    }
+
     // Listens on 127.0.0.1 at a free port below 32768; false when none was found.
     static bool ListenOnShortPort(QTcpServer& server) {
         for (int attempt = 0; attempt < 200; ++attempt) {
@@ -148,7 +182,7 @@ private:
     // code in the "status" file and an empty body. The port the system gave
     // is written to "port" (through a temporary name) once it listens.
     static constexpr const char* kScript = R"PY(
-import base64, http.server, json, os, random, sys, threading
+import base64, http.server, json, os, random, sys, threading, time
 
 folder = sys.argv[1]
 lock = threading.Lock()
@@ -176,6 +210,7 @@ class Recorder(http.server.BaseHTTPRequestHandler):
             if name.strip().lower() == b"content-length":
                 length = int(value.strip() or b"0")
         body = self.rfile.read(length) if length > 0 else b""
+        arrived = time.time()
         entry = {"line": b64(self.raw_requestline.rstrip(b"\r\n")),
                  "headers": [b64(h) for h in headers], "body": b64(body)}
         with open(os.path.join(folder, "requests.jsonl"), "a") as log:
@@ -188,12 +223,26 @@ class Recorder(http.server.BaseHTTPRequestHandler):
             if len(codes) > 1:
                 with open(path, "w") as status:
                     status.write(" ".join(codes[1:]))
+        try:
+            with open(os.path.join(folder, "delay")) as delay:
+                time.sleep(max(0.0, float(delay.read() or "0")))
+        except (OSError, ValueError):
+            pass
         self.request_version = "HTTP/1.0"
         self.requestline = ""
-        self.send_response(code)
-        self.send_header("Content-Length", "0")
-        self.end_headers()
-        self.wfile.flush()
+        broken = False
+        try:
+            self.send_response(code)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            self.wfile.flush()
+        except OSError:
+            broken = True
+        answer = {"line": b64(self.raw_requestline.rstrip(b"\r\n")), "arrived": arrived,
+                  "answered": time.time(), "broken": broken}
+        with lock:
+            with open(os.path.join(folder, "answers.jsonl"), "a") as log:
+                log.write(json.dumps(answer) + "\n")
         self.close_connection = True
 
     def log_message(self, format, *args):
