@@ -100,6 +100,10 @@ bool clsZNTDABOutput::StopOutput() {
 
 bool clsZNTDABOutput::ConnectToLumacast() {
     kLog.Started("ConnectToLumacast");
+    if (WaitsCancelled()) {
+        kLog.Exit(QStringLiteral("the program is closing"));
+        return false;
+    }
     const bool connected = m_client->ConnectToServer(ServerName, ServerPort) == 0;
     if (connected) {
         kLog.Line(QStringLiteral("Connected OK"));

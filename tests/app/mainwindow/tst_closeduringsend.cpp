@@ -114,7 +114,8 @@ private slots:
         window->SetZNTInformation("SET_CURRENT_ITEM ItemName=TRAVEL news");
         QTest::qWait(300);
         QVERIFY(window->ServiceInfo().Sending());
-        QVERIFY(!window->ServiceInfo().Updating);
+        // The item's update run waits in line for the serial output's turn.
+        QVERIFY(window->ServiceInfo().Updating);
         QElapsedTimer sinceAction;
         sinceAction.start();
         if (action == 0)
