@@ -337,7 +337,7 @@ private slots:
     }
 
     // With confirmation, replacing an existing target is asked first; the
-    // Part names no default button for the shell's question, so Yes is.
+    // The shell's question defaults to Yes.
     void shellFileOperationAsksBeforeReplacing_data() {
         QTest::addColumn<PromptAnswer>("answer");
         QTest::newRow("Yes replaces") << PromptAnswer::Yes;

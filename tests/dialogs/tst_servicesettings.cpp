@@ -340,7 +340,7 @@ void TestServiceSettings::missingLoggingFolder() {
              "Would you like the folder '" + path + "' created for you?");
     QCOMPARE(mPrompter.messages.first().icon, PromptIcon::Question);
     QCOMPARE(mPrompter.messages.first().buttons, PromptButtons::YesNo);
-    // Part 8.101 names no default button: Yes is.
+    // Yes is the default button.
     QCOMPARE(mPrompter.messages.first().defaultButton, PromptAnswer::Yes);
     QCOMPARE(QFileInfo(path).isDir(), created);
     QCOMPARE(mPrompter.messages.size() > 1, blocked);

@@ -144,7 +144,7 @@ void TestPrompter::defaultButtonOf_data() {
     QTest::addColumn<PromptAnswer>("result");
     const std::optional<PromptAnswer> none;
     // Without a request every set defaults to its first button: Yes for a
-    // Yes/No question whose Part names no default.
+    // Yes/No question that names no default.
     QTest::newRow("YesNo, none") << PromptButtons::YesNo << none << PromptAnswer::Yes;
     QTest::newRow("YesNo, No") << PromptButtons::YesNo << std::optional(PromptAnswer::No)
                                << PromptAnswer::No;

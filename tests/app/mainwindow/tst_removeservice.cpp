@@ -97,7 +97,7 @@ void TestRemoveService::removes() {
              QStringList{RemoveServiceQuestion(QStringLiteral("Name %1").arg(remove))});
     QCOMPARE(m.app.prompter.lastMessage().icon, PromptIcon::Question);
     QCOMPARE(m.app.prompter.lastMessage().buttons, PromptButtons::YesNo);
-    // Part 7.103 names No as the default button.
+    // No is the default button.
     QCOMPARE(m.app.prompter.lastMessage().defaultButton, PromptAnswer::No);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(m.app.events, events);

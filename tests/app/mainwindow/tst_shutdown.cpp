@@ -62,7 +62,7 @@ void TestShutdown::closeBoxAsks() {
     QCOMPARE(s.questions(), QStringList{frmMain::QuitQuestion()});
     QCOMPARE(s.app.prompter.lastMessage().icon, PromptIcon::Question);
     QCOMPARE(s.app.prompter.lastMessage().buttons, PromptButtons::YesNo);
-    // Part 7.101 names No as the quit question's default button.
+    // No is the quit question's default button.
     QCOMPARE(s.app.prompter.lastMessage().defaultButton, PromptAnswer::No);
     QCOMPARE(!s.main->isVisible(), closed);
     QCOMPARE(s.app.events, closed ? kUnloadAll : QStringList());
@@ -81,8 +81,8 @@ void TestShutdown::closeWaitsForUpdateThenCompletes() {
         stillOpenDuringRun = s.main->isVisible();
         QCOMPARE(s.questions(),
                  (QStringList{frmMain::QuitQuestion(), frmMain::UpdatingQuestion()}));
-        // Part 7.101 names no default for the question whether to wait for
-        // the updates: Yes is the default, so Enter waits and exits.
+        // The question whether to wait for the updates defaults to Yes,
+        // so Enter waits and exits.
         QCOMPARE(s.app.prompter.messages.at(1).buttons, PromptButtons::YesNo);
         QCOMPARE(s.app.prompter.messages.at(1).defaultButton, PromptAnswer::Yes);
         QVERIFY(s.main->bCloseOnFinished);
@@ -183,7 +183,7 @@ void TestShutdown::exitCommandAsksOnce() {
     QVERIFY(QTest::qWaitFor([&] { return !s.main->isVisible(); }, 5000));
 
     QCOMPARE(s.questions(), (QStringList{frmMain::QuitQuestion(), frmMain::UpdatingQuestion()}));
-    // Part 7.102: the Exit command's quit question defaults to No.
+    // The Exit command's quit question defaults to No.
     QCOMPARE(s.app.prompter.messages.at(0).defaultButton, PromptAnswer::No);
     QCOMPARE(s.app.prompter.messages.at(1).defaultButton, PromptAnswer::Yes);
     QCOMPARE(s.app.events, kUnloadAll);

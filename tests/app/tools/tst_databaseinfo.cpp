@@ -219,7 +219,7 @@ void TestDatabaseInfo::foreignFileIsNotRead() {
              int(DbErrUnrecognisedFormat));
     QCOMPARE(prompter.messages.size(), 2);
     QCOMPARE(prompter.messages[0].caption, QStringLiteral("Compact/Repair Database"));
-    // Part 7.108 names No as the default button.
+    // No is the default button.
     QCOMPARE(prompter.messages[0].buttons, PromptButtons::YesNo);
     QCOMPARE(prompter.messages[0].defaultButton, PromptAnswer::No);
     QVERIFY(prompter.messages[1].text.startsWith(

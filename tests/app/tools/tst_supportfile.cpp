@@ -306,7 +306,7 @@ void TestSupportFile::makesArchiveWithoutPasswords() {
     QVERIFY(window->pnlStatus->isHidden());
     QCOMPARE(fixture.prompter.messages.size(), 2);
     QCOMPARE(fixture.prompter.messages[0].text, kUploadQuestion);
-    // Part 7.107 names no default button for the upload question: Yes is,
+    // The upload question defaults to Yes,
     // so Enter uploads.
     QCOMPARE(fixture.prompter.messages[0].buttons, PromptButtons::YesNo);
     QCOMPARE(fixture.prompter.messages[0].defaultButton, PromptAnswer::Yes);
@@ -388,7 +388,7 @@ void TestSupportFile::refusesIncompleteJob() {
     fixture.prompter.queueAnswer(PromptAnswer::No);
     window->cmdMakeFile->click();
     QCOMPARE(fixture.prompter.texts(), QStringList{message});
-    // Part 7.107 names No as the default of the Support ID question only.
+    // Only the Support ID question defaults to No.
     if (fixture.prompter.lastMessage().buttons == PromptButtons::YesNo)
         QCOMPARE(fixture.prompter.lastMessage().defaultButton, PromptAnswer::No);
     QCOMPARE(fixture.saveAsked, 0);
@@ -418,7 +418,7 @@ void TestSupportFile::largeCartAsksFirst() {
     QCoro::waitFor(window->MakeFile());
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QCOMPARE(fixture.prompter.messages[0].text.startsWith("Warning! Cart 9 is very large"), asked);
-    // Part 7.107 names no default for the large-cart question: Yes is; the
+    // The large-cart question defaults to Yes; the
     // Support ID question asked instead defaults to No.
     QCOMPARE(fixture.prompter.messages[0].defaultButton,
              asked ? PromptAnswer::Yes : PromptAnswer::No);
@@ -769,7 +769,7 @@ void TestSupportFile::largeFileAsksBeforeSending() {
                                          "take some time to send.\n\nAre you sure you want to "
                                          "continue?")}));
     QCOMPARE(fixture.prompter.messages[1].icon, PromptIcon::Question);
-    // ConfirmRequest's question has no default in Part 7.107: Yes is.
+    // ConfirmRequest's question defaults to Yes.
     QCOMPARE(fixture.prompter.messages[1].buttons, PromptButtons::YesNo);
     QCOMPARE(fixture.prompter.messages[1].defaultButton, PromptAnswer::Yes);
     QVERIFY(service.requests().isEmpty());

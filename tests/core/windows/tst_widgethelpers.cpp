@@ -103,7 +103,7 @@ private slots:
                 QStringLiteral("The folder '") + folder +
                     QStringLiteral("' cannot be found\n\nDo you want it to be created for you?"));
             QCOMPARE(prompter.messages.first().buttons, PromptButtons::YesNo);
-            // Part 1.106 names no default button: Yes is.
+            // Yes is the default button.
             QCOMPARE(prompter.messages.first().defaultButton, PromptAnswer::Yes);
         }
         QCOMPARE(QFileInfo(folder).isDir(), taken);

@@ -49,7 +49,7 @@ void TestQtPrompter::enterPressesTheDefaultButton_data() {
     QTest::addColumn<PromptButtons>("buttons");
     QTest::addColumn<int>("requested"); // a PromptAnswer, -1 for none
     QTest::addColumn<PromptAnswer>("answer");
-    // A question whose Part names no default button has Yes as its default.
+    // A question that names no default button has Yes as its default.
     QTest::newRow("YesNo") << PromptButtons::YesNo << -1 << PromptAnswer::Yes;
     QTest::newRow("YesNo, No named")
         << PromptButtons::YesNo << int(PromptAnswer::No) << PromptAnswer::No;
