@@ -30,13 +30,17 @@ std::optional<QString> CheckDABOutputFields(const DABOutputFields& fields) {
     if (fields.simpleText.contains(QChar(13)))
         return QStringLiteral("The Eureka 147 DAB protocol that ZNT uses does not allow "
                               "Carriage Returns inside DLS messages");
-    return std::nullopt;
+    // A stored port or polling interval longer than its box takes is shown
+    // whole; edited, it may leave what its setting holds.
+    if (const auto refusal = CheckLongBox(fields.serverPort, QStringLiteral("Port number")))
+        return refusal;
+    return CheckIntegerBox(fields.pollSeconds, QStringLiteral("polling interval"));
 }
 
 std::shared_ptr<clsZNTDABOutput> BuildDABOutput(const DABOutputFields& fields) {
     auto output = std::make_shared<clsZNTDABOutput>();
     output->ServerName = fields.serverName;
-    output->ServerPort = BoxInteger(fields.serverPort);
+    output->ServerPort = BoxLong(fields.serverPort);
     output->ServiceName = fields.serviceName;
     output->ServicePassword = fields.servicePassword;
     output->PollSeconds = BoxInteger(fields.pollSeconds);
@@ -67,7 +71,7 @@ void frmDABOutputProperties::BuildWidgets() {
     auto* detailsForm = new QFormLayout(details);
     txtServerName = new QLineEdit;
     txtServerPort = new QLineEdit;
-    txtServerPort->setMaxLength(4);
+    LimitTyping(txtServerPort, 4);
     txtServiceName = new QLineEdit;
     txtServicePassword = new QLineEdit;
     txtServicePassword->setEchoMode(QLineEdit::Password);
@@ -80,7 +84,7 @@ void frmDABOutputProperties::BuildWidgets() {
     auto* timing = new QGroupBox(QStringLiteral("Timing Information:"));
     auto* timingRow = new QHBoxLayout(timing);
     txtPollSeconds = new QLineEdit;
-    txtPollSeconds->setMaxLength(4);
+    LimitTyping(txtPollSeconds, 4);
     // The label's access key moves to the box it names.
     auto* pollLabel = new QLabel(QStringLiteral("Keep the link open by po&lling every:"));
     pollLabel->setBuddy(txtPollSeconds);

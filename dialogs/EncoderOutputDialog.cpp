@@ -29,11 +29,9 @@ EncoderOutputFields EncoderOutputFields::FromOutput(const clsZNTEncoderOutput* o
 }
 
 std::optional<QString> CheckEncoderOutputFields(const EncoderOutputFields& fields) {
-    // The port setting holds at most 32767; a larger port would be stored as
+    // The port setting is a 16-bit one; a port beyond it would be stored as
     // some other port.
-    if (BoxLong(fields.shoutCastPort) > 32767)
-        return QStringLiteral("The Port number cannot be above 32767");
-    return std::nullopt;
+    return CheckIntegerBox(fields.shoutCastPort, QStringLiteral("Port number"));
 }
 
 std::shared_ptr<clsZNTEncoderOutput> BuildEncoderOutput(const EncoderOutputFields& fields) {
@@ -95,7 +93,7 @@ void frmEncoderOutputProperties::BuildWidgets() {
         new QRadioButton(QStringLiteral("The Encoder is broadcasting through a Shoutcast server"));
     txtShoutCastServer = new QLineEdit;
     txtShoutCastPort = new QLineEdit;
-    txtShoutCastPort->setMaxLength(5);
+    LimitTyping(txtShoutCastPort, 5);
     txtShoutCastPassword = new QLineEdit;
     txtShoutCastPassword->setEchoMode(QLineEdit::Password);
     m_shoutCastLabels = {new QLabel(QStringLiteral("Shoutcast Server Name:")),

@@ -30,12 +30,9 @@ HTTPOutputFields HTTPOutputFields::FromOutput(const clsZNTHTTPOutput* output) {
 std::optional<QString> CheckHTTPOutputFields(const HTTPOutputFields& fields) {
     if (fields.requestType < 0)
         return QStringLiteral("You musy choose a Request Type");
-    // The port setting holds at most 32767; a larger port would be stored as
+    // The port setting is a 16-bit one; a port beyond it would be stored as
     // some other port.
-    const qint32 port = BoxLong(fields.serverPort);
-    if (port > 32767)
-        return QStringLiteral("The Port number cannot be above 32767");
-    return std::nullopt;
+    return CheckIntegerBox(fields.serverPort, QStringLiteral("Port number"));
 }
 
 std::shared_ptr<clsZNTHTTPOutput> BuildHTTPOutput(const HTTPOutputFields& fields) {
@@ -65,7 +62,7 @@ void frmHTTPOutputProperties::BuildWidgets() {
     auto* details = new QFormLayout(fraServerDetails);
     txtServerName = new QLineEdit;
     txtServerPort = new QLineEdit;
-    txtServerPort->setMaxLength(5);
+    LimitTyping(txtServerPort, 5);
     details->addRow(QStringLiteral("Server Name:"), txtServerName);
     details->addRow(QStringLiteral("&Port:"), txtServerPort);
     serverLayout->addWidget(fraServerDetails);

@@ -19,12 +19,36 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <limits>
+
 qint16 BoxInteger(const QString& text) {
     return RoundToInteger(LeadingNumber(text));
 }
 
 qint32 BoxLong(const QString& text) {
     return RoundToLong(LeadingNumber(text));
+}
+
+std::optional<QString> CheckBoxInRange(const QString& text, const QString& name, qint32 low,
+                                       qint32 high) {
+    // The default rounding mode rounds a half to the even neighbour.
+    const double number = std::nearbyint(LeadingNumber(text));
+    if (number > high)
+        return QStringLiteral("The %1 cannot be above %2").arg(name).arg(high);
+    if (number < low)
+        return QStringLiteral("The %1 cannot be below %2").arg(name).arg(low);
+    return std::nullopt;
+}
+
+std::optional<QString> CheckIntegerBox(const QString& text, const QString& name) {
+    return CheckBoxInRange(text, name, std::numeric_limits<qint16>::min(),
+                           std::numeric_limits<qint16>::max());
+}
+
+std::optional<QString> CheckLongBox(const QString& text, const QString& name) {
+    return CheckBoxInRange(text, name, std::numeric_limits<qint32>::min(),
+                           std::numeric_limits<qint32>::max());
 }
 
 QStringList SplitAlternateStrings(const QString& joined) {
@@ -163,7 +187,7 @@ void OutputTextGroup::ShowAlternateStrings(const QStringList& entries) {
 void MaxLengthControls::BuildMaxLength(QWidget* owner, QHBoxLayout* row) {
     chkMaxLength = new QCheckBox(QStringLiteral("Maximum number of Characters to send:"));
     txtMaxLength = new QLineEdit;
-    txtMaxLength->setMaxLength(5);
+    LimitTyping(txtMaxLength, 5);
     txtMaxLength->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), owner));
     row->addWidget(chkMaxLength);

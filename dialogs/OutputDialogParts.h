@@ -29,6 +29,19 @@ class QWidget;
 qint16 BoxInteger(const QString& text);
 qint32 BoxLong(const QString& text);
 
+// OK's check of a number box against the setting it fills: nullopt when the
+// number OK reads from the text (rounded as BoxInteger and BoxLong round)
+// lies within the setting's range, else the message that refuses it, "The "
+// + name + " cannot be above " (or "below ") + the range's end. Boxes whose
+// typing is limited (LimitTyping) show a stored value whole; editing such a
+// value can give a number that the setting cannot hold.
+std::optional<QString> CheckBoxInRange(const QString& text, const QString& name, qint32 low,
+                                       qint32 high);
+// The range of a 16-bit setting (Integer, -32768 to 32767).
+std::optional<QString> CheckIntegerBox(const QString& text, const QString& name);
+// The range of a 32-bit setting (Long).
+std::optional<QString> CheckLongBox(const QString& text, const QString& name);
+
 // The list entries of an "|"-joined text: empty text gives no entry, an
 // empty part gives an empty entry.
 QStringList SplitAlternateStrings(const QString& joined);

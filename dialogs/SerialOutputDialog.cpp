@@ -74,7 +74,7 @@ void frmSerialOutputProperties::BuildWidgets() {
     auto* details = new QGroupBox(QStringLiteral("Serial Details:"));
     auto* detailsForm = new QFormLayout(details);
     txtComPort = new QLineEdit;
-    txtComPort->setMaxLength(2);
+    LimitTyping(txtComPort, 2);
     txtSettings = new QLineEdit;
     comboHandshaking = new QComboBox;
     const QStringList names = SerialHandshakingNames();

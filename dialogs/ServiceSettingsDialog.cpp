@@ -35,7 +35,7 @@ QComboBox* CartLineList() {
 
 QLineEdit* NumberBox(int maxLength, bool digitsOnly) {
     auto* box = new QLineEdit;
-    box->setMaxLength(maxLength);
+    LimitTyping(box, maxLength);
     if (digitsOnly)
         box->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), box));

@@ -41,6 +41,8 @@ public:
     QLineEdit* txtTravelFlagDeactivateTimeout() const { return mTxtTravelTimeout; }
     QCheckBox* chkPeriodic(PeriodicKind kind) const { return mChkPeriodic[int(kind)]; }
     QLineEdit* txtPeriodic(PeriodicKind kind) const { return mTxtPeriodic[int(kind)]; }
+    QLineEdit* txtUpdateDisplay() const { return mTxtUpdateDisplay; }
+    QLineEdit* txtNumberUpdates() const { return mTxtNumberUpdates; }
     QCheckBox* chkEnableBounce() const { return mChkBounce; }
     QLineEdit* txtZNTServer() const { return mTxtServer; }
     QComboBox* comboBouncePort() const { return mComboBouncePort; }

@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
 #include "core/Registry.h"
+#include "dialogs/OutputDialogParts.h"
 #include "platform/SettingsStore.h"
 
 #include <cmath>
@@ -181,6 +182,12 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
                           {QStringLiteral("To use the Travel Flag feature, you must enter the "
                                           "number of seconds to turn off the flag after."),
                            excl, true});
+        // The service holds the timeout in 16 bits. The box shows a stored
+        // timeout whole, though longer than typing allows; edited, it may
+        // leave that range.
+        if (const auto refusal =
+                CheckIntegerBox(f.travelFlagTimeout, QStringLiteral("Travel Flag timeout")))
+            return Refuse(prompter, {*refusal, excl, true});
     }
     if (OutOf(f.numberUpdates, 0, 999))
         return Refuse(prompter, {QStringLiteral("You can only have up to 999 updates on a server"),

@@ -34,7 +34,9 @@ std::optional<QString> CheckWebOutputFields(const WebOutputFields& fields) {
         return QStringLiteral("You must enter a valid FTP Server, Username and Password");
     if (fields.useProxy && (fields.proxyName.isEmpty() || !(LeadingNumber(fields.proxyPort) > 0)))
         return QStringLiteral("You must give the details of the Proxy server to use");
-    return std::nullopt;
+    if (const auto refusal = CheckLongBox(fields.serverPort, QStringLiteral("Port number")))
+        return refusal;
+    return CheckLongBox(fields.proxyPort, QStringLiteral("Proxy Port number"));
 }
 
 std::shared_ptr<clsZNTWebOutput> BuildWebOutput(const WebOutputFields& fields) {
@@ -66,7 +68,7 @@ void frmWebOutputProperties::BuildWidgets() {
     auto* grid = new QGridLayout(server);
     txtServerName = new QLineEdit;
     txtServerPort = new QLineEdit;
-    txtServerPort->setMaxLength(5);
+    LimitTyping(txtServerPort, 5);
     txtUserName = new QLineEdit;
     txtPassword = new QLineEdit;
     txtPassword->setEchoMode(QLineEdit::Password);
@@ -75,7 +77,7 @@ void frmWebOutputProperties::BuildWidgets() {
     txtWebProxyName = new QLineEdit;
     lblWebProxyPort = new QLabel(QStringLiteral("Po&rt:"));
     txtWebProxyPort = new QLineEdit;
-    txtWebProxyPort->setMaxLength(5);
+    LimitTyping(txtWebProxyPort, 5);
     const struct {
         const char* label;
         QLineEdit* box;

@@ -28,7 +28,7 @@ void Prompter::setCurrent(Prompter* prompter) {
     g_current = prompter;
 }
 
-PromptAnswer SilentPrompter::firstButton(PromptButtons buttons) {
+PromptAnswer Prompter::firstButton(PromptButtons buttons) {
     switch (buttons) {
     case PromptButtons::Ok:
     case PromptButtons::OkCancel:
@@ -44,8 +44,34 @@ PromptAnswer SilentPrompter::firstButton(PromptButtons buttons) {
     return PromptAnswer::Ok;
 }
 
+bool Prompter::hasButton(PromptButtons buttons, PromptAnswer button) {
+    switch (buttons) {
+    case PromptButtons::Ok:
+        return button == PromptAnswer::Ok;
+    case PromptButtons::OkCancel:
+        return button == PromptAnswer::Ok || button == PromptAnswer::Cancel;
+    case PromptButtons::YesNo:
+        return button == PromptAnswer::Yes || button == PromptAnswer::No;
+    case PromptButtons::YesNoCancel:
+        return button == PromptAnswer::Yes || button == PromptAnswer::No ||
+               button == PromptAnswer::Cancel;
+    case PromptButtons::RetryCancel:
+        return button == PromptAnswer::Retry || button == PromptAnswer::Cancel;
+    case PromptButtons::AbortRetryIgnore:
+        return button == PromptAnswer::Abort || button == PromptAnswer::Retry ||
+               button == PromptAnswer::Ignore;
+    }
+    return false;
+}
+
+PromptAnswer Prompter::defaultButtonOf(PromptButtons buttons,
+                                       std::optional<PromptAnswer> requested) {
+    return requested && hasButton(buttons, *requested) ? *requested : firstButton(buttons);
+}
+
 PromptAnswer SilentPrompter::message(const QString& text, PromptIcon /*icon*/,
-                                     PromptButtons buttons, const QString& caption) {
+                                     PromptButtons buttons, const QString& caption,
+                                     std::optional<PromptAnswer> /*defaultButton*/) {
     writeToStandardError(caption, text);
     return firstButton(buttons);
 }

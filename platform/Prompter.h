@@ -14,10 +14,13 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
 
-    // Shows a message box and returns the button pressed.
+    // Shows a message box and returns the button pressed. defaultButton names
+    // the button that Enter presses; without one, or when the set has no
+    // such button, it is the set's first button (Ok, Yes, Retry or Abort).
     virtual PromptAnswer message(const QString& text, PromptIcon icon,
                                  PromptButtons buttons = PromptButtons::Ok,
-                                 const QString& caption = QString()) = 0;
+                                 const QString& caption = QString(),
+                                 std::optional<PromptAnswer> defaultButton = std::nullopt) = 0;
     // Asks for one line of text; nullopt when the user cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& caption,
                                          const QString& defaultText) = 0;
@@ -28,20 +31,28 @@ public:
     // Replaces the program-wide prompter; nullptr restores the silent one.
     // The caller keeps ownership.
     static void setCurrent(Prompter* prompter);
+
+    // The first button of a set.
+    static PromptAnswer firstButton(PromptButtons buttons);
+    // Whether the set holds the button.
+    static bool hasButton(PromptButtons buttons, PromptAnswer button);
+    // The default button of a box: the requested one when the set holds it,
+    // else the set's first button.
+    static PromptAnswer defaultButtonOf(PromptButtons buttons,
+                                        std::optional<PromptAnswer> requested);
 };
 
 // The prompter of programs without a GUI: writes each message (and each input
 // prompt) to standard error and answers with the first button of the set
-// (Ok, Yes, Retry or Abort); input is always cancelled.
+// (Ok, Yes, Retry or Abort), whichever button is the default; input is
+// always cancelled.
 class SilentPrompter final : public Prompter {
 public:
     PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
-                         const QString& caption) override;
+                         const QString& caption,
+                         std::optional<PromptAnswer> defaultButton = std::nullopt) override;
     std::optional<QString> input(const QString& prompt, const QString& caption,
                                  const QString& defaultText) override;
-
-    // The first button of a set, the answer a silent box gives.
-    static PromptAnswer firstButton(PromptButtons buttons);
 };
 
 // Installs a prompter for the lifetime of the guard (tests).

@@ -147,7 +147,7 @@ void ServiceWindowCore::DeleteOutput() {
                              grdOutputs.TextMatrix(row, 2) + QStringLiteral(" output?");
     const QPointer<ServiceWindowCore> self(this);
     if (Prompter::current().message(question, PromptIcon::Question, PromptButtons::YesNo,
-                                    AppInfo::Title) != PromptAnswer::Yes)
+                                    AppInfo::Title, PromptAnswer::No) != PromptAnswer::Yes)
         return;
     if (!self || bUnloaded)
         return;

@@ -168,7 +168,7 @@ void frmMain::restoreFromTray() {
 
 void frmMain::mnuFileExit_Click() {
     if (Prompter::current().message(QuitQuestion(), PromptIcon::Question, PromptButtons::YesNo,
-                                    AppInfo::Title) == PromptAnswer::Yes)
+                                    AppInfo::Title, PromptAnswer::No) == PromptAnswer::Yes)
         CloseByProgram();
 }
 

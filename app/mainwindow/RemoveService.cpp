@@ -68,7 +68,8 @@ void frmRemoveService::cmdOK_Click() {
     const qint32 serviceNumber = comboServices->currentIndex() + 1;
     const QString name = comboServices->currentText();
     if (Prompter::current().message(RemoveServiceQuestion(name), PromptIcon::Question,
-                                    PromptButtons::YesNo, AppInfo::Title) != PromptAnswer::Yes)
+                                    PromptButtons::YesNo, AppInfo::Title,
+                                    PromptAnswer::No) != PromptAnswer::Yes)
         return;
     m_main.RemoveService(serviceNumber);
     accept();

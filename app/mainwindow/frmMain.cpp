@@ -341,7 +341,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     if (!byProgram &&
         Prompter::current().message(QuitQuestion(), PromptIcon::Question, PromptButtons::YesNo,
-                                    AppInfo::Title) != PromptAnswer::Yes) {
+                                    AppInfo::Title, PromptAnswer::No) != PromptAnswer::Yes) {
         event->ignore();
         return;
     }

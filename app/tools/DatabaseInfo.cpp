@@ -236,8 +236,8 @@ bool CompactRepairDatabase(const QString& givenPath, const DatabaseFileChooser& 
                            "compacting/repairing:\n\n\t") +
             path;
         if (Prompter::current().message(question, PromptIcon::Question, PromptButtons::YesNo,
-                                        QStringLiteral("Compact/Repair Database")) !=
-            PromptAnswer::Yes)
+                                        QStringLiteral("Compact/Repair Database"),
+                                        PromptAnswer::No) != PromptAnswer::Yes)
             return false;
     }
     const QString destination = MakeTempFileName(GetFolderPart(path, false), QStringLiteral("MDB"));

@@ -63,9 +63,10 @@ void WriteSupportSetting(const QString& name, const QString& text) {
     SettingsStore::instance().writeString(HKEY_LOCAL_MACHINE, SupportKey, name, text);
 }
 
-PromptAnswer Ask(const QString& text) {
+// A Yes/No question; Yes is the default button unless the caller names No.
+PromptAnswer Ask(const QString& text, PromptAnswer defaultButton = PromptAnswer::Yes) {
     return Prompter::current().message(text, PromptIcon::Question, PromptButtons::YesNo,
-                                       AppInfo::Title);
+                                       AppInfo::Title, defaultButton);
 }
 
 void Exclaim(const QString& text) {
@@ -717,9 +718,10 @@ bool frmSupportFile::Validate(qint32& cartNumber) {
         Ask(QStringLiteral("You should enter a Support ID from Tolvane Technical Support before "
                            "you create this Support File.\nIf you do not have one, you should "
                            "email ") +
-            SupportEmailAddress() +
-            QStringLiteral(" and you will recieve a code by automated reply.\n\nDo you want to "
-                           "continue?")) != PromptAnswer::Yes)
+                SupportEmailAddress() +
+                QStringLiteral(" and you will recieve a code by automated reply.\n\nDo you want to "
+                               "continue?"),
+            PromptAnswer::No) != PromptAnswer::Yes)
         return false;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "core/windows/GoodInputBox.h"
 
 #include "core/windows/SystemColour.h"
+#include "core/windows/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,7 +45,6 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner) : QDialog(owner) {
 
     connect(cmdOK, &QPushButton::clicked, this, &frmGoodInputBox::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmGoodInputBox::reject);
-    connect(Text1, &QLineEdit::textEdited, this, &frmGoodInputBox::limitTyping);
 }
 
 void frmGoodInputBox::SetMaskCharacter(QChar mask) {
@@ -59,19 +59,13 @@ void frmGoodInputBox::SetMaskCharacter(QChar mask) {
         QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(mask.unicode()));
 }
 
-void frmGoodInputBox::SetDefaultText(const QString& text) {
-    Text1->setText(text);
-    m_lastText = text;
+void frmGoodInputBox::SetMaxLength(int maxLength) {
+    m_maxLength = maxLength;
+    LimitTyping(Text1, maxLength);
 }
 
-void frmGoodInputBox::limitTyping(const QString& text) {
-    if (m_maxLength > 0 && text.size() > m_maxLength && text.size() > m_lastText.size()) {
-        const int cursor = Text1->cursorPosition() - int(text.size() - m_lastText.size());
-        Text1->setText(m_lastText);
-        Text1->setCursorPosition(qMax(0, cursor));
-        return;
-    }
-    m_lastText = text;
+void frmGoodInputBox::SetDefaultText(const QString& text) {
+    Text1->setText(text);
 }
 
 void frmGoodInputBox::cmdOK_Click() {

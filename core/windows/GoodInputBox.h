@@ -27,7 +27,7 @@ public:
 
     // Further typing stops at this many characters (0: no limit); a longer
     // text already in the field stays whole.
-    void SetMaxLength(int maxLength) { m_maxLength = maxLength; }
+    void SetMaxLength(int maxLength);
     int MaxLength() const { return m_maxLength; }
     // The character shown for each typed one; a null character shows the text.
     void SetMaskCharacter(QChar mask);
@@ -44,13 +44,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void limitTyping(const QString& text);
-
     bool m_cancelled = true;
     QString m_result;
     int m_maxLength = 0;
     QChar m_mask;
-    QString m_lastText;
 };
 
 // Asks for one line of text. Prompt and Title are trimmed; Default is shown

@@ -88,10 +88,46 @@ protected:
     }
 };
 
+// The typing limit of one box (LimitTyping), a child of the box.
+class TypingLimit final : public QObject {
+public:
+    TypingLimit(QLineEdit* box, int maxLength)
+        : QObject(box), m_box(box), m_maxLength(maxLength), m_lastText(box->text()) {
+        // textEdited comes before textChanged: the check sees the text as it
+        // was before the edit.
+        connect(box, &QLineEdit::textEdited, this, &TypingLimit::check);
+        connect(box, &QLineEdit::textChanged, this, [this] { m_lastText = m_box->text(); });
+    }
+    void setMaxLength(int maxLength) { m_maxLength = maxLength; }
+
+private:
+    void check(const QString& text) {
+        if (m_maxLength <= 0 || text.size() <= m_maxLength || text.size() <= m_lastText.size())
+            return;
+        const int cursor = m_box->cursorPosition() - int(text.size() - m_lastText.size());
+        m_box->setText(m_lastText);
+        m_box->setCursorPosition(qMax(0, cursor));
+    }
+
+    QLineEdit* m_box;
+    int m_maxLength;
+    QString m_lastText;
+};
+
 } // namespace
 
 void SelectAllOnFocus(QLineEdit* box) {
     box->installEventFilter(new SelectAllFilter(box));
+}
+
+void LimitTyping(QLineEdit* box, int maxLength) {
+    for (QObject* child : box->children()) {
+        if (auto* limit = dynamic_cast<TypingLimit*>(child)) {
+            limit->setMaxLength(maxLength);
+            return;
+        }
+    }
+    new TypingLimit(box, maxLength);
 }
 
 ChosenFolder ResolveChosenFolder(const QString& folder) {

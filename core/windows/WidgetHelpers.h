@@ -35,6 +35,14 @@ void SelectAll(QLineEdit* box);
 // Selects the whole text of the box whenever it receives the focus.
 void SelectAllOnFocus(QLineEdit* box);
 
+// Limits what the user types into the box to maxLength characters (0: no
+// limit), where QLineEdit::setMaxLength would also cut a longer text that the
+// program puts in: such a text (a stored value) is shown whole. An edit that
+// makes the text longer than maxLength and longer than it was is undone; one
+// that keeps or shortens a longer text is taken. A second call changes the
+// limit.
+void LimitTyping(QLineEdit* box, int maxLength);
+
 // What the folder chooser does with a folder the user chose or typed.
 struct ChosenFolder {
     QString Folder;        // the folder to return; empty when none

@@ -24,7 +24,9 @@ QMessageBox::Icon ToIcon(PromptIcon icon) {
 
 struct ButtonSet {
     QList<QMessageBox::StandardButton> buttons;
-    QMessageBox::StandardButton defaultButton;
+    // The answer of a box closed without a button: Cancel where the set has
+    // one, No for Yes/No, else the first button.
+    QMessageBox::StandardButton dismissed;
 };
 
 ButtonSet ToButtons(PromptButtons buttons) {
@@ -32,17 +34,37 @@ ButtonSet ToButtons(PromptButtons buttons) {
     case PromptButtons::Ok:
         return {{QMessageBox::Ok}, QMessageBox::Ok};
     case PromptButtons::OkCancel:
-        return {{QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok};
+        return {{QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel};
     case PromptButtons::YesNo:
         return {{QMessageBox::Yes, QMessageBox::No}, QMessageBox::No};
     case PromptButtons::YesNoCancel:
-        return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Yes};
+        return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel};
     case PromptButtons::RetryCancel:
-        return {{QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Retry};
+        return {{QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Cancel};
     case PromptButtons::AbortRetryIgnore:
         return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort};
     }
     return {{QMessageBox::Ok}, QMessageBox::Ok};
+}
+
+QMessageBox::StandardButton ToButton(PromptAnswer answer) {
+    switch (answer) {
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        return QMessageBox::No;
+    case PromptAnswer::Retry:
+        return QMessageBox::Retry;
+    case PromptAnswer::Abort:
+        return QMessageBox::Abort;
+    case PromptAnswer::Ignore:
+        return QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
 }
 
 PromptAnswer ToAnswer(int button) {
@@ -79,20 +101,20 @@ QWidget* QtPrompter::owner() {
 }
 
 PromptAnswer QtPrompter::message(const QString& text, PromptIcon icon, PromptButtons buttons,
-                                 const QString& caption) {
+                                 const QString& caption,
+                                 std::optional<PromptAnswer> defaultButton) {
     const ButtonSet set = ToButtons(buttons);
     QMessageBox box(ToIcon(icon), captionOrTitle(caption), text, QMessageBox::NoButton, owner());
     for (QMessageBox::StandardButton button : set.buttons)
         box.addButton(button);
-    box.setDefaultButton(set.defaultButton);
-    // A box with a Cancel button is closed by Escape with Cancel; one
-    // without, by its only or default button.
+    box.setDefaultButton(ToButton(defaultButtonOf(buttons, defaultButton)));
+    // Escape answers Cancel where the set has it; a single button is its own
+    // escape; otherwise QMessageBox takes the rejecting button (No, Abort).
     if (!set.buttons.contains(QMessageBox::Cancel) && set.buttons.size() == 1)
-        box.setEscapeButton(set.defaultButton);
+        box.setEscapeButton(set.dismissed);
     const int pressed = box.exec();
     if (box.clickedButton() == nullptr)
-        return set.buttons.contains(QMessageBox::Cancel) ? PromptAnswer::Cancel
-                                                         : ToAnswer(set.defaultButton);
+        return ToAnswer(set.dismissed);
     return ToAnswer(pressed);
 }
 

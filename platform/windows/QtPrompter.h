@@ -5,9 +5,9 @@
 class QWidget;
 
 // The prompter of the GUI programs: real message boxes and input boxes.
-// A box without a caption of its own carries the program's title. Yes/No
-// questions have No as their default button; every other set defaults to
-// its first button.
+// A box without a caption of its own carries the program's title. The
+// default button (Enter) is the one the caller names, else the set's first
+// button (Ok, Yes, Retry or Abort).
 class QtPrompter final : public Prompter {
 public:
     // programTitle: the title of boxes without a caption of their own (the
@@ -15,7 +15,8 @@ public:
     explicit QtPrompter(QString programTitle = QString());
 
     PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
-                         const QString& caption) override;
+                         const QString& caption,
+                         std::optional<PromptAnswer> defaultButton = std::nullopt) override;
     std::optional<QString> input(const QString& prompt, const QString& caption,
                                  const QString& defaultText) override;
 

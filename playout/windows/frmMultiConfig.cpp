@@ -272,8 +272,8 @@ void frmMultiConfig::mnuDeleteConfig_Click() {
     }
     if (Prompter::current().message(QStringLiteral("Are you sure you want to delete the ") +
                                         item->text() + QStringLiteral(" Configuration Set?"),
-                                    PromptIcon::Question, PromptButtons::YesNo,
-                                    AppInfo::Title) != PromptAnswer::Yes)
+                                    PromptIcon::Question, PromptButtons::YesNo, AppInfo::Title,
+                                    PromptAnswer::No) != PromptAnswer::Yes)
         return;
     const QString key = item->data(KeyRole).toString();
     if (!deleteSetFile(key)) {

@@ -337,6 +337,31 @@ private slots:
         QVERIFY(ShellFileOperation(source, moved, "Moving", true, false) != 0);
     }
 
+    // With confirmation, replacing an existing target is asked first; the
+    // The shell's question defaults to Yes.
+    void shellFileOperationAsksBeforeReplacing_data() {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::newRow("Yes replaces") << PromptAnswer::Yes;
+        QTest::newRow("No keeps the target") << PromptAnswer::No;
+    }
+    void shellFileOperationAsksBeforeReplacing() {
+        QFETCH(PromptAnswer, answer);
+        const QString source = write("replace/src.txt", "new");
+        const QString target = write("replace/old.txt", "older");
+        FakePrompter prompter;
+        prompter.queueAnswer(answer);
+        Prompter::setCurrent(&prompter);
+        const qint32 result = ShellFileOperation(source, target, "Copying", false, true);
+        Prompter::setCurrent(nullptr);
+
+        QCOMPARE(prompter.texts(), QStringList{"Replace '" + target + "'?"});
+        QCOMPARE(prompter.lastMessage().buttons, PromptButtons::YesNo);
+        QCOMPARE(prompter.lastMessage().defaultButton, PromptAnswer::Yes);
+        const bool replaced = answer == PromptAnswer::Yes;
+        QCOMPARE(result, replaced ? 0 : qint32(ErrFileExists));
+        QCOMPARE(GetFileLength(target), replaced ? 3.0 : 5.0);
+    }
+
     // A copy or move onto the source itself, however the target is spelled,
     // is refused and keeps the file.
     void shellFileOperationOntoItself_data() {

@@ -33,6 +33,10 @@ private slots:
     void carriageReturnCheck();
     void numbersAndLimit_data();
     void numbersAndLimit();
+    void numbersTheSettingsCannotHold_data();
+    void numbersTheSettingsCannotHold();
+    void storedNumbersLongerThanTheirBoxesSurviveEditAndOk();
+    void portAndPollingBoxesTakeFourTypedCharacters();
 
     void newOutputShowsDefaultsAndOkGivesAnEqualOutput();
     void outputWithoutLimitShowsTheBoxUnchecked();
@@ -89,6 +93,9 @@ void TestDABOutputDialog::numbersAndLimit_data() {
                                << "5x" << false << "128" << 9999 << 5 << 0;
     QTest::newRow("limit beyond the setting") << "1"
                                               << "1" << true << "40000" << 1 << 1 << 32767;
+    // The port setting is a Long: a port above 32767 is kept.
+    QTest::newRow("port above 16 bits") << "40000"
+                                        << "20" << false << "128" << 40000 << 20 << 0;
 }
 
 void TestDABOutputDialog::numbersAndLimit() {
@@ -105,6 +112,85 @@ void TestDABOutputDialog::numbersAndLimit() {
     QTEST(int(output->ServerPort), "storedPort");
     QTEST(int(output->PollSeconds), "storedPoll");
     QTEST(int(output->MaxNumberChars), "storedLimit");
+}
+
+void TestDABOutputDialog::numbersTheSettingsCannotHold_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("poll");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("largest") << "2147483647"
+                             << "32767"
+                             << "";
+    QTest::newRow("smallest") << "-2147483648"
+                              << "-32768"
+                              << "";
+    QTest::newRow("port beyond a Long") << "2147483648"
+                                        << "20"
+                                        << "The Port number cannot be above 2147483647";
+    QTest::newRow("polling beyond 16 bits") << "4000"
+                                            << "32768"
+                                            << "The polling interval cannot be above 32767";
+    QTest::newRow("polling below 16 bits") << "4000"
+                                           << "-32769"
+                                           << "The polling interval cannot be below -32768";
+    QTest::newRow("rounded as OK reads it") << "4000"
+                                            << "32767.5"
+                                            << "The polling interval cannot be above 32767";
+}
+
+void TestDABOutputDialog::numbersTheSettingsCannotHold() {
+    QFETCH(QString, port);
+    QFETCH(QString, poll);
+    QFETCH(QString, message);
+    DABOutputFields fields;
+    fields.serverPort = port;
+    fields.pollSeconds = poll;
+    QCOMPARE(CheckDABOutputFields(fields).value_or(QString()), message);
+}
+
+// A port or polling interval stored with more digits than the boxes take
+// (imported or hand-edited settings) is shown whole and kept by OK.
+void TestDABOutputDialog::storedNumbersLongerThanTheirBoxesSurviveEditAndOk() {
+    const auto stored = std::make_shared<clsZNTDABOutput>();
+    stored->ServerPort = 14000;
+    stored->PollSeconds = 12000;
+    frmDABOutputProperties dialog;
+    dialog.DisplayOutput(stored);
+    QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("14000"));
+    QCOMPARE(dialog.txtPollSeconds->text(), QStringLiteral("12000"));
+    dialog.show();
+    dialog.cmdOK->click();
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(dialog.GetOutput());
+    QCOMPARE(dialog.GetOutput()->ServerPort, 14000);
+    QCOMPARE(dialog.GetOutput()->PollSeconds, qint16(12000));
+}
+
+void TestDABOutputDialog::portAndPollingBoxesTakeFourTypedCharacters() {
+    ScopedPrompter scoped(prompter);
+    prompter.clear();
+    const auto stored = std::make_shared<clsZNTDABOutput>();
+    stored->PollSeconds = 30000;
+    frmDABOutputProperties dialog;
+    dialog.DisplayOutput(stored);
+    dialog.show();
+    dialog.txtServerPort->selectAll();
+    QTest::keyClicks(dialog.txtServerPort, QStringLiteral("123456"));
+    QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("1234"));
+    // A longer stored interval does not grow; typed over, it may leave what
+    // the setting holds, and OK refuses it.
+    dialog.txtPollSeconds->end(false);
+    QTest::keyClicks(dialog.txtPollSeconds, QStringLiteral("1"));
+    QCOMPARE(dialog.txtPollSeconds->text(), QStringLiteral("30000"));
+    dialog.txtPollSeconds->setSelection(0, 1);
+    QTest::keyClicks(dialog.txtPollSeconds, QStringLiteral("9"));
+    QCOMPARE(dialog.txtPollSeconds->text(), QStringLiteral("90000"));
+    dialog.cmdOK->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.GetOutput(), stored);
+    QCOMPARE(prompter.texts(),
+             QStringList{QStringLiteral("The polling interval cannot be above 32767")});
+    QCOMPARE(prompter.lastMessage().icon, PromptIcon::Information);
 }
 
 void TestDABOutputDialog::newOutputShowsDefaultsAndOkGivesAnEqualOutput() {

@@ -21,6 +21,8 @@ private slots:
     void portCheck_data();
     void portCheck();
     void storedFiveDigitPortSurvivesEditAndOk();
+    void storedSixCharacterPortSurvivesEditAndOk();
+    void portBoxTakesFiveTypedCharacters();
     void newOutputShowsDefaultsAndOkBuildsKind7();
     void shoutCastKeepsTheWindowsMediaFields();
     void listingWithoutAnAgentRestoresTheName();
@@ -97,6 +99,10 @@ void TestEncoderOutputDialog::portCheck_data() {
                                   << "";
     QTest::newRow("port beyond the setting") << "32768"
                                              << "The Port number cannot be above 32767";
+    QTest::newRow("smallest port") << "-32768"
+                                   << "";
+    QTest::newRow("port below the setting") << "-32769"
+                                            << "The Port number cannot be below -32768";
 }
 
 void TestEncoderOutputDialog::portCheck() {
@@ -119,6 +125,29 @@ void TestEncoderOutputDialog::storedFiveDigitPortSurvivesEditAndOk() {
     QCOMPARE(dialog.clsOutput->SHOUTCastServerPort, qint16(12345));
 }
 
+// "-32768" has six characters, one more than the box takes when typing.
+void TestEncoderOutputDialog::storedSixCharacterPortSurvivesEditAndOk() {
+    clsZNTEncoderOutput stored;
+    stored.EncoderType = EncoderKindShoutCast;
+    stored.SHOUTCastServerPort = -32768;
+    frmEncoderOutputProperties dialog(&stored);
+    QCOMPARE(dialog.txtShoutCastPort->text(), QStringLiteral("-32768"));
+    dialog.show();
+    dialog.cmdOK->click();
+    QVERIFY(dialog.clsOutput);
+    QCOMPARE(dialog.clsOutput->SHOUTCastServerPort, qint16(-32768));
+}
+
+void TestEncoderOutputDialog::portBoxTakesFiveTypedCharacters() {
+    clsZNTEncoderOutput stored;
+    stored.EncoderType = EncoderKindShoutCast;
+    frmEncoderOutputProperties dialog(&stored);
+    dialog.show();
+    dialog.txtShoutCastPort->selectAll();
+    QTest::keyClicks(dialog.txtShoutCastPort, QStringLiteral("1234567"));
+    QCOMPARE(dialog.txtShoutCastPort->text(), QStringLiteral("12345"));
+}
+
 void TestEncoderOutputDialog::newOutputShowsDefaultsAndOkBuildsKind7() {
     const clsZNTEncoderOutput fresh;
     frmEncoderOutputProperties dialog(&fresh);
@@ -126,7 +155,6 @@ void TestEncoderOutputDialog::newOutputShowsDefaultsAndOkBuildsKind7() {
     QCOMPARE(dialog.txtEncoder7ComputerName->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(dialog.txtShoutCastServer->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(dialog.txtShoutCastPort->text(), QStringLiteral("8000"));
-    QCOMPARE(dialog.txtShoutCastPort->maxLength(), 5);
     QCOMPARE(dialog.comboEncoder7IDName->currentText(), QString());
     QVERIFY(dialog.chkSendEmptyStrings->isChecked());
     QVERIFY(dialog.txtSimpleText->Format().startsWith(QStringLiteral("####TEXT:")));

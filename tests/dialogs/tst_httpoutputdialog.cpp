@@ -27,6 +27,7 @@ private slots:
 
     void newOutputShowsDefaultsAndOkGivesThem();
     void editingBuildsANewObjectAndLeavesTheOldOne();
+    void storedPortLongerThanTheBoxSurvivesEditAndOk();
     void unknownRequestTypeKeepsTheDialogOpen();
     void cancelAndCloseBoxGiveNothing();
     void formatCreatorResultIsShown();
@@ -52,6 +53,8 @@ void TestHTTPOutputDialog::checks_data() {
                                   << "";
     QTest::newRow("port beyond the setting") << 0 << "32768"
                                              << "The Port number cannot be above 32767";
+    QTest::newRow("port below the setting") << 0 << "-32769"
+                                            << "The Port number cannot be below -32768";
 }
 
 void TestHTTPOutputDialog::checks() {
@@ -145,6 +148,22 @@ void TestHTTPOutputDialog::editingBuildsANewObjectAndLeavesTheOldOne() {
     QCOMPARE(dialog.clsOutput->mstrUsername, QStringLiteral("me"));
     QCOMPARE(old.ServerName, QStringLiteral("127.0.0.1"));
     QVERIFY(old.bAuthentication);
+}
+
+// "-32768" has one character more than the port box takes when typing.
+void TestHTTPOutputDialog::storedPortLongerThanTheBoxSurvivesEditAndOk() {
+    clsZNTHTTPOutput stored;
+    stored.HTTPRequestType = 0;
+    stored.ServerPort = -32768;
+    frmHTTPOutputProperties dialog(&stored);
+    QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("-32768"));
+    dialog.show();
+    dialog.txtServerPort->end(false);
+    QTest::keyClicks(dialog.txtServerPort, QStringLiteral("1"));
+    QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("-32768"));
+    dialog.cmdOK->click();
+    QVERIFY(dialog.clsOutput);
+    QCOMPARE(dialog.clsOutput->ServerPort, qint16(-32768));
 }
 
 void TestHTTPOutputDialog::unknownRequestTypeKeepsTheDialogOpen() {

@@ -42,6 +42,7 @@ private slots:
 
     void newOutputShowsDefaultsAndOkGivesAnEqualOutput();
     void failedCheckKeepsTheDialogOpen();
+    void storedComPortLongerThanTheBoxIsShownWholeAndRefused();
     void alternateStringsEditor();
     void cancelGivesNothing();
     void formatKeepsItsCarriageReturns();
@@ -205,6 +206,29 @@ void TestSerialOutputDialog::failedCheckKeepsTheDialogOpen() {
     QCOMPARE(dialog.txtComPort->text(), QStringLiteral("17"));
     dialog.close();
     QVERIFY(!dialog.clsOutput);
+}
+
+// A stored COM port of three digits is shown whole, not cut to a port of
+// two that OK would store; OK refuses it.
+void TestSerialOutputDialog::storedComPortLongerThanTheBoxIsShownWholeAndRefused() {
+    ScopedPrompter scoped(prompter);
+    prompter.clear();
+    clsZNTSerialOutput old;
+    old.CommPort = 100;
+    frmSerialOutputProperties dialog(&old);
+    QCOMPARE(dialog.txtComPort->text(), QStringLiteral("100"));
+    dialog.show();
+    dialog.cmdOK->click();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.clsOutput);
+    QCOMPARE(prompter.texts(), QStringList{kComPortMessage});
+    // Typing stops at two characters.
+    dialog.txtComPort->selectAll();
+    QTest::keyClicks(dialog.txtComPort, QStringLiteral("123"));
+    QCOMPARE(dialog.txtComPort->text(), QStringLiteral("12"));
+    dialog.cmdOK->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.clsOutput->CommPort, qint16(12));
 }
 
 void TestSerialOutputDialog::alternateStringsEditor() {

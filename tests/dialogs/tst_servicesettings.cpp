@@ -139,6 +139,7 @@ QString IntervalMessage(const QString& kind) {
     return "You must specify " + kind + " Update Interval from 0 to 3600 seconds (1 hour)";
 }
 const QString kComputer = QStringLiteral("You must enter a Computer Name");
+const QString kTravelBeyond = QStringLiteral("The Travel Flag timeout cannot be above 32767");
 
 } // namespace
 
@@ -166,6 +167,8 @@ private slots:
     void dialogFilledAndOkWritesAndReportsChanged();
     void dialogRefusalKeepsItOpenAndWritesNothing();
     void dialogCancelAndCloseBox();
+    void storedValuesLongerThanTheirBoxesAreShownWholeAndKept();
+    void numberBoxesLimitTyping();
     void controlPortBelowOneSelectsPortOne_data();
     void controlPortBelowOneSelectsPortOne();
     void boxesSelectTheirTextOnFocus();
@@ -251,6 +254,13 @@ void TestServiceSettings::checks_data() {
         << QStringList{"travel=T", "timeout=x"} << kTravelTime << true;
     QTest::newRow("travel not ticked, timeout 0")
         << QStringList{"travelOff=", "timeout=0"} << QString() << false;
+    // The service holds the timeout in 16 bits.
+    QTest::newRow("travel timeout 32767")
+        << QStringList{"travel=T", "timeout=32767"} << QString() << false;
+    QTest::newRow("travel timeout 32768")
+        << QStringList{"travel=T", "timeout=32768"} << kTravelBeyond << true;
+    QTest::newRow("travel not ticked, timeout 99999")
+        << QStringList{"travelOff=", "timeout=99999"} << QString() << false;
     QTest::newRow("1000 updates") << QStringList{"numberUpdates=1000"} << kUpdates << false;
     QTest::newRow("-1 updates") << QStringList{"numberUpdates=-1"} << kUpdates << false;
     QTest::newRow("0 and 999 updates")
@@ -290,7 +300,8 @@ void TestServiceSettings::checks() {
     QCOMPARE(mPrompter.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
     if (!message.isEmpty()) {
         const bool exclamation = message == kLogPath || message == kTravelText ||
-                                 message == kTravelTime || message == kComputer;
+                                 message == kTravelTime || message == kTravelBeyond ||
+                                 message == kComputer;
         QCOMPARE(mPrompter.lastMessage().icon,
                  exclamation ? PromptIcon::Exclamation : PromptIcon::Information);
         QCOMPARE(mPrompter.lastMessage().buttons, PromptButtons::Ok);
@@ -329,6 +340,8 @@ void TestServiceSettings::missingLoggingFolder() {
              "Would you like the folder '" + path + "' created for you?");
     QCOMPARE(mPrompter.messages.first().icon, PromptIcon::Question);
     QCOMPARE(mPrompter.messages.first().buttons, PromptButtons::YesNo);
+    // Yes is the default button.
+    QCOMPARE(mPrompter.messages.first().defaultButton, PromptAnswer::Yes);
     QCOMPARE(QFileInfo(path).isDir(), created);
     QCOMPARE(mPrompter.messages.size() > 1, blocked);
 }
@@ -581,6 +594,70 @@ void TestServiceSettings::dialogCancelAndCloseBox() {
     QVERIFY(!settings->IsVisible());
     QVERIFY(!main.changed);
     QVERIFY(!RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey));
+}
+
+// Imported or hand-edited settings may hold values with more characters
+// than their boxes take when typing: each is shown whole, and OK keeps it.
+void TestServiceSettings::storedValuesLongerThanTheirBoxesAreShownWholeAndKept() {
+    StoreText("TravelFlagActivateString", "TRAVEL");
+    StoreLong("TravelFlagDeactivateTimeout", 1200);
+    StoreText("UpdateInterval", "12.75", SubKey("DAB"));
+    StoreText("UpdateDisplayInterval", "1200.5");
+    StoreText("NumberUpdatesOnServer", "0100");
+    frmServiceSettings dialog;
+    dialog.SetServiceNumber(2);
+    QCOMPARE(dialog.txtTravelFlagDeactivateTimeout()->text(), QStringLiteral("1200"));
+    QCOMPARE(dialog.txtPeriodic(PeriodicKind::DAB)->text(), QStringLiteral("12.75"));
+    QCOMPARE(dialog.txtUpdateDisplay()->text(), QStringLiteral("1200.5"));
+    QCOMPARE(dialog.txtNumberUpdates()->text(), QStringLiteral("0100"));
+    dialog.show();
+    dialog.cmdOK()->click();
+    QVERIFY(mPrompter.texts().isEmpty());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(Stored(kKey, "TravelFlagDeactivateTimeout"), QStringLiteral("1200"));
+    QCOMPARE(Stored(SubKey("DAB"), "UpdateInterval"), QStringLiteral("12.75"));
+    QCOMPARE(Stored(kKey, "UpdateDisplayInterval"), QStringLiteral("1200.5"));
+    QCOMPARE(Stored(kKey, "NumberUpdatesOnServer"), QStringLiteral("100"));
+}
+
+// Typing stops at the box's length; a longer stored value does not grow.
+// Typed over, it may leave what its setting holds, and OK refuses it.
+void TestServiceSettings::numberBoxesLimitTyping() {
+    StoreText("TravelFlagActivateString", "TRAVEL");
+    StoreLong("TravelFlagDeactivateTimeout", 30000);
+    frmServiceSettings dialog;
+    dialog.SetServiceNumber(2);
+    dialog.show();
+    QLineEdit* timeout = dialog.txtTravelFlagDeactivateTimeout();
+    timeout->end(false);
+    QTest::keyClicks(timeout, "5");
+    QCOMPARE(timeout->text(), QStringLiteral("30000"));
+    timeout->setSelection(0, 1);
+    QTest::keyClicks(timeout, "9");
+    QCOMPARE(timeout->text(), QStringLiteral("90000"));
+    dialog.tbsOptions()->setCurrentIndex(2);
+    dialog.cmdOK()->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(mPrompter.texts(), QStringList{kTravelBeyond});
+    QCOMPARE(dialog.tbsOptions()->currentIndex(), 0);
+    QCOMPARE(Stored(kKey, "TravelFlagDeactivateTimeout"), QStringLiteral("30000"));
+
+    timeout->selectAll();
+    QTest::keyClicks(timeout, "12345");
+    QCOMPARE(timeout->text(), QStringLiteral("123"));
+    QLineEdit* display = dialog.txtUpdateDisplay();
+    display->selectAll();
+    QTest::keyClicks(display, "12345");
+    QCOMPARE(display->text(), QStringLiteral("1234"));
+    QLineEdit* updates = dialog.txtNumberUpdates();
+    updates->selectAll();
+    QTest::keyClicks(updates, "12345");
+    QCOMPARE(updates->text(), QStringLiteral("123"));
+    QLineEdit* serial = dialog.txtPeriodic(PeriodicKind::Serial);
+    dialog.chkPeriodic(PeriodicKind::Serial)->setChecked(true);
+    serial->selectAll();
+    QTest::keyClicks(serial, "12345");
+    QCOMPARE(serial->text(), QStringLiteral("1234"));
 }
 
 void TestServiceSettings::controlPortBelowOneSelectsPortOne_data() {

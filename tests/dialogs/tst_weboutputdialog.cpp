@@ -33,6 +33,7 @@ private slots:
     void newOutputShowsTheClassDefaults();
     void proxyBoxesFollowTheCheckBox();
     void handedInOutputIsShownAndOkBuildsANewOne();
+    void storedPortsLongerThanTheirBoxesSurviveEditAndOk();
     void addFileUsesWebMode();
     void failedCheckKeepsTheDialogOpen();
 
@@ -93,6 +94,22 @@ void TestWebOutputDialog::checks_data() {
                                 << "me" << true << "proxy"
                                 << "8080"
                                 << "";
+    // The port settings are Longs.
+    QTest::newRow("largest ports") << true << "ftp.example"
+                                   << "2147483647"
+                                   << "me" << true << "proxy"
+                                   << "2147483647"
+                                   << "";
+    QTest::newRow("port beyond a Long") << true << "ftp.example"
+                                        << "2147483648"
+                                        << "me" << false << ""
+                                        << "21"
+                                        << "The Port number cannot be above 2147483647";
+    QTest::newRow("proxy port beyond a Long") << true << "ftp.example"
+                                              << "21"
+                                              << "me" << true << "proxy"
+                                              << "2147483648"
+                                              << "The Proxy Port number cannot be above 2147483647";
 }
 
 void TestWebOutputDialog::checks() {
@@ -182,6 +199,27 @@ void TestWebOutputDialog::handedInOutputIsShownAndOkBuildsANewOne() {
     QCOMPARE(built.UpdateFileCount(), 1);
     QCOMPARE(built.UpdateFile(1), file);
     QCOMPARE(old.FTPUsername, QStringLiteral("me"));
+}
+
+// Ports stored with more digits than the boxes take when typing are shown
+// whole and kept by OK.
+void TestWebOutputDialog::storedPortsLongerThanTheirBoxesSurviveEditAndOk() {
+    clsZNTWebOutput old;
+    old.FTPServerName = QStringLiteral("ftp.example");
+    old.FTPServerPort = 123456;
+    old.FTPUsername = QStringLiteral("me");
+    old.FTPUseProxy = 1;
+    old.FTPProxyName = QStringLiteral("proxy");
+    old.FTPProxyPort = 654321;
+    old.AddUpdateFile(MakeFile());
+    frmWebOutputProperties dialog(&old);
+    QCOMPARE(dialog.txtServerPort->text(), QStringLiteral("123456"));
+    QCOMPARE(dialog.txtWebProxyPort->text(), QStringLiteral("654321"));
+    dialog.show();
+    dialog.cmdOK->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.clsOutput->FTPServerPort, 123456);
+    QCOMPARE(dialog.clsOutput->FTPProxyPort, 654321);
 }
 
 void TestWebOutputDialog::addFileUsesWebMode() {

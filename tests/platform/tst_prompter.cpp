@@ -50,6 +50,10 @@ private slots:
     void setCurrentReplacesAndNullRestores();
     void fakeAnswersFromQueueAndRecords();
     void fakeWithEmptyQueuesActsSilently();
+    void defaultButtonOf_data();
+    void defaultButtonOf();
+    void fakeRecordsTheDefaultButton();
+    void silentAnswersFirstButtonWhateverTheDefault();
 };
 
 void TestPrompter::silentAnswersFirstButton_data() {
@@ -132,6 +136,61 @@ void TestPrompter::fakeWithEmptyQueuesActsSilently() {
              PromptAnswer::Retry);
     QCOMPARE(fake.input(QStringLiteral("p"), {}, {}), std::nullopt);
     QCOMPARE(fake.messages.size(), 1);
+}
+
+void TestPrompter::defaultButtonOf_data() {
+    QTest::addColumn<PromptButtons>("buttons");
+    QTest::addColumn<std::optional<PromptAnswer>>("requested");
+    QTest::addColumn<PromptAnswer>("result");
+    const std::optional<PromptAnswer> none;
+    // Without a request every set defaults to its first button: Yes for a
+    // Yes/No question that names no default.
+    QTest::newRow("YesNo, none") << PromptButtons::YesNo << none << PromptAnswer::Yes;
+    QTest::newRow("YesNo, No") << PromptButtons::YesNo << std::optional(PromptAnswer::No)
+                               << PromptAnswer::No;
+    QTest::newRow("YesNo, Yes") << PromptButtons::YesNo << std::optional(PromptAnswer::Yes)
+                                << PromptAnswer::Yes;
+    QTest::newRow("YesNoCancel, Cancel")
+        << PromptButtons::YesNoCancel << std::optional(PromptAnswer::Cancel)
+        << PromptAnswer::Cancel;
+    QTest::newRow("OkCancel, none") << PromptButtons::OkCancel << none << PromptAnswer::Ok;
+    QTest::newRow("RetryCancel, none") << PromptButtons::RetryCancel << none << PromptAnswer::Retry;
+    QTest::newRow("AbortRetryIgnore, Ignore")
+        << PromptButtons::AbortRetryIgnore << std::optional(PromptAnswer::Ignore)
+        << PromptAnswer::Ignore;
+    // A button the set lacks gives the first one.
+    QTest::newRow("OkCancel, No") << PromptButtons::OkCancel << std::optional(PromptAnswer::No)
+                                  << PromptAnswer::Ok;
+    QTest::newRow("Ok, Cancel") << PromptButtons::Ok << std::optional(PromptAnswer::Cancel)
+                                << PromptAnswer::Ok;
+}
+
+void TestPrompter::defaultButtonOf() {
+    QFETCH(PromptButtons, buttons);
+    QFETCH(std::optional<PromptAnswer>, requested);
+    QTEST(Prompter::defaultButtonOf(buttons, requested), "result");
+}
+
+void TestPrompter::fakeRecordsTheDefaultButton() {
+    FakePrompter fake;
+    ScopedPrompter scoped(fake);
+    Prompter& prompter = Prompter::current();
+    prompter.message(QStringLiteral("plain"), PromptIcon::Question, PromptButtons::YesNo);
+    prompter.message(QStringLiteral("no"), PromptIcon::Question, PromptButtons::YesNo, {},
+                     PromptAnswer::No);
+    prompter.message(QStringLiteral("ok"), PromptIcon::None);
+    QCOMPARE(fake.messages.size(), 3);
+    QCOMPARE(fake.messages.at(0).defaultButton, PromptAnswer::Yes);
+    QCOMPARE(fake.messages.at(1).defaultButton, PromptAnswer::No);
+    QCOMPARE(fake.messages.at(2).defaultButton, PromptAnswer::Ok);
+}
+
+void TestPrompter::silentAnswersFirstButtonWhateverTheDefault() {
+    SilentPrompter silent;
+    StderrCapture capture;
+    QCOMPARE(silent.message(QStringLiteral("q"), PromptIcon::Question, PromptButtons::YesNo, {},
+                            PromptAnswer::No),
+             PromptAnswer::Yes);
 }
 
 QTEST_GUILESS_MAIN(TestPrompter)

@@ -209,6 +209,8 @@ void TestCartStore::missingListAsksBeforeCreating() {
                                         "to create it in :\nD:\\Playout\\Carts\\Carts2.lst")});
     QCOMPARE(fixture.prompter.lastMessage().buttons, PromptButtons::YesNoCancel);
     QCOMPARE(fixture.prompter.lastMessage().icon, PromptIcon::Question);
+    // Yes is the default button.
+    QCOMPARE(fixture.prompter.lastMessage().defaultButton, PromptAnswer::Yes);
     const QString list = fixture.carts(QStringLiteral("Carts2.lst"));
     QCOMPARE(QFileInfo::exists(list), created);
     if (created)

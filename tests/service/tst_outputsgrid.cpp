@@ -289,6 +289,8 @@ private slots:
         QCOMPARE(env->prompter.texts(), QStringList({"Do you want to delete this Type output?"}));
         QCOMPARE(env->prompter.lastMessage().buttons, PromptButtons::YesNo);
         QCOMPARE(env->prompter.lastMessage().icon, PromptIcon::Question);
+        // No is the default button.
+        QCOMPARE(env->prompter.lastMessage().defaultButton, PromptAnswer::No);
         QVERIFY(Stored());
     }
 

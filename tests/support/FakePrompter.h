@@ -9,9 +9,10 @@
 #include <optional>
 
 // A prompter for tests: answers come from queues the test fills, and every
-// message box and input box shown is recorded. With an empty queue a message
-// box answers with the first button and an input box is cancelled, as the
-// silent prompter does. Install it with ScopedPrompter.
+// message box (with its default button) and input box shown is recorded.
+// With an empty queue a message box answers with the first button and an
+// input box is cancelled, as the silent prompter does. Install it with
+// ScopedPrompter.
 class FakePrompter : public Prompter {
 public:
     struct Message {
@@ -19,6 +20,9 @@ public:
         PromptIcon icon = PromptIcon::None;
         PromptButtons buttons = PromptButtons::Ok;
         QString caption;
+        // The button the box would have as its default (Enter): the one the
+        // caller named when the set holds it, else the set's first button.
+        PromptAnswer defaultButton = PromptAnswer::Ok;
     };
     struct Input {
         QString prompt;
@@ -31,11 +35,12 @@ public:
     void queueInput(std::optional<QString> text) { inputs.enqueue(std::move(text)); }
 
     PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
-                         const QString& caption) override {
-        messages.append({text, icon, buttons, caption});
+                         const QString& caption,
+                         std::optional<PromptAnswer> defaultButton = std::nullopt) override {
+        messages.append({text, icon, buttons, caption, defaultButtonOf(buttons, defaultButton)});
         if (whileShown)
             whileShown(messages.constLast());
-        return answers.isEmpty() ? SilentPrompter::firstButton(buttons) : answers.dequeue();
+        return answers.isEmpty() ? firstButton(buttons) : answers.dequeue();
     }
 
     std::optional<QString> input(const QString& prompt, const QString& caption,

@@ -97,6 +97,8 @@ void TestRemoveService::removes() {
              QStringList{RemoveServiceQuestion(QStringLiteral("Name %1").arg(remove))});
     QCOMPARE(m.app.prompter.lastMessage().icon, PromptIcon::Question);
     QCOMPARE(m.app.prompter.lastMessage().buttons, PromptButtons::YesNo);
+    // No is the default button.
+    QCOMPARE(m.app.prompter.lastMessage().defaultButton, PromptAnswer::No);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(m.app.events, events);
     // The settings are gone, also those the unloading window stored.

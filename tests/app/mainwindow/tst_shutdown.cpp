@@ -62,6 +62,8 @@ void TestShutdown::closeBoxAsks() {
     QCOMPARE(s.questions(), QStringList{frmMain::QuitQuestion()});
     QCOMPARE(s.app.prompter.lastMessage().icon, PromptIcon::Question);
     QCOMPARE(s.app.prompter.lastMessage().buttons, PromptButtons::YesNo);
+    // No is the quit question's default button.
+    QCOMPARE(s.app.prompter.lastMessage().defaultButton, PromptAnswer::No);
     QCOMPARE(!s.main->isVisible(), closed);
     QCOMPARE(s.app.events, closed ? kUnloadAll : QStringList());
     QCOMPARE(ItemTitleRule == nullptr, closed);
@@ -79,6 +81,10 @@ void TestShutdown::closeWaitsForUpdateThenCompletes() {
         stillOpenDuringRun = s.main->isVisible();
         QCOMPARE(s.questions(),
                  (QStringList{frmMain::QuitQuestion(), frmMain::UpdatingQuestion()}));
+        // The question whether to wait for the updates defaults to Yes,
+        // so Enter waits and exits.
+        QCOMPARE(s.app.prompter.messages.at(1).buttons, PromptButtons::YesNo);
+        QCOMPARE(s.app.prompter.messages.at(1).defaultButton, PromptAnswer::Yes);
         QVERIFY(s.main->bCloseOnFinished);
         const QList<StatusForm*> waits = s.main->waitWindows();
         QCOMPARE(waits.size(), 1);
@@ -177,6 +183,9 @@ void TestShutdown::exitCommandAsksOnce() {
     QVERIFY(QTest::qWaitFor([&] { return !s.main->isVisible(); }, 5000));
 
     QCOMPARE(s.questions(), (QStringList{frmMain::QuitQuestion(), frmMain::UpdatingQuestion()}));
+    // The Exit command's quit question defaults to No.
+    QCOMPARE(s.app.prompter.messages.at(0).defaultButton, PromptAnswer::No);
+    QCOMPARE(s.app.prompter.messages.at(1).defaultButton, PromptAnswer::Yes);
     QCOMPARE(s.app.events, kUnloadAll);
     QVERIFY(!s.main->trayIcon()->isVisible());
 }

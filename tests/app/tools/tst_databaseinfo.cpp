@@ -219,6 +219,9 @@ void TestDatabaseInfo::foreignFileIsNotRead() {
              int(DbErrUnrecognisedFormat));
     QCOMPARE(prompter.messages.size(), 2);
     QCOMPARE(prompter.messages[0].caption, QStringLiteral("Compact/Repair Database"));
+    // No is the default button.
+    QCOMPARE(prompter.messages[0].buttons, PromptButtons::YesNo);
+    QCOMPARE(prompter.messages[0].defaultButton, PromptAnswer::No);
     QVERIFY(prompter.messages[1].text.startsWith(
         "There was a problem opening the database to read it's information"));
     QCOMPARE(ReadAll(path), content);

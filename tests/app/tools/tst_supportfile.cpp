@@ -306,6 +306,10 @@ void TestSupportFile::makesArchiveWithoutPasswords() {
     QVERIFY(window->pnlStatus->isHidden());
     QCOMPARE(fixture.prompter.messages.size(), 2);
     QCOMPARE(fixture.prompter.messages[0].text, kUploadQuestion);
+    // The upload question defaults to Yes,
+    // so Enter uploads.
+    QCOMPARE(fixture.prompter.messages[0].buttons, PromptButtons::YesNo);
+    QCOMPARE(fixture.prompter.messages[0].defaultButton, PromptAnswer::Yes);
     QCOMPARE(fixture.prompter.messages[1].text,
              QStringLiteral("Your Support File has been successfully saved to ") + fixture.saveTo);
 
@@ -384,6 +388,9 @@ void TestSupportFile::refusesIncompleteJob() {
     fixture.prompter.queueAnswer(PromptAnswer::No);
     window->cmdMakeFile->click();
     QCOMPARE(fixture.prompter.texts(), QStringList{message});
+    // Only the Support ID question defaults to No.
+    if (fixture.prompter.lastMessage().buttons == PromptButtons::YesNo)
+        QCOMPARE(fixture.prompter.lastMessage().defaultButton, PromptAnswer::No);
     QCOMPARE(fixture.saveAsked, 0);
     QVERIFY(window->cmdMakeFile->isEnabled());
 }
@@ -411,6 +418,10 @@ void TestSupportFile::largeCartAsksFirst() {
     QCoro::waitFor(window->MakeFile());
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QCOMPARE(fixture.prompter.messages[0].text.startsWith("Warning! Cart 9 is very large"), asked);
+    // The large-cart question defaults to Yes; the
+    // Support ID question asked instead defaults to No.
+    QCOMPARE(fixture.prompter.messages[0].defaultButton,
+             asked ? PromptAnswer::Yes : PromptAnswer::No);
     QCOMPARE(fixture.saveAsked, 0);
 }
 
@@ -758,6 +769,9 @@ void TestSupportFile::largeFileAsksBeforeSending() {
                                          "take some time to send.\n\nAre you sure you want to "
                                          "continue?")}));
     QCOMPARE(fixture.prompter.messages[1].icon, PromptIcon::Question);
+    // ConfirmRequest's question defaults to Yes.
+    QCOMPARE(fixture.prompter.messages[1].buttons, PromptButtons::YesNo);
+    QCOMPARE(fixture.prompter.messages[1].defaultButton, PromptAnswer::Yes);
     QVERIFY(service.requests().isEmpty());
     QCOMPARE(fixture.saveAsked, 0);
 }

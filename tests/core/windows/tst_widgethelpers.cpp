@@ -103,8 +103,69 @@ private slots:
                 QStringLiteral("The folder '") + folder +
                     QStringLiteral("' cannot be found\n\nDo you want it to be created for you?"));
             QCOMPARE(prompter.messages.first().buttons, PromptButtons::YesNo);
+            // Yes is the default button.
+            QCOMPARE(prompter.messages.first().defaultButton, PromptAnswer::Yes);
         }
         QCOMPARE(QFileInfo(folder).isDir(), taken);
+    }
+
+    // A stored value longer than the box's typing limit is shown whole.
+    void limitTypingShowsALongerTextWhole() {
+        QLineEdit box;
+        LimitTyping(&box, 4);
+        box.setText(QStringLiteral("14000"));
+        QCOMPARE(box.text(), QStringLiteral("14000"));
+        // Set before the limit, too.
+        QLineEdit early;
+        early.setText(QStringLiteral("123456"));
+        LimitTyping(&early, 4);
+        QCOMPARE(early.text(), QStringLiteral("123456"));
+    }
+
+    void limitTypingStopsTypingAtTheLimit() {
+        QLineEdit box;
+        LimitTyping(&box, 4);
+        box.show();
+        box.setFocus();
+        QTest::keyClicks(&box, QStringLiteral("123456"));
+        QCOMPARE(box.text(), QStringLiteral("1234"));
+    }
+
+    void limitTypingKeepsALongerTextFromGrowing() {
+        QLineEdit box;
+        LimitTyping(&box, 4);
+        box.setText(QStringLiteral("14000"));
+        box.show();
+        box.setFocus();
+        box.end(false);
+        QTest::keyClicks(&box, QStringLiteral("5"));
+        QCOMPARE(box.text(), QStringLiteral("14000"));
+        QCOMPARE(box.cursorPosition(), 5);
+        // A character typed over a selected one keeps the length: taken.
+        box.setSelection(0, 1);
+        QTest::keyClicks(&box, QStringLiteral("9"));
+        QCOMPARE(box.text(), QStringLiteral("94000"));
+        // Shortened, it grows again only up to the limit.
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(box.text(), QStringLiteral("4000"));
+        QTest::keyClicks(&box, QStringLiteral("7"));
+        QCOMPARE(box.text(), QStringLiteral("4000"));
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QTest::keyClicks(&box, QStringLiteral("78"));
+        QCOMPARE(box.text(), QStringLiteral("7000"));
+    }
+
+    void limitTypingCanBeChangedAndLifted() {
+        QLineEdit box;
+        LimitTyping(&box, 2);
+        LimitTyping(&box, 3);
+        box.show();
+        box.setFocus();
+        QTest::keyClicks(&box, QStringLiteral("12345"));
+        QCOMPARE(box.text(), QStringLiteral("123"));
+        LimitTyping(&box, 0);
+        QTest::keyClicks(&box, QStringLiteral("45"));
+        QCOMPARE(box.text(), QStringLiteral("12345"));
     }
 };
 

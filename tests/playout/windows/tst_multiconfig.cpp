@@ -282,6 +282,8 @@ void TestMultiConfig::deleteRemovesFileAndEntry() {
     QCOMPARE(fixture.prompter.lastMessage().text,
              QStringLiteral("Are you sure you want to delete the Test Configuration Set?"));
     QCOMPARE(fixture.prompter.lastMessage().buttons, PromptButtons::YesNo);
+    // No is the default button.
+    QCOMPARE(fixture.prompter.lastMessage().defaultButton, PromptAnswer::No);
     QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini  mytest.ini"));
     QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("windows/test.ini"))));
     QVERIFY(QFile::exists(fixture.Path(QStringLiteral("windows/mytest.ini"))));

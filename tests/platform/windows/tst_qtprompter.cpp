@@ -1,0 +1,97 @@
+// The message boxes of the GUI programs: which button Enter presses, and
+// the answer of a box closed with Escape.
+#include "platform/windows/QtPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs `act` on the message box once it is shown.
+void WhenBoxShown(std::function<void(QMessageBox&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(*box);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+std::optional<PromptAnswer> OptionalAnswer(int value) {
+    return value < 0 ? std::nullopt : std::optional(PromptAnswer(value));
+}
+
+} // namespace
+
+class TestQtPrompter : public QObject {
+    Q_OBJECT
+private slots:
+    void enterPressesTheDefaultButton_data();
+    void enterPressesTheDefaultButton();
+    void escapeOfAYesNoQuestionAnswersNo_data();
+    void escapeOfAYesNoQuestionAnswersNo();
+};
+
+void TestQtPrompter::enterPressesTheDefaultButton_data() {
+    QTest::addColumn<PromptButtons>("buttons");
+    QTest::addColumn<int>("requested"); // a PromptAnswer, -1 for none
+    QTest::addColumn<PromptAnswer>("answer");
+    // A question that names no default button has Yes as its default.
+    QTest::newRow("YesNo") << PromptButtons::YesNo << -1 << PromptAnswer::Yes;
+    QTest::newRow("YesNo, No named")
+        << PromptButtons::YesNo << int(PromptAnswer::No) << PromptAnswer::No;
+    QTest::newRow("YesNoCancel") << PromptButtons::YesNoCancel << -1 << PromptAnswer::Yes;
+    QTest::newRow("YesNoCancel, No named")
+        << PromptButtons::YesNoCancel << int(PromptAnswer::No) << PromptAnswer::No;
+    QTest::newRow("OkCancel") << PromptButtons::OkCancel << -1 << PromptAnswer::Ok;
+    QTest::newRow("OkCancel, a button it lacks")
+        << PromptButtons::OkCancel << int(PromptAnswer::Yes) << PromptAnswer::Ok;
+    QTest::newRow("Ok") << PromptButtons::Ok << -1 << PromptAnswer::Ok;
+}
+
+void TestQtPrompter::enterPressesTheDefaultButton() {
+    QFETCH(PromptButtons, buttons);
+    QFETCH(int, requested);
+    QtPrompter prompter(QStringLiteral("Test"));
+    QString defaultText;
+    WhenBoxShown([&](QMessageBox& box) {
+        QVERIFY(box.defaultButton());
+        defaultText = box.defaultButton()->text();
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    const PromptAnswer answer = prompter.message(QStringLiteral("Question?"), PromptIcon::Question,
+                                                 buttons, QString(), OptionalAnswer(requested));
+    QVERIFY(!defaultText.isEmpty());
+    QTEST(answer, "answer");
+}
+
+void TestQtPrompter::escapeOfAYesNoQuestionAnswersNo_data() {
+    QTest::addColumn<int>("requested");
+    QTest::newRow("Yes the default") << -1;
+    QTest::newRow("No the default") << int(PromptAnswer::No);
+}
+
+void TestQtPrompter::escapeOfAYesNoQuestionAnswersNo() {
+    QFETCH(int, requested);
+    QtPrompter prompter(QStringLiteral("Test"));
+    WhenBoxShown([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    QCOMPARE(prompter.message(QStringLiteral("Question?"), PromptIcon::Question,
+                              PromptButtons::YesNo, QString(), OptionalAnswer(requested)),
+             PromptAnswer::No);
+}
+
+QTEST_MAIN(TestQtPrompter)
+#include "tst_qtprompter.moc"
