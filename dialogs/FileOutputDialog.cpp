@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 QString UpdateRulesText(const clsFileParameters& parms) {
     if (parms.UseUpdateRules == 0)
@@ -241,5 +242,12 @@ void frmFileOutputProperties::FirstShowing() {
 }
 
 OutputPtr RunFileOutputDialog(QWidget* parent, const OutputPtr& existing) {
-    return RunOutputPropertiesDialog<frmFileOutputProperties, clsZNTFileOutput>(parent, existing);
+    const OutputPtr result =
+        RunOutputPropertiesDialog<frmFileOutputProperties, clsZNTFileOutput>(parent, existing);
+    // The new output takes over what the old one placed, where it still
+    // publishes to the same place.
+    const auto made = std::dynamic_pointer_cast<clsZNTFileOutput>(result);
+    if (const auto old = std::dynamic_pointer_cast<clsZNTFileOutput>(existing); made && old)
+        made->KeepPlacedFilesOf(*old);
+    return result;
 }

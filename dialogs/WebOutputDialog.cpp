@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 WebOutputFields WebOutputFields::FromOutput(const clsZNTWebOutput* output) {
     WebOutputFields fields;
     if (!output)
@@ -148,5 +150,12 @@ void frmWebOutputProperties::FirstShowing() {
 }
 
 OutputPtr RunWebOutputDialog(QWidget* parent, const OutputPtr& existing) {
-    return RunOutputPropertiesDialog<frmWebOutputProperties, clsZNTWebOutput>(parent, existing);
+    const OutputPtr result =
+        RunOutputPropertiesDialog<frmWebOutputProperties, clsZNTWebOutput>(parent, existing);
+    // The new output takes over what the old one placed, where it still
+    // publishes to the same place.
+    const auto made = std::dynamic_pointer_cast<clsZNTWebOutput>(result);
+    if (const auto old = std::dynamic_pointer_cast<clsZNTWebOutput>(existing); made && old)
+        made->KeepPlacedFilesOf(*old);
+    return result;
 }

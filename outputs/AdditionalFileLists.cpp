@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -64,8 +65,8 @@ bool IsSameLocalFile(const QString& a, const QString& b) {
 
 bool SameFileName(const QString& a, const QString& b, bool checkPath) {
     if (checkPath)
-        return a.toLower() == b.toLower();
-    return GetFileNamePart(a).toLower() == GetFileNamePart(b).toLower();
+        return a == b;
+    return GetFileNamePart(a) == GetFileNamePart(b);
 }
 
 bool NameListHolds(const QStringList& list, const QString& name, bool checkPath) {
@@ -75,11 +76,14 @@ bool NameListHolds(const QStringList& list, const QString& name, bool checkPath)
 }
 
 void AdditionalFileLists::StartRun() {
-    for (const QString& entry : std::as_const(m_uploadFiles)) {
-        if (!entry.isEmpty())
-            AddToDeleteFilesList(entry, true);
+    for (const QStringList* run : {&m_uploadFiles, &m_keptFiles}) {
+        for (const QString& entry : *run) {
+            if (!entry.isEmpty())
+                AddToDeleteFilesList(entry, true);
+        }
     }
     m_uploadFiles.clear();
+    m_keptFiles.clear();
 }
 
 void AdditionalFileLists::AddToUploadFilesList(const QString& Filename, bool CheckPath) {
@@ -99,6 +103,12 @@ void AdditionalFileLists::AddToDeleteFilesList(const QString& Filename, bool Che
 
 void AdditionalFileLists::RemoveFromDeleteFilesList(const QString& Filename, bool CheckPath) {
     ClearMatching(m_deleteFiles, Filename, CheckPath);
+}
+
+void AdditionalFileLists::AddToKeptFilesList(const QString& Filename) {
+    RemoveFromDeleteFilesList(Filename, true);
+    if (!NameListHolds(m_keptFiles, Filename, true))
+        m_keptFiles.append(Filename);
 }
 
 QList<AdditionalFilePlacement>
@@ -127,38 +137,55 @@ void AdditionalFileLists::NotePlaced(const AdditionalFilePlacement& placed) {
         m_placedFiles.append(placed.Destination);
 }
 
-QStringList AdditionalFileLists::TakeFilesToDelete(const TemplateFileList& files) {
-    QStringList doomed;
+QList<AdditionalFilePlacement>
+AdditionalFileLists::TakeFilesToDelete(const TemplateFileList& files) {
+    QList<AdditionalFilePlacement> doomed;
     if (files.LacksDestination()) {
         // The refused run named nothing: the previous run's files stay, and
         // the next run decides about them.
-        for (const QString& entry : std::as_const(m_deleteFiles)) {
-            if (!entry.isEmpty() && !NameListHolds(m_uploadFiles, entry, true))
-                m_uploadFiles.append(entry);
+        const QStringList candidates = std::exchange(m_deleteFiles, {});
+        for (const QString& entry : candidates) {
+            if (!entry.isEmpty())
+                AddToKeptFilesList(entry);
         }
-        m_deleteFiles.clear();
         return doomed;
     }
     if (!files.IsEmpty()) {
+        // Every destination a page of this run names, whether its file goes
+        // there or was refused.
         QStringList named;
-        for (const QString& entry : std::as_const(m_uploadFiles)) {
-            if (!entry.isEmpty())
-                named << files.AdditionalFileDestination(entry);
+        for (const QStringList* run : {&m_uploadFiles, &m_keptFiles}) {
+            for (const QString& entry : *run) {
+                if (!entry.isEmpty())
+                    named << files.AdditionalFileDestination(entry);
+            }
         }
         for (const QString& entry : std::as_const(m_deleteFiles)) {
             if (entry.isEmpty())
                 continue;
             const QString destination = files.AdditionalFileDestination(entry);
             // A file of the same name from another folder lands there in this
-            // run: the page names it, and it stays the output's own.
+            // run, or the page names the name: it stays the output's own.
             if (NameListHolds(named, destination, true))
                 continue;
+            const bool listed = std::any_of(doomed.begin(), doomed.end(), [&](const auto& file) {
+                return file.Destination == destination;
+            });
+            if (listed)
+                continue;
             if (IsPlaced(destination) && !files.IsOwnPage(destination))
-                doomed << destination;
-            m_placedFiles.removeIf(
-                [&](const QString& placed) { return SameFileName(placed, destination, true); });
+                doomed.append({entry, destination});
+            else
+                m_placedFiles.removeAll(destination);
         }
     }
     m_deleteFiles.clear();
     return doomed;
+}
+
+void AdditionalFileLists::NoteDeleted(const AdditionalFilePlacement& file, bool deleted) {
+    if (deleted)
+        m_placedFiles.removeAll(file.Destination);
+    else
+        AddToKeptFilesList(file.Entry);
 }

@@ -88,7 +88,7 @@ bool clsZNTFileOutput::StopOutput() {
 }
 
 QCoro::Task<bool> clsZNTFileOutput::PrepareOutput(clsZNTService&) {
-    m_additionalFiles.StartRun();
+    m_additionalFiles->StartRun();
     co_return false;
 }
 
@@ -106,10 +106,16 @@ QCoro::Task<bool> clsZNTFileOutput::UpdateOutput(clsZNTService& ParentService) {
 }
 
 QCoro::Task<bool> clsZNTFileOutput::FinishOutput(clsZNTService&) {
-    // Only what this output copied itself goes, and never a page.
-    for (const QString& destination : m_additionalFiles.TakeFilesToDelete(m_files))
-        DeleteFileSafely(destination);
+    // Only what this output copied itself goes, and never a page; a file
+    // whose delete failed is tried again in the next run.
+    for (const AdditionalFilePlacement& file : m_additionalFiles->TakeFilesToDelete(m_files))
+        m_additionalFiles->NoteDeleted(file, DeleteFileSafely(file.Destination));
     co_return false;
+}
+
+void clsZNTFileOutput::KeepPlacedFilesOf(const clsZNTFileOutput& old) {
+    if (&old != this && m_files.SharesAdditionalFileFolder(old.m_files))
+        m_additionalFiles = old.m_additionalFiles;
 }
 
 QString clsZNTFileOutput::GetShortTypeDescription() {
@@ -148,13 +154,13 @@ void clsZNTFileOutput::PlacePage(clsFileParameters& file, const QString& savedPa
 
 void clsZNTFileOutput::PlaceAdditionalFiles() {
     QList<AdditionalFilePlacement> marked;
-    for (AdditionalFilePlacement file : m_additionalFiles.FilesToPlace(m_files)) {
+    for (AdditionalFilePlacement file : m_additionalFiles->FilesToPlace(m_files)) {
         if (IsSameLocalFile(Local(file.Entry), Local(file.Destination)))
             continue; // it is the destination itself
         const bool there = FileHasContents(file.Destination);
         if (AlwaysCopyFiles == 0 && there)
             continue; // already there
-        file.HeldOthersFile = there && !m_additionalFiles.IsPlaced(file.Destination);
+        file.HeldOthersFile = there && !m_additionalFiles->IsPlaced(file.Destination);
         // Checked again: a missing file stays on the list, and whatever has
         // appeared under its name since must pass as well.
         if (CheckAdditionalFile(Local(file.Entry)).Refusal.isEmpty() &&
@@ -168,7 +174,7 @@ void clsZNTFileOutput::PlaceAdditionalFiles() {
         if (!FileHasContents(temporary))
             continue;
         if (RenameFileSafely(temporary, file.Destination))
-            m_additionalFiles.NotePlaced(file);
+            m_additionalFiles->NotePlaced(file);
         else
             m_status = OutputStatusDestFileProblem;
     }

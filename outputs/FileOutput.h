@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The File output: regenerates a list of template pages from the service's
 // items and puts them, with the additional files they name (pictures and the
 // like), into folders on disk. Every page and copied file is written beside
@@ -53,20 +55,31 @@ public:
     void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
 
     // The additional files of the current run. With CheckPath names match
-    // as whole paths, else by their file-name parts; letter case is ignored.
+    // as whole paths, else by their file-name parts; letter case counts.
     void AddToUploadFilesList(const QString& Filename, bool CheckPath) override {
-        m_additionalFiles.AddToUploadFilesList(Filename, CheckPath);
+        m_additionalFiles->AddToUploadFilesList(Filename, CheckPath);
     }
     void RemoveFromUploadFilesList(const QString& Filename, bool CheckPath) {
-        m_additionalFiles.RemoveFromUploadFilesList(Filename, CheckPath);
+        m_additionalFiles->RemoveFromUploadFilesList(Filename, CheckPath);
     }
 
-    // The lists as they stand ("" entries count as removed); for inspection.
-    QStringList UploadFilesList() const { return m_additionalFiles.UploadFiles(); }
-    QStringList DeleteFilesList() const { return m_additionalFiles.DeleteFiles(); }
+    // For the output that replaces `old` after an edit: when both copy their
+    // additional files to the same folder, this one holds the old one's
+    // lists from now on, so that the pictures the old one copied there stay
+    // this one's to delete.
+    void KeepPlacedFilesOf(const clsZNTFileOutput& old);
+
+    // The lists as they stand ("" entries count as removed), and the
+    // destinations the output copied itself; for inspection.
+    QStringList UploadFilesList() const { return m_additionalFiles->UploadFiles(); }
+    QStringList DeleteFilesList() const { return m_additionalFiles->DeleteFiles(); }
+    QStringList PlacedFilesList() const { return m_additionalFiles->PlacedFiles(); }
 
 private:
     qint32 CopiesAdditionalFiles() const override { return CopyAdditionalFiles; }
+    void AddToKeptFilesList(const QString& Filename) override {
+        m_additionalFiles->AddToKeptFilesList(Filename);
+    }
     void PlacePage(clsFileParameters& file, const QString& savedPage) override;
 
     // The end of a run: additional files, then pages, take their final names.
@@ -75,6 +88,9 @@ private:
 
     QPointer<QObject> m_pageBuffer;
     TemplateFileList m_files;
-    AdditionalFileLists m_additionalFiles;
+    // Shared with the output this one replaced, when that one copied to the
+    // same folder.
+    std::shared_ptr<AdditionalFileLists> m_additionalFiles =
+        std::make_shared<AdditionalFileLists>();
     qint32 m_status = 0;
 };

@@ -202,9 +202,12 @@ private:
                          -1);
             // A missing file (a share briefly down) is still named by the
             // page: it stays this run's file, so its published copy is kept,
-            // and only a copy that is due fails.
+            // and only a copy that is due fails. Another refused file is not
+            // copied, but the page names its name all the same.
             if (check.Refusal.isEmpty() || check.Missing)
                 m_output.AddToUploadFilesList(entry, true);
+            else
+                m_output.AddToKeptFilesList(entry);
         }
     }
 

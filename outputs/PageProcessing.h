@@ -88,6 +88,9 @@ public:
     // Non-zero: the run's additional files go to AddToUploadFilesList.
     virtual qint32 CopiesAdditionalFiles() const = 0;
     virtual void AddToUploadFilesList(const QString& Filename, bool CheckPath) = 0;
+    // A file the page names that was refused: nothing goes to its
+    // destination, and what lies there stays while a page names it.
+    virtual void AddToKeptFilesList(const QString& Filename) = 0;
     // The page of `file`, saved at savedPage, goes to file.TempFilename
     // (copied beside its destination, or uploaded). Sets the status on failure.
     virtual void PlacePage(clsFileParameters& file, const QString& savedPage) = 0;

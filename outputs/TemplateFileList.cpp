@@ -53,12 +53,17 @@ QString TemplateFileList::AdditionalFileDestination(const QString& entry) const 
     return folder + GetFileNamePart(entry);
 }
 
+bool TemplateFileList::SharesAdditionalFileFolder(const TemplateFileList& other) const {
+    return !IsEmpty() && !other.IsEmpty() &&
+           m_files.front()->DestinationPath == other.m_files.front()->DestinationPath;
+}
+
 bool TemplateFileList::IsOwnPage(const QString& path) const {
     const PathMap paths;
     const QString local = paths.toLocal(path);
     for (const FileParametersPtr& file : m_files) {
         for (const QString& page : {file->DestinationFileName(), file->FinalDestinationFileName}) {
-            if (!page.isEmpty() && paths.toLocal(page).compare(local, Qt::CaseInsensitive) == 0)
+            if (!page.isEmpty() && paths.toLocal(page) == local)
                 return true;
         }
     }

@@ -28,11 +28,14 @@ public:
     // Where an additional file goes: the folder of template file 1 and the
     // file-name part of the entry.
     QString AdditionalFileDestination(const QString& entry) const;
+    // True when both lists have template files and their additional files
+    // go to the same folder.
+    bool SharesAdditionalFileFolder(const TemplateFileList& other) const;
     // True when a template file has no destination name: its page and the
     // additional files would have nowhere to go.
     bool LacksDestination() const { return FirstWithoutDestination(m_files) != nullptr; }
     // True for a name one of the pages is published under: a destination
-    // name or the final name of the last run (letter case ignored).
+    // name or the final name of the last run (letter case counts).
     bool IsOwnPage(const QString& path) const;
 
     // The whole list under `key` for output M (see StoreTemplateFiles).

@@ -73,7 +73,7 @@ QCoro::Task<bool> clsZNTWebOutput::PrepareOutput(clsZNTService& ParentService) {
     const QPointer<clsZNTService> service(&ParentService);
     // The previous run's additional files become deletion candidates; this
     // run takes back every one that a page names again.
-    m_additionalFiles.StartRun();
+    m_additionalFiles->StartRun();
     co_await CloseConnection();
     // The service may have gone while a leftover session logged off.
     if (!service || !PeerAnsweredThisRun(*service)) {
@@ -120,12 +120,27 @@ QCoro::Task<bool> clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
 
 QCoro::Task<bool> clsZNTWebOutput::FinishOutput(clsZNTService&) {
     // Only what this output uploaded itself goes, and never a page; a file
-    // whose delete failed is forgotten.
-    const QStringList toDelete = m_additionalFiles.TakeFilesToDelete(m_files);
-    for (const QString& destination : toDelete)
-        co_await DeleteDestinationFile(destination);
+    // whose delete failed, as every file of a run that could not log on,
+    // stays the output's own and is tried again in the next run.
+    const std::shared_ptr<AdditionalFileLists> lists = m_additionalFiles;
+    const QList<AdditionalFilePlacement> toDelete = lists->TakeFilesToDelete(m_files);
+    for (const AdditionalFilePlacement& file : toDelete) {
+        const bool deleted = co_await DeleteDestinationFile(file.Destination);
+        if (!deleted)
+            Log(QStringLiteral("Error deleting file - ") + file.Destination +
+                QStringLiteral(", tried again in the next run - ") + GetLastServerResponse());
+        lists->NoteDeleted(file, deleted);
+    }
     co_await CloseConnection();
     co_return true;
+}
+
+void clsZNTWebOutput::KeepPlacedFilesOf(const clsZNTWebOutput& old) {
+    const bool samePlace = FTPServerName.compare(old.FTPServerName, Qt::CaseInsensitive) == 0 &&
+                           FTPServerPort == old.FTPServerPort && FTPUsername == old.FTPUsername &&
+                           m_files.SharesAdditionalFileFolder(old.m_files);
+    if (&old != this && samePlace)
+        m_additionalFiles = old.m_additionalFiles;
 }
 
 QString clsZNTWebOutput::GetShortTypeDescription() {
@@ -176,14 +191,14 @@ void clsZNTWebOutput::GetOutputInformation(qint16 ServiceNumber, qint16 OutputNu
 }
 
 QString clsZNTWebOutput::DeleteFileName(qint32 Index) const {
-    const QStringList& candidates = m_additionalFiles.DeleteFiles();
+    const QStringList& candidates = m_additionalFiles->DeleteFiles();
     if (Index < 1 || Index > candidates.size())
         return QString();
     return candidates.at(Index - 1);
 }
 
 void clsZNTWebOutput::SetDeleteFileName(qint32 Index, const QString& vNewValue) {
-    QStringList& candidates = m_additionalFiles.DeleteFiles();
+    QStringList& candidates = m_additionalFiles->DeleteFiles();
     if (Index >= 1 && Index <= candidates.size())
         candidates[Index - 1] = vNewValue;
 }
@@ -343,7 +358,7 @@ QCoro::Task<> clsZNTWebOutput::CloseConnection() {
 QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
     Log(QStringLiteral("Uploading any Additional Files"));
     QList<AdditionalFilePlacement> marked;
-    const QList<AdditionalFilePlacement> placements = m_additionalFiles.FilesToPlace(m_files);
+    const QList<AdditionalFilePlacement> placements = m_additionalFiles->FilesToPlace(m_files);
     for (AdditionalFilePlacement file : placements) {
         const QString destination = file.Destination;
         if (AlwaysCopyFiles == 0) {
@@ -353,7 +368,7 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
                 Log(QStringLiteral("File Exists, so no need to upload"));
                 continue;
             }
-        } else if (!m_additionalFiles.IsPlaced(destination)) {
+        } else if (!m_additionalFiles->IsPlaced(destination)) {
             const bool heldOthers = co_await DestinationFileExists(destination);
             file.HeldOthersFile = heldOthers;
         }
@@ -380,7 +395,7 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
             QStringLiteral(" to ") + destination);
         const bool renamed = co_await RenameDestinationFile(destination + kTmp, destination);
         if (renamed) {
-            m_additionalFiles.NotePlaced(file);
+            m_additionalFiles->NotePlaced(file);
         } else {
             Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
             m_status = OutputStatusDestFileProblem;

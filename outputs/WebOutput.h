@@ -31,7 +31,9 @@
 // before that call has ended.
 //
 // The server folder may hold files that others put there: the output
-// deletes only additional files it uploaded itself, and never a page.
+// deletes only additional files it uploaded itself, and never a page. A
+// file it could not delete (the server could not be reached) stays its own
+// and is tried again in the next run.
 //
 // Every step of a run is written to the program log at level -1; the
 // password never is.
@@ -87,12 +89,20 @@ public:
     void GetOutputInformation(qint16 ServiceNumber, qint16 OutputNumber) override;
 
     // The deletion candidates, numbered from 1 ("" entries count as removed).
-    qint16 NumberDeleteFiles() const { return qint16(m_additionalFiles.DeleteFiles().size()); }
+    qint16 NumberDeleteFiles() const { return qint16(m_additionalFiles->DeleteFiles().size()); }
     QString DeleteFileName(qint32 Index) const;
     void SetDeleteFileName(qint32 Index, const QString& vNewValue);
 
-    // The additional files of the current run; for inspection.
-    QStringList UploadFilesList() const { return m_additionalFiles.UploadFiles(); }
+    // For the output that replaces `old` after an edit: when both log on to
+    // the same server as the same user and upload their additional files to
+    // the same folder, this one holds the old one's lists from now on, so
+    // that the pictures the old one uploaded there stay this one's to delete.
+    void KeepPlacedFilesOf(const clsZNTWebOutput& old);
+
+    // The additional files of the current run, and the server names the
+    // output uploaded itself; for inspection.
+    QStringList UploadFilesList() const { return m_additionalFiles->UploadFiles(); }
+    QStringList PlacedFilesList() const { return m_additionalFiles->PlacedFiles(); }
 
     // True between a successful PrepareOutput and FinishOutput.
     bool IsConnected() const { return m_session && m_session->IsOpen(); }
@@ -101,7 +111,10 @@ private:
     // PageProcessing::Steps
     qint32 CopiesAdditionalFiles() const override { return CopyAdditionalFiles; }
     void AddToUploadFilesList(const QString& Filename, bool CheckPath) override {
-        m_additionalFiles.AddToUploadFilesList(Filename, CheckPath);
+        m_additionalFiles->AddToUploadFilesList(Filename, CheckPath);
+    }
+    void AddToKeptFilesList(const QString& Filename) override {
+        m_additionalFiles->AddToKeptFilesList(Filename);
     }
     void PlacePage(clsFileParameters& file, const QString& savedPage) override;
     bool KeepsSavedPages() const override;
@@ -142,7 +155,10 @@ private:
     // while it waits was stopped meanwhile.
     quint64 m_starts = 0;
     TemplateFileList m_files;
-    AdditionalFileLists m_additionalFiles;
+    // Shared with the output this one replaced, when that one uploaded to
+    // the same place.
+    std::shared_ptr<AdditionalFileLists> m_additionalFiles =
+        std::make_shared<AdditionalFileLists>();
     // Pages made in this run, each with a private copy of its saved page,
     // waiting for their upload.
     struct MadePage {

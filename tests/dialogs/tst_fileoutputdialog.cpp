@@ -2,14 +2,21 @@
 #include "core/windows/WidgetHelpers.h"
 #include "dialogs/FileOutputDialog.h"
 #include "dialogs/WebOutputDialog.h"
+#include "tests/outputs/FileOutputTestSupport.h"
 #include "tests/support/FakePrompter.h"
 
+#include "core/OutputTypes.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -35,6 +42,16 @@ struct ScriptedEditor {
     }
 };
 
+// Works the file output dialog that is shown modally, once it is up.
+void WithShownDialog(const std::function<void(frmFileOutputProperties&)>& work) {
+    auto* dialog = qobject_cast<frmFileOutputProperties*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        QTimer::singleShot(10, [work] { WithShownDialog(work); });
+        return;
+    }
+    work(*dialog);
+}
+
 QString Cell(const QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);
     return item ? item->text() : QString();
@@ -59,6 +76,8 @@ private slots:
     void doubleClickOnAnEmptyGridOpensNothing();
     void loadedGridIsReadyForRemoveFile_data();
     void loadedGridIsReadyForRemoveFile();
+    void okKeepsWhatTheOldOutputCopied_data();
+    void okKeepsWhatTheOldOutputCopied();
 
 private:
     FakePrompter prompter;
@@ -275,6 +294,62 @@ void TestFileOutputDialog::loadedGridIsReadyForRemoveFile() {
     QCOMPARE(Cell(grid, 0, 1), QStringLiteral("2.htm"));
     QCOMPARE(controls->fraFiles->Files().size(), size_t(files - 1));
     QCOMPARE(controls->fraFiles->Files().front(), list[1]);
+}
+
+void TestFileOutputDialog::okKeepsWhatTheOldOutputCopied_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("same folder") << "web";
+    QTest::newRow("another folder") << "web2";
+}
+
+// OK gives a new output object. When its template file 1 still publishes
+// into the same folder, it takes over the pictures the old one copied there:
+// a picture the old one copied goes once no page names it.
+void TestFileOutputDialog::okKeepsWhatTheOldOutputCopied() {
+    QFETCH(QString, folder);
+    FileOutputFixture fx;
+    QVERIFY(QDir(fx.Path()).mkpath("web2"));
+    FileOutputFixture::WriteFile(fx.Path("pictures/a.jpg"), "picture a");
+    FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                 "<ZNT_NOW_PICTUREFILENAME>|<ZNT_NOW_ITEMNAME>");
+    fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}});
+    QVERIFY(fx.Open());
+    fx.SetCurrent("One", 7, {fx.Path("pictures/a.jpg")});
+    fx.Run();
+    QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
+
+    // Template file 1 edited to publish into `folder`, then OK.
+    ScriptedEditor editor;
+    editor.answers = {MakeFile(fx.Path("templates/now.htm"), fx.Path(folder + "/now.htm"))};
+    QTimer::singleShot(0, [&editor] {
+        WithShownDialog([&editor](frmFileOutputProperties& dialog) {
+            dialog.fraFiles->editor = editor.Hook();
+            dialog.fraFiles->grdFiles->setCurrentCell(0, 1);
+            dialog.fraFiles->EditCurrentFile();
+            dialog.cmdOK->click();
+        });
+    });
+    const OutputPtr old = fx.service->Output(OutputTypeFile, 1);
+    const OutputPtr edited = RunFileOutputDialog(nullptr, old);
+    QVERIFY(edited);
+    QCOMPARE(editor.handed.size(), 1);
+    // The service window puts it in the old one's place.
+    old->StopOutput();
+    fx.service->SetFileOutput(1, edited);
+    edited->StartOutput(&fx.pageBox);
+
+    fx.SetCurrent("Two", 7, {fx.Path("pictures/a.jpg")});
+    fx.Run();
+    QCOMPARE(FileOutputFixture::ReadFile(fx.Path(folder + "/now.htm")), QByteArray("a.jpg|Two"));
+    fx.SetCurrent("Three", 7);
+    fx.Run();
+    QCOMPARE(edited->Status(), 4);
+    QCOMPARE(FileOutputFixture::ReadFile(fx.Path(folder + "/now.htm")),
+             QByteArray("nopicture.jpg|Three"));
+    QCOMPARE(fx.FolderNames(folder), QStringList{"now.htm"});
+    // Another folder's output leaves the old folder as it was.
+    if (folder != "web")
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"a.jpg", "now.htm"}));
 }
 
 QTEST_MAIN(TestFileOutputDialog)

@@ -380,6 +380,119 @@ private slots:
         QCOMPARE(output->Status(), 4);
     }
 
+    // Local folders tell Logo.JPG and logo.jpg apart. A controller names a
+    // file of the station's Logo.JPG's name beside a real logo.jpg: the
+    // station's file never becomes the output's own, and the logo.jpg the
+    // output copied goes once no page names it.
+    void foreignFileOfAnotherCaseStays_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<QByteArray>("stationAfter");
+        QTest::newRow("missing file of its name")
+            << "0"
+            << "/nonexistent/Logo.JPG" << 4 << QByteArray("station logo");
+        QTest::newRow("missing file of its name, always copied")
+            << "1"
+            << "/nonexistent/Logo.JPG" << 7 << QByteArray("station logo");
+        QTest::newRow("picture of its name")
+            << "0"
+            << "pictures/upper/Logo.JPG" << 4 << QByteArray("station logo");
+        // Copied over, as always copying does, but still the station's.
+        QTest::newRow("picture of its name, always copied")
+            << "1"
+            << "pictures/upper/Logo.JPG" << 4 << QByteArray("our Logo");
+    }
+    void foreignFileOfAnotherCaseStays() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QString, named);
+        QFETCH(int, firstStatus);
+        QFETCH(QByteArray, stationAfter);
+        FileOutputFixture fx;
+        QVERIFY(QDir(fx.Path("pictures")).mkdir("upper"));
+        FileOutputFixture::WriteFile(fx.Path("pictures/logo.jpg"), "our logo");
+        FileOutputFixture::WriteFile(fx.Path("pictures/upper/Logo.JPG"), "our Logo");
+        FileOutputFixture::WriteFile(fx.Path("web/Logo.JPG"), "station logo");
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME_1>,<ZNT_NOW_PICTUREFILENAME_2>|"
+                                     "<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}}, "1",
+                           alwaysCopy);
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        const QString local = named.startsWith('/') ? named : fx.Path(named);
+
+        fx.SetCurrent("One", 7, {local, fx.Path("pictures/logo.jpg")});
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"Logo.JPG", "logo.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/logo.jpg")), QByteArray("our logo"));
+        QCOMPARE(output->Status(), firstStatus);
+        QCOMPARE(output->PlacedFilesList(), QStringList{fx.Path("web/logo.jpg")});
+
+        fx.SetCurrent("Two", 7);
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"Logo.JPG", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/Logo.JPG")), stationAfter);
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")),
+                 QByteArray("nopicture.jpg,nopicture.jpg|Two"));
+        QCOMPARE(output->PlacedFilesList(), QStringList());
+        QCOMPARE(output->Status(), 4);
+    }
+
+    // A picture the output copied stays while a page names its name, also
+    // when the file named now is refused (it lies in the installation root,
+    // or it is not a picture); once no page names it, it goes.
+    void refusedNameKeepsThePlacedPicture_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("cause");
+        for (const char* alwaysCopy : {"0", "1"}) {
+            const QString always = QString::fromLatin1(alwaysCopy);
+            const char* suffix = always == "1" ? ", always copied" : "";
+            QTest::addRow("inside the root%s", suffix) << always << "home/logo.jpg"
+                                                       << "inside the installation root";
+            QTest::addRow("link to a text%s", suffix) << always << "pictures/text/logo.jpg"
+                                                      << "not a picture";
+        }
+    }
+    void refusedNameKeepsThePlacedPicture() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QString, refused);
+        QFETCH(QString, cause);
+        FileOutputFixture fx;
+        QVERIFY(QDir(fx.Path("pictures")).mkdir("text"));
+        FileOutputFixture::WriteFile(fx.Path("pictures/logo.jpg"), "our logo");
+        FileOutputFixture::WriteFile(fx.Path("pictures/notes.txt"), "text");
+        QVERIFY(QFile::link(fx.Path("pictures/notes.txt"), fx.Path("pictures/text/logo.jpg")));
+        FileOutputFixture::WriteFile(fx.HomePath("logo.jpg"), "root logo");
+        FileOutputFixture::WriteFile(fx.Path("templates/now.htm"),
+                                     "<ZNT_NOW_PICTUREFILENAME>|<ZNT_NOW_ITEMNAME>");
+        fx.WriteFileOutput({{fx.Path("templates/now.htm"), fx.Path("web/now.htm")}}, "1",
+                           alwaysCopy);
+        clsZNTFileOutput* output = fx.Open();
+        QVERIFY(output);
+        LogLevel = -1;
+        const auto logLevelBack = qScopeGuard([] { LogLevel = 0; });
+
+        fx.SetCurrent("One", 7, {fx.Path("pictures/logo.jpg")});
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"logo.jpg", "now.htm"}));
+
+        fx.SetCurrent("Two", 7, {fx.Path(refused)});
+        fx.Run();
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/now.htm")), QByteArray("logo.jpg|Two"));
+        QCOMPARE(fx.FolderNames("web"), (QStringList{"logo.jpg", "now.htm"}));
+        QCOMPARE(FileOutputFixture::ReadFile(fx.Path("web/logo.jpg")), QByteArray("our logo"));
+        QVERIFY(fx.ProgramLog().contains("Additional file refused (" + cause.toUtf8()));
+        QCOMPARE(output->Status(), 4);
+
+        // Still the output's own: it goes once no page names it.
+        fx.SetCurrent("Three", 7);
+        fx.Run();
+        QCOMPARE(fx.FolderNames("web"), QStringList{"now.htm"});
+        QCOMPARE(output->Status(), 4);
+    }
+
     // A template file without a destination name (settings only) refuses
     // the run: nothing is written anywhere, what is published stays.
     void destinationWithoutNameRefusesTheRun() {

@@ -35,6 +35,7 @@ public:
     qint32 copies = 1;
     bool keep = false;
     QStringList uploads;       // every AddToUploadFilesList call, in order
+    QStringList kept;          // every AddToKeptFilesList call, in order
     QStringList placed;        // TempFilename of each PlacePage call
     QList<QByteArray> content; // the saved page of each call
     QStringList savedPaths;
@@ -43,6 +44,7 @@ public:
     void SetStatus(qint32 vNewValue) override { status = vNewValue; }
     qint32 CopiesAdditionalFiles() const override { return copies; }
     void AddToUploadFilesList(const QString& Filename, bool) override { uploads << Filename; }
+    void AddToKeptFilesList(const QString& Filename) override { kept << Filename; }
     void PlacePage(clsFileParameters& file, const QString& savedPage) override {
         placed << file.TempFilename;
         savedPaths << savedPage;
@@ -259,8 +261,9 @@ private slots:
     }
 
     // The run file list is shared by all pages of a run: page 2 hands page
-    // 1's files on again, a file that does not exist is left out, and the
-    // private temporary files are removed.
+    // 1's files on again, a file that does not exist is still named, a
+    // refused one is kept, not copied, and the private temporary files are
+    // removed.
     void runOverPages() {
         QTemporaryDir home;
         qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
@@ -268,13 +271,16 @@ private slots:
         const QString a = pictures.filePath("a.jpg");
         const QString b = pictures.filePath("b.jpg");
         const QString missing = pictures.filePath("missing.jpg");
+        const QString inRoot = home.filePath("logo.jpg");
         const QString source1 = home.filePath("one.htm");
         const QString source2 = home.filePath("two.txt");
         for (const auto& [path, text] :
              {std::pair{source1, QByteArray("<html>\r\n<ZNT_NOW_PICTUREFILENAME>")},
               std::pair{source2, QByteArray("<ZNT_NEXT1_PICTUREFILENAME_1>,"
-                                            "<ZNT_NEXT1_PICTUREFILENAME_2>")},
-              std::pair{a, QByteArray("a")}, std::pair{b, QByteArray("b")}}) {
+                                            "<ZNT_NEXT1_PICTUREFILENAME_2>,"
+                                            "<ZNT_NEXT1_PICTUREFILENAME_3>")},
+              std::pair{a, QByteArray("a")}, std::pair{b, QByteArray("b")},
+              std::pair{inRoot, QByteArray("logo")}}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(text);
@@ -286,6 +292,7 @@ private slots:
         clsZNTItemInfo next = Item("Next", 7);
         next.AddPictureFile(missing);
         next.AddPictureFile(b);
+        next.AddPictureFile(inRoot);
         service.SetNextItem(1, next);
         service.LastUpdateOnServerIndex = 4;
 
@@ -302,14 +309,16 @@ private slots:
         QStringList runFiles{"stale"};
         const RunResult result = ProcessPages(files, service, &page, steps, runFiles);
         QVERIFY(result.HadFiles && result.PageChosen);
-        QCOMPARE(runFiles, (QStringList{a, missing, b}));
-        // The missing picture is still named: its published copy stays.
+        QCOMPARE(runFiles, (QStringList{a, missing, b, inRoot}));
+        // The missing picture is still named: its published copy stays. So
+        // does that of the picture refused for lying inside the root.
         QCOMPARE(steps.uploads, (QStringList{a, a, missing, b}));
+        QCOMPARE(steps.kept, QStringList{inRoot});
         QCOMPARE(steps.placed, (QStringList{"/www/one44.tmp", "/www/two44.tmp"}));
         QCOMPARE(files[0]->FinalDestinationFileName, QString("/www/one4.htm"));
         QVERIFY(steps.content[0].startsWith("<html>\r\n<!-- ZNT last updated"));
         QVERIFY(steps.content[0].endsWith("a.jpg"));
-        QCOMPARE(steps.content[1], QByteArray("missing.jpg,b.jpg"));
+        QCOMPARE(steps.content[1], QByteArray("missing.jpg,b.jpg,logo.jpg"));
         // The missing template is a source problem and is not chosen.
         QCOMPARE(steps.status, 6);
         QVERIFY(files[0]->UpdateMe && files[1]->UpdateMe && !files[2]->UpdateMe);

@@ -397,6 +397,184 @@ private slots:
                  QStringList());
     }
 
+    // FTP servers tell Logo.JPG and logo.jpg apart. A controller names a
+    // file of the site's Logo.JPG's name beside a real logo.jpg: the site's
+    // file is never renamed away nor deleted, and the logo.jpg the output
+    // uploaded goes once no page names it.
+    void foreignFileOfAnotherCaseStays_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<QByteArray>("siteAfter");
+        QTest::newRow("missing file of its name")
+            << "0"
+            << "/nonexistent/Logo.JPG" << 4 << QByteArray("site logo");
+        QTest::newRow("missing file of its name, always uploaded")
+            << "1"
+            << "/nonexistent/Logo.JPG" << 7 << QByteArray("site logo");
+        QTest::newRow("picture of its name") << "0"
+                                             << "upper/Logo.JPG" << 4 << QByteArray("site logo");
+        // Uploaded over, as always uploading does, but still the site's.
+        QTest::newRow("picture of its name, always uploaded")
+            << "1"
+            << "upper/Logo.JPG" << 4 << QByteArray("our Logo");
+    }
+    void foreignFileOfAnotherCaseStays() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QString, named);
+        QFETCH(int, firstStatus);
+        QFETCH(QByteArray, siteAfter);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", "<ZNT_NOW_PICTUREFILENAME_1>,<ZNT_NOW_PICTUREFILENAME_2>|"
+                                     "<ZNT_NOW_ITEMNAME>");
+        QVERIFY(QDir(web.fx.Path("pictures")).mkdir("upper"));
+        web.WritePicture("logo.jpg", "our logo");
+        web.WritePicture("upper/Logo.JPG", "our Logo");
+        web.PutServerFile("pages/Logo.JPG", "site logo");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}}, alwaysCopy);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+        const QString local = named.startsWith('/') ? named : web.fx.Path("pictures/" + named);
+
+        web.fx.SetCurrent("One", 7, {local, web.fx.Path("pictures/logo.jpg")});
+        web.Run();
+        QCOMPARE(web.ServerFiles(),
+                 (QStringList{"pages/Logo.JPG", "pages/logo.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/logo.jpg"), QByteArray("our logo"));
+        QCOMPARE(output->Status(), firstStatus);
+        QCOMPARE(output->PlacedFilesList(), QStringList{"pages/logo.jpg"});
+
+        web.SetCurrent("Two");
+        web.Run();
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/Logo.JPG", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/Logo.JPG"), siteAfter);
+        QCOMPARE(web.ServerFile("pages/now.htm"), QByteArray("nopicture.jpg,nopicture.jpg|Two"));
+        QCOMPARE(output->PlacedFilesList(), QStringList());
+        QCOMPARE(output->Status(), 4);
+        const QStringList commands = web.server.commands();
+        QCOMPARE(commands.filter(QRegularExpression("^(RNFR|DELE) pages/Logo\\.JPG$")),
+                 QStringList());
+        QCOMPARE(commands.filter(QRegularExpression("^RNFR pages/logo\\.jpg$")).size(), 1);
+    }
+
+    // A picture the output uploaded stays while a page names its name, also
+    // when the file named now is refused (it lies in the installation root,
+    // or it is not a picture); once no page names it, it goes.
+    void refusedNameKeepsThePlacedPicture_data() {
+        QTest::addColumn<QString>("alwaysCopy");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("cause");
+        for (const char* alwaysCopy : {"0", "1"}) {
+            const QString always = QString::fromLatin1(alwaysCopy);
+            const char* suffix = always == "1" ? ", always uploaded" : "";
+            QTest::addRow("inside the root%s", suffix) << always << "home/logo.jpg"
+                                                       << "inside the installation root";
+            QTest::addRow("link to a text%s", suffix) << always << "pictures/text/logo.jpg"
+                                                      << "not a picture";
+        }
+    }
+    void refusedNameKeepsThePlacedPicture() {
+        QFETCH(QString, alwaysCopy);
+        QFETCH(QString, refused);
+        QFETCH(QString, cause);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WriteTemplate("now.htm", kPageTemplate);
+        QVERIFY(QDir(web.fx.Path("pictures")).mkdir("text"));
+        web.WritePicture("logo.jpg", "our logo");
+        web.WritePicture("notes.txt", "text");
+        QVERIFY(
+            QFile::link(web.fx.Path("pictures/notes.txt"), web.fx.Path("pictures/text/logo.jpg")));
+        FileOutputFixture::WriteFile(web.fx.HomePath("logo.jpg"), "root logo");
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}}, alwaysCopy);
+        clsZNTWebOutput* output = web.fx.OpenWeb();
+        QVERIFY(output);
+
+        web.SetCurrent("One", {"logo.jpg"});
+        web.Run();
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/logo.jpg", "pages/now.htm"}));
+
+        web.fx.SetCurrent("Two", 7, {web.fx.Path(refused)});
+        web.Run();
+        QVERIFY(web.ServerFile("pages/now.htm").contains("<body>Two|logo.jpg</body>"));
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/logo.jpg", "pages/now.htm"}));
+        QCOMPARE(web.ServerFile("pages/logo.jpg"), QByteArray("our logo"));
+        QVERIFY(web.Log().contains("Additional file refused (" + cause));
+        QCOMPARE(output->Status(), 4);
+
+        // Still the output's own: it goes once no page names it.
+        web.SetCurrent("Three");
+        web.Run();
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.server.commands().filter(QRegularExpression("^STOR pages/logo")).size(), 1);
+    }
+
+    // An edited output is a new object. When it logs on to the same server
+    // as the same user and puts its pictures into the same folder, it takes
+    // over what the old one uploaded there: a picture the old one uploaded
+    // goes once no page names it.
+    void editKeepsWhatTheOutputUploaded_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("the proxy") << "proxy" << true;
+        QTest::newRow("another page in the folder") << "page" << true;
+        QTest::newRow("another folder") << "folder" << false;
+        QTest::newRow("another user") << "user" << false;
+        QTest::newRow("another server") << "server" << false;
+        QTest::newRow("another port") << "port" << false;
+    }
+    void editKeepsWhatTheOutputUploaded() {
+        QFETCH(QString, change);
+        QFETCH(bool, keeps);
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        QVERIFY(QDir(web.server.root()).mkdir("other"));
+        web.WritePicture("a.jpg", "picture a");
+        clsZNTWebOutput* old = web.OpenOnePage();
+        QVERIFY(old);
+        web.SetCurrent("One", {"a.jpg"});
+        web.Run();
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", "pages/now.htm"}));
+
+        // As the properties dialog builds it on OK.
+        auto edited = std::make_shared<clsZNTWebOutput>();
+        edited->FTPServerName = change == "server" ? "localhost" : old->FTPServerName;
+        edited->FTPServerPort = old->FTPServerPort + (change == "port" ? 1 : 0);
+        edited->FTPUsername = change == "user" ? "someone" : old->FTPUsername;
+        edited->FTPPassword = old->FTPPassword;
+        edited->FTPUseProxy = change == "proxy" ? 1 : 0;
+        edited->FTPProxyName = "127.0.0.1";
+        edited->FTPProxyPort = old->FTPServerPort;
+        auto page = std::make_shared<clsFileParameters>();
+        page->SetSourceFileName(web.fx.Path("templates/now.htm"));
+        page->SetDestinationFileName(change == "folder" ? "other/now.htm"
+                                     : change == "page" ? "pages/new.htm"
+                                                        : "pages/now.htm");
+        edited->AddUpdateFile(page);
+        edited->KeepPlacedFilesOf(*old);
+        QCOMPARE(edited->PlacedFilesList(), keeps ? QStringList{"pages/a.jpg"} : QStringList());
+        if (change != "" && change != "folder")
+            return;
+
+        // The service window puts it in the old one's place.
+        old->StopOutput();
+        web.fx.service->SetWebOutput(1, edited);
+        edited->StartOutput(&web.fx.pageBox);
+        web.SetCurrent("Two", {"a.jpg"});
+        web.Run();
+        web.SetCurrent("Three");
+        web.Run();
+        QCOMPARE(edited->Status(), 4);
+        if (keeps)
+            QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        else
+            QCOMPARE(web.ServerFiles(),
+                     (QStringList{"other/now.htm", "pages/a.jpg", "pages/now.htm"}));
+    }
+
     // A template file without a destination name (settings only) refuses
     // the run: nothing goes to the server, what is published stays.
     void destinationWithoutNameRefusesTheRun() {
@@ -564,6 +742,50 @@ private slots:
         QVERIFY(log.contains("Error connecting to FTP server - "));
         QVERIFY(!log.contains(wrongPassword));
         QVERIFY(!log.contains(web.server.password()));
+
+        // The picture is still the output's own: named again once the server
+        // answers, it stays; named no more, it goes.
+        output->FTPPassword = web.server.password();
+        output->FTPServerPort = web.server.port();
+        QCOMPARE(output->PlacedFilesList(), QStringList{"pages/a.jpg"});
+        web.SetCurrent("Third", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.ServerFiles(), published);
+        web.SetCurrent("Fourth");
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QCOMPARE(web.Log().count("Error deleting file - pages/a.jpg, tried again in the next run"),
+                 1);
+    }
+
+    // A run that cannot reach the server deletes nothing, so it forgets
+    // nothing either: after the server is back, the picture named no more
+    // goes.
+    void serverDownForARunForgetsNothing() {
+        WebFixture web;
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        web.WritePicture("a.jpg", "picture a");
+        clsZNTWebOutput* output = web.OpenOnePage();
+        QVERIFY(output);
+        web.SetCurrent("One", {"a.jpg"});
+        web.Run();
+        QCOMPARE(web.ServerFiles(), (QStringList{"pages/a.jpg", "pages/now.htm"}));
+
+        web.server.stop();
+        web.SetCurrent("Two");
+        web.Run();
+        QCOMPARE(output->Status(), 8);
+        QVERIFY2(web.server.restart(), "the FTP test server did not start again");
+        web.SetCurrent("Three", {"a.jpg"});
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        web.SetCurrent("Four");
+        web.Run();
+        QCOMPARE(output->Status(), 4);
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QVERIFY(web.ServerFile("pages/now.htm").contains("<body>Four|"));
     }
 
     void proxySetting_data() {

@@ -39,25 +39,19 @@ public:
         QDir().mkpath(m_root);
         for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
             m_port = FreePort();
-            if (m_port == 0)
-                continue;
-            m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-            if (m_refusesRenameOver) {
-                m_process.setArguments({"-c", QString::fromLatin1(kRefusingServer),
-                                        QString::number(m_port), m_root, m_user, m_password});
-            } else {
-                m_process.setArguments({"-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                                        QString::number(m_port), "-w", "-d", m_root, "-u", m_user,
-                                        "-P", m_password, "-D"});
-            }
-            m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
-            m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
-            m_process.start();
-            if (!m_process.waitForStarted(5000))
-                continue;
-            if (waitUntilAnswering())
+            if (m_port != 0 && startOnPort())
                 return true;
-            stop();
+        }
+        return false;
+    }
+
+    // Ends the server and starts it again on the same port, as a server
+    // that was down for a while comes back; false when it did not answer.
+    bool restart() {
+        stop();
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            if (startOnPort())
+                return true;
         }
         return false;
     }
@@ -126,6 +120,27 @@ authorizer.add_user(user, password, root, perm="elradfmwMT")
 NoRenameOverHandler.authorizer = authorizer
 FTPServer(("127.0.0.1", int(port)), NoRenameOverHandler).serve_forever()
 )PY";
+
+    bool startOnPort() {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        if (m_refusesRenameOver) {
+            m_process.setArguments({"-c", QString::fromLatin1(kRefusingServer),
+                                    QString::number(m_port), m_root, m_user, m_password});
+        } else {
+            m_process.setArguments({"-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                    QString::number(m_port), "-w", "-d", m_root, "-u", m_user, "-P",
+                                    m_password, "-D"});
+        }
+        m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
+        m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        if (waitUntilAnswering())
+            return true;
+        stop();
+        return false;
+    }
 
     // The probe's own connection shows in the log; waiting for that line
     // means later counts of sessions start from a settled log.
