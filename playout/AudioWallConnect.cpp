@@ -137,11 +137,14 @@ void OpenListFile(int p, const QString& localList, bool silent) {
 }
 
 // Marks the parts of a connect that may ask as waiting for their question,
-// and clears each when its turn is over, however the connect ends.
+// and clears each when its turn is over, however the connect ends. A silent
+// connect (a lookup's, perhaps while another connect's question is up)
+// leaves the marks alone.
 class QuestionTurns {
 public:
-    QuestionTurns(int first, int last, bool silent) : m_first(first), m_last(last) {
-        for (int p = first; p <= last && !silent; ++p)
+    QuestionTurns(int first, int last, bool silent)
+        : m_first(first), m_last(silent ? first - 1 : last) {
+        for (int p = m_first; p <= m_last; ++p)
             CartPart[p].AwaitingQuestion = true;
     }
     ~QuestionTurns() {
@@ -150,7 +153,10 @@ public:
     }
     QuestionTurns(const QuestionTurns&) = delete;
     QuestionTurns& operator=(const QuestionTurns&) = delete;
-    static void done(int p) { CartPart[p].AwaitingQuestion = false; }
+    void done(int p) const {
+        if (p >= m_first && p <= m_last)
+            CartPart[p].AwaitingQuestion = false;
+    }
 
 private:
     int m_first;
@@ -189,7 +195,7 @@ bool ConnectAudioWall(int part, bool silent) {
         if (CartPart[p].State == 0)
             FindPartFolder(p, silent);
         if (CartPart[p].State != 1) {
-            QuestionTurns::done(p);
+            turns.done(p);
             continue;
         }
         const QString localList = PlayoutLocalPath(CartPart[p].ListFilePath);
@@ -202,7 +208,7 @@ bool ConnectAudioWall(int part, bool silent) {
         } else {
             OpenListFile(p, localList, silent);
         }
-        QuestionTurns::done(p);
+        turns.done(p);
     }
 
     if (part > 0)

@@ -79,8 +79,10 @@ qint32 GetCartInfo(CartInfo& info, qint32 n) {
     if (n < 1 || n > NoCarts)
         return -1;
     const int part = GetCartPart(n);
-    // The user has yet to say whether this part's list is to be created.
-    if (CartPart[part].AwaitingQuestion)
+    // The user has yet to say whether this part's missing list is to be
+    // created; a part whose list is there is not asked and reads on.
+    if (CartPart[part].AwaitingQuestion &&
+        !FileExists(PlayoutLocalPath(CartPart[part].ListFilePath)))
         return -1;
     if (CartPart[part].State != 1 && ConnectAudioWall(part, true)) {
         CartPart[part].State = 2;

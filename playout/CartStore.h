@@ -22,7 +22,8 @@ struct CartPartEntry {
     // creates it behind their back.
     bool CreateDeclined = false;
     // A connect that may still ask whether to create this part's list is
-    // running (its question may be up): lookups leave the part alone.
+    // running (its question may be up): while the list is missing, lookups
+    // leave the part alone.
     bool AwaitingQuestion = false;
 };
 

@@ -99,6 +99,14 @@ bool ReadRiffWaveLayout(QIODevice& file, RiffWaveLayout& layout) {
         layout.Chunks.append(chunk);
         pos = chunk.dataOffset() + chunk.Size + (chunk.Size % 2);
     }
+    // A RIFF size that leaves out the pad byte of an odd-sized last chunk,
+    // the pad byte ending the file: the form ends where the file does.
+    if (!layout.Chunks.isEmpty()) {
+        const RiffChunk& last = layout.Chunks.constLast();
+        const qint64 end = last.dataOffset() + last.Size;
+        if (last.Size % 2 && end == layout.FormEnd && end + 1 == file.size())
+            layout.FormEnd = file.size();
+    }
     return true;
 }
 

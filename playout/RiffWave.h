@@ -43,7 +43,9 @@ struct RiffWaveLayout {
 };
 
 // Reads the chunk list of a RIFF "WAVE" file. False when the file is no such
-// form. A chunk that runs past the end of the file ends the list.
+// form. A chunk that runs past the end of the file ends the list. The pad
+// byte of an odd-sized last chunk that ends the file belongs to the form,
+// also where the RIFF size leaves it out.
 bool ReadRiffWaveLayout(QIODevice& file, RiffWaveLayout& layout);
 
 // 0 on success, -1 for a missing or empty file or a failed read, or

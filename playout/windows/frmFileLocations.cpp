@@ -42,9 +42,16 @@ struct LocationSnapshot {
     std::array<CartPartEntry, CartPartCount + 1> parts = CartPart;
     void restore() const {
         CastrelDataLocation = dataLocation;
+        std::array<bool, CartPartCount + 1> reopen{};
         for (int p = 1; p <= CartPartCount; ++p) {
+            reopen[p] = parts[p].IsOpen && CartPart[p].Directory != parts[p].Directory;
             CartPart[p].Directory = parts[p].Directory;
             CartPart[p].State = parts[p].State;
+        }
+        // A part that stays where it was reads its list there again.
+        for (int p = 1; p <= CartPartCount; ++p) {
+            if (reopen[p])
+                ConnectAudioWall(p, true);
         }
     }
 };
@@ -162,8 +169,14 @@ void frmFileLocations::browse(QLineEdit* field) {
 bool frmFileLocations::storeLocations() {
     QList<::IniFile::Entry> entries;
     for (int part = 1; part <= PartCount; ++part) {
-        txtCartLocations[part]->setText(FolderText(txtCartLocations[part]->text()));
-        CartPart[part].Directory = txtCartLocations[part]->text();
+        const QString folder = FolderText(txtCartLocations[part]->text());
+        txtCartLocations[part]->setText(folder);
+        // A part that moves stops reading the list of the folder it leaves
+        // at once: lookups run under the messages below, before the caller
+        // connects the new folders.
+        if (folder != CartPart[part].Directory)
+            CloseCartPartList(part);
+        CartPart[part].Directory = folder;
         CartPart[part].State = 0;
     }
     for (int part = 1; part <= PartCount; ++part) {

@@ -331,19 +331,26 @@ void TestCartMedia::readOnlyAudioIsLeftAlone() {
 
 // A WAV file that may be written in a folder that may not: the chunk is
 // written into the file itself; where that cannot be done (a new chunk must
-// come before bytes that trail the form) the user is told.
+// come before bytes that trail the form) the user is told. A RIFF size that
+// leaves out the pad byte of an odd-sized last chunk does not make that pad
+// byte a trailing byte.
 void TestCartMedia::writableAudioInReadOnlyFolder_data() {
     QTest::addColumn<QByteArray>("trailing");
     QTest::addColumn<bool>("existingChunk");
+    QTest::addColumn<bool>("sizeWithoutPad");
     QTest::addColumn<bool>("written");
-    QTest::newRow("new chunk at the end") << QByteArray() << false << true;
-    QTest::newRow("existing chunk") << QByteArray("TAG1") << true << true;
-    QTest::newRow("new chunk before trailing bytes") << QByteArray("TAG1") << false << false;
+    QTest::newRow("new chunk at the end") << QByteArray() << false << false << true;
+    QTest::newRow("existing chunk") << QByteArray("TAG1") << true << false << true;
+    QTest::newRow("new chunk before trailing bytes")
+        << QByteArray("TAG1") << false << false << false;
+    QTest::newRow("new chunk after a pad byte the RIFF size leaves out")
+        << QByteArray() << false << true << true;
 }
 
 void TestCartMedia::writableAudioInReadOnlyFolder() {
     QFETCH(QByteArray, trailing);
     QFETCH(bool, existingChunk);
+    QFETCH(bool, sizeWithoutPad);
     QFETCH(bool, written);
     if (!ReadOnlyFolder::inChild())
         return ReadOnlyFolder::runCurrentTestInChild();
@@ -353,8 +360,12 @@ void TestCartMedia::writableAudioInReadOnlyFolder() {
     QList<QPair<QByteArray, QByteArray>> chunks;
     if (existingChunk)
         chunks.append({"cart", QByteArray(3000, '\0')});
-    PlayoutFixture::WriteFile(wav, MakeWaveFile(MonoFormat(44100), QByteArray(64, 'a'), chunks) +
-                                       trailing);
+    // Audio of odd length ends the file with its pad byte.
+    QByteArray bytes =
+        MakeWaveFile(MonoFormat(44100), QByteArray(sizeWithoutPad ? 63 : 64, 'a'), chunks);
+    if (sizeWithoutPad)
+        qToLittleEndian<quint32>(quint32(bytes.size() - 9), bytes.data() + 4);
+    PlayoutFixture::WriteFile(wav, bytes + trailing);
     const QByteArray before = PlayoutFixture::ReadFile(wav);
     ReadOnlyFolder readOnly(fixture.carts(), {wav});
     QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
@@ -373,6 +384,8 @@ void TestCartMedia::writableAudioInReadOnlyFolder() {
     QCOMPARE(Field(CartData(after), 4, 64).trimmed(), QStringLiteral("The Song"));
     QCOMPARE(U32(after, 4) + 8, quint32(after.size() - trailing.size()));
     QVERIFY(after.endsWith(trailing));
+    if (!existingChunk)
+        QCOMPARE(after.left(before.size()).mid(8), before.mid(8));
 }
 
 void TestCartMedia::cartWithoutAudioCountsAsDone() {

@@ -23,6 +23,8 @@ private slots:
     void movedPartReadsNoListUntilOneIsThere_data();
     void movedPartReadsNoListUntilOneIsThere();
     void lookupDuringQuestionConnectsNoWaitingPart();
+    void lookupDuringQuestionReadsPartsNotAsked_data();
+    void lookupDuringQuestionReadsPartsNotAsked();
     void listThatCannotBeOpenedFailsThePart();
     void failedPartKeepsItsOwnFileNumber_data();
     void failedPartKeepsItsOwnFileNumber();
@@ -309,6 +311,53 @@ void TestCartStore::lookupDuringQuestionConnectsNoWaitingPart() {
     CartInfo info;
     QVERIFY(GetCartInfo(info, 1001) > 0);
     QVERIFY(!QFileInfo::exists(list2));
+}
+
+// Part 1 moved to a folder without a list, and its create question is up:
+// part 2, whose list is there (open in its old folder, or waiting in the
+// folder it moved to), is never asked and reads on; part 1 waits.
+void TestCartStore::lookupDuringQuestionReadsPartsNotAsked_data() {
+    QTest::addColumn<QString>("part2Folder");
+    QTest::newRow("part 2 unchanged, its list open") << QString();
+    QTest::newRow("part 2 moved to a folder with its list") << QStringLiteral("second");
+}
+
+void TestCartStore::lookupDuringQuestionReadsPartsNotAsked() {
+    QFETCH(QString, part2Folder);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    QVERIFY(QFile::copy(fixture.carts(QStringLiteral("CARTS1.LST")),
+                        fixture.carts(QStringLiteral("carts2.lst"))));
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QCOMPARE(TitleOf(1003), QStringLiteral("Cart Three Title"));
+    QVERIFY(QDir().mkpath(fixture.Path(QStringLiteral("d/playout/moved"))));
+    CartPart[1].Directory = QStringLiteral("D:\\Playout\\Moved");
+    if (!part2Folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(fixture.Path(QStringLiteral("d/playout/") + part2Folder)));
+        QVERIFY(
+            QFile::copy(fixture.carts(QStringLiteral("CARTS1.LST")),
+                        fixture.Path(QStringLiteral("d/playout/%1/Carts2.lst").arg(part2Folder))));
+        CartPart[2].Directory = QStringLiteral("D:\\Playout\\") + part2Folder;
+    }
+    QString part2WhileAsked;
+    qint32 part1WhileAsked = 0;
+    fixture.prompter.whileShown = [&](const FakePrompter::Message&) {
+        part2WhileAsked = TitleOf(1003);
+        CartInfo info;
+        part1WhileAsked = GetCartInfo(info, 1);
+    };
+    fixture.prompter.queueAnswer(PromptAnswer::No);
+
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QCOMPARE(fixture.prompter.texts(),
+             QStringList{QStringLiteral("Part 1 of the AudioWall has not been found.\nDo you wish "
+                                        "to create it in :\nD:\\Playout\\Moved\\Carts1.lst")});
+    QCOMPARE(part2WhileAsked, QStringLiteral("Cart Three Title"));
+    QCOMPARE(part1WhileAsked, -1);
+    QVERIFY(!QFileInfo::exists(fixture.Path(QStringLiteral("d/playout/moved/Carts1.lst"))));
+    fixture.prompter.whileShown = nullptr;
+    QCOMPARE(TitleOf(1003), QStringLiteral("Cart Three Title"));
+    QCOMPARE(CartPart[2].State, 1);
 }
 
 void TestCartStore::listThatCannotBeOpenedFailsThePart() {

@@ -4,6 +4,7 @@
 #include "../PlayoutFixture.h"
 #include "core/FileHelpers.h"
 #include "platform/IniFile.h"
+#include "playout/CartStore.h"
 #include "playout/windows/frmFileLocations.h"
 
 #include <QCheckBox>
@@ -23,6 +24,8 @@ private slots:
     void sharedMissingFolderCreatedOnce();
     void escapeChangesNothing();
     void failedIniWriteKeepsDialogOpen();
+    void movedPartReadsNoOldListUnderAMessage_data();
+    void movedPartReadsNoOldListUnderAMessage();
     void browseReplacesFieldUnlessCancelled();
     void emptyFirstPartTakesTheDefaultNumberOfCarts();
     void folderFieldsSelectTheirTextOnFocus();
@@ -204,6 +207,65 @@ void TestFileLocations::failedIniWriteKeepsDialogOpen() {
     QCOMPARE(CartPart[1].Directory, QStringLiteral("D:\\Playout\\Carts"));
     QCOMPARE(CartPart[1].State, 1);
     QCOMPARE(dialog.txtDataLocation->text(), QStringLiteral("D:\\After"));
+}
+
+// OK moves part 1 to another folder and a message comes up (a folder that
+// cannot be made, the Logs folder report): lookups run under it, and the
+// moved part no longer reads the list of the folder it left, while part 2
+// reads on. When the locations cannot be saved, part 1 has not moved and
+// reads its list as before.
+void TestFileLocations::movedPartReadsNoOldListUnderAMessage_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("part1WhileShown");
+    QTest::newRow("a folder that cannot be made") << "folder"
+                                                  << "";
+    QTest::newRow("the Logs folder report") << "logs"
+                                            << "";
+    QTest::newRow("the locations cannot be saved") << "ini"
+                                                   << "Hello";
+}
+
+void TestFileLocations::movedPartReadsNoOldListUnderAMessage() {
+    QFETCH(QString, trouble);
+    QFETCH(QString, part1WhileShown);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    QVERIFY(QFile::copy(fixture.carts(QStringLiteral("CARTS1.LST")),
+                        fixture.carts(QStringLiteral("carts2.lst"))));
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    QVERIFY(QDir().mkpath(fixture.Path(QStringLiteral("d/playout/moved"))));
+    const auto titleOf = [](qint32 n) {
+        CartInfo info;
+        GetCartInfo(info, n);
+        return info.Title1.trimmed();
+    };
+    QCOMPARE(titleOf(1), QStringLiteral("Hello"));
+
+    frmFileLocations dialog;
+    dialog.chkUseOneCartLocation->setChecked(false);
+    dialog.txtCartLocations[1]->setText(QStringLiteral("D:\\Playout\\Moved"));
+    if (trouble == QLatin1String("folder")) {
+        dialog.txtCartLocations[3]->setText(
+            QStringLiteral("D:\\Playout\\Carts\\CARTS1.LST\\Part3"));
+    } else if (trouble == QLatin1String("logs")) {
+        PlayoutFixture::WriteFile(fixture.Path(QStringLiteral("d/playout/data/Logs")), "a file");
+        dialog.txtDataLocation->setText(QStringLiteral("D:\\Playout\\Data"));
+    } else {
+        dialog.IniFile = fixture.Path(QStringLiteral("no-such-folder/castrel.ini"));
+    }
+    QStringList part1;
+    QStringList part2;
+    fixture.prompter.whileShown = [&](const FakePrompter::Message&) {
+        part1.append(titleOf(1));
+        part2.append(titleOf(1003));
+    };
+
+    dialog.cmdDone_Click();
+
+    QCOMPARE(fixture.prompter.messages.size(), 1);
+    QCOMPARE(part1, QStringList{part1WhileShown});
+    QCOMPARE(part2, QStringList{QStringLiteral("Cart Three Title")});
 }
 
 void TestFileLocations::browseReplacesFieldUnlessCancelled() {
