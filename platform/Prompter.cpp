@@ -1,5 +1,7 @@
 #include "platform/Prompter.h"
 
+#include "platform/Wait.h"
+
 #include <cstdio>
 
 namespace {
@@ -28,6 +30,20 @@ void Prompter::setCurrent(Prompter* prompter) {
     g_current = prompter;
 }
 
+void Prompter::notify(const QString& text, PromptIcon icon, const QString& caption,
+                      const QString& key) {
+    // The program is closing: nobody is there to read it, and nothing may
+    // keep the close from ending.
+    if (WaitsCancelled() || m_openNotices.contains(key))
+        return;
+    m_openNotices.insert(key);
+    showNotice(text, icon, caption, key);
+}
+
+QString NoticeKey(const void* owner, const char* cause) {
+    return QStringLiteral("%1 %2").arg(quintptr(owner), 0, 16).arg(QLatin1String(cause));
+}
+
 PromptAnswer SilentPrompter::firstButton(PromptButtons buttons) {
     switch (buttons) {
     case PromptButtons::Ok:
@@ -54,4 +70,10 @@ std::optional<QString> SilentPrompter::input(const QString& prompt, const QStrin
                                              const QString& /*defaultText*/) {
     writeToStandardError(caption, prompt);
     return std::nullopt;
+}
+
+void SilentPrompter::showNotice(const QString& text, PromptIcon /*icon*/, const QString& caption,
+                                const QString& key) {
+    writeToStandardError(caption, text);
+    noticeClosed(key);
 }
