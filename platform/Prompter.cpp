@@ -32,8 +32,9 @@ void Prompter::setCurrent(Prompter* prompter) {
 
 void Prompter::notify(const QString& text, PromptIcon icon, const QString& caption,
                       const QString& key) {
-    // The program is closing: nobody is there to read it, and nothing may
-    // keep the close from ending.
+    // Once the program is closing nobody is there to read a box, and none
+    // may keep the close from ending; while one of the key is open, it says
+    // it all.
     if (WaitsCancelled() || m_openNotices.contains(key))
         return;
     m_openNotices.insert(key);
