@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -171,31 +172,53 @@ QString MakeTempFileName(const QString& folder, const QString& extension) {
     return QString();
 }
 
-bool CreateDirectoryPath(const QString& path, bool silent) {
+namespace {
+
+// The box of a folder that could not be made.
+struct FolderFailure {
+    QString text;
+    PromptIcon icon = PromptIcon::None;
+};
+
+// Makes the folder path; the box its failure shows, nullopt once it exists.
+std::optional<FolderFailure> MakeFolderPath(const QString& path) {
     if (path.startsWith(QStringLiteral("\\\\"))) {
         // A network path: only its last level is made.
         const QString local = PathMap().toLocal(path);
         if (QFileInfo(local).isDir() || QDir().mkdir(local))
-            return true;
-        if (!silent) {
-            Prompter::current().message(QStringLiteral("You must manually create the path : ") +
-                                            path,
-                                        PromptIcon::Information, PromptButtons::Ok, AppInfo::Title);
-        }
-        return false;
+            return std::nullopt;
+        return FolderFailure{QStringLiteral("You must manually create the path : ") + path,
+                             PromptIcon::Information};
     }
 
     const QString local = PathMap().toLocal(path);
     if (QFileInfo(local).isDir())
-        return true;
+        return std::nullopt;
     errno = 0;
     if (QDir().mkpath(local) && QFileInfo(local).isDir())
-        return true;
-    if (!silent) {
+        return std::nullopt;
+    const qint32 error = errno != 0 ? ErrorNumberFromErrno(errno) : ErrPathNotFound;
+    return FolderFailure{
         ReportError(QStringLiteral("While Attempting to Create Directories on Destination Drive."),
-                    errno != 0 ? ErrorNumberFromErrno(errno) : ErrPathNotFound, false);
-    }
-    return false;
+                    error, true),
+        PromptIcon::Exclamation};
+}
+
+} // namespace
+
+bool CreateDirectoryPath(const QString& path, bool silent) {
+    const std::optional<FolderFailure> failure = MakeFolderPath(path);
+    if (failure && !silent)
+        Prompter::current().message(failure->text, failure->icon, PromptButtons::Ok,
+                                    AppInfo::Title);
+    return !failure;
+}
+
+bool CreateDirectoryPathInSend(const QString& path, const QString& noticeKey) {
+    const std::optional<FolderFailure> failure = MakeFolderPath(path);
+    if (failure)
+        Prompter::current().notify(failure->text, failure->icon, AppInfo::Title, noticeKey);
+    return !failure;
 }
 
 FileTimes GetFileTimes(const QString& path) {

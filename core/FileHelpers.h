@@ -40,6 +40,10 @@ QString MakeTempFileName(const QString& folder, const QString& extension);
 // Creates every missing level of a local folder path, or the last level of a
 // network path ("\\server\share\folder", through the path map).
 bool CreateDirectoryPath(const QString& path, bool silent);
+// The same inside a send: a failure shows its box as a notice under
+// `noticeKey` (Prompter::notify), which holds nobody; the send goes on as
+// after the box's OK.
+bool CreateDirectoryPathInSend(const QString& path, const QString& noticeKey);
 
 // Creation, last-write and last-access times in 100-nanosecond units since
 // 1601-01-01 UTC; all 0 for a missing or empty file.

@@ -321,7 +321,8 @@ void frmServiceSettings::reject() {
 }
 
 void frmServiceSettings::closeEvent(QCloseEvent* event) {
-    // The close box only hides: the result is left as it was.
+    // The close box ends the dialog as an answer that leaves
+    // ServicePropertiesChanged as it was: it hides and tells its caller.
     event->ignore();
-    hide();
+    done(QDialog::Rejected);
 }

@@ -5,7 +5,6 @@
 #include "platform/Prompter.h"
 #include "service/MainWindowLink.h"
 
-#include <QEvent>
 #include <QHash>
 #include <QPointer>
 
@@ -15,19 +14,6 @@ QHash<qint32, OutputPropertiesRunner>& Runners() {
     static QHash<qint32, OutputPropertiesRunner> runners;
     return runners;
 }
-
-// Tells of every hide of the dialog it watches.
-class HideWatch final : public QObject {
-public:
-    std::function<void()> hidden;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && hidden)
-            hidden();
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 class StandardSettingsDialog final : public ServiceSettingsDialog {
 public:
@@ -40,19 +26,27 @@ public:
             if (link)
                 link->SetServicePropertiesChanged(changed);
         };
+        // The edit ends on the user's answer (OK, Cancel, the close box),
+        // never on a hide: a window manager hides a window it minimises.
+        QObject::connect(mDialog, &QDialog::finished, mDialog, [this] {
+            mOpen = false;
+            const std::function<void()> finished = mFinished;
+            if (finished)
+                finished();
+        });
         mDialog->SetServiceNumber(serviceNumber);
     }
     ~StandardSettingsDialog() override {
-        // Its hide as it goes is no user's answer.
-        mWatch.hidden = nullptr;
+        // Its end as it goes is no user's answer.
+        mFinished = nullptr;
         delete mDialog.data();
     }
 
-    void ShowModeless(std::function<void()> hidden) override {
+    void ShowModeless(std::function<void()> finished) override {
         if (!mDialog)
             return;
-        mWatch.hidden = std::move(hidden);
-        mDialog->installEventFilter(&mWatch);
+        mFinished = std::move(finished);
+        mOpen = true;
         mDialog->show();
     }
     void ShowModal() override {
@@ -60,25 +54,31 @@ public:
             return;
         if (mOwner)
             mDialog->setParent(mOwner, mDialog->windowFlags() | Qt::Dialog);
+        mOpen = true;
         mDialog->exec();
     }
     bool IsVisible() const override { return mDialog && mDialog->isVisible(); }
     void Raise() override {
         if (!mDialog)
             return;
+        // Restored as it was before a minimise, with what was typed in it.
+        mDialog->setWindowState(mDialog->windowState() & ~Qt::WindowMinimized);
         mDialog->show();
         mDialog->raise();
         mDialog->activateWindow();
     }
     void Cancel() override {
-        if (mDialog && mDialog->isVisible())
+        // Whatever state its window is in: shown, minimised or hidden.
+        if (mDialog && mOpen)
             mDialog->reject();
     }
     bool PropertiesChanged() const override { return mChanged; }
 
 private:
     bool mChanged = false;
-    HideWatch mWatch;
+    // Shown and not yet answered.
+    bool mOpen = false;
+    std::function<void()> mFinished;
     QPointer<frmServiceSettings> mDialog;
     QPointer<QWidget> mOwner;
 };

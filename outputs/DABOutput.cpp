@@ -238,7 +238,7 @@ QCoro::Task<bool> clsZNTDABOutput::UpdateOutput(clsZNTService& ParentService) {
     if (!sent)
         kLog.Line(QStringLiteral("Problem sending DLS text: ") + m_client->ErrorDescription());
     SendLog::Append(ParentService, SendLogFileName(), SendLog::LineSafe(text),
-                    sent ? SendLog::Outcome::Sent : SendLog::Outcome::NotSent);
+                    sent ? SendLog::Outcome::Sent : SendLog::Outcome::NotSent, this);
     kLog.Line(QStringLiteral("Finished DLS send"));
     kLog.Finished("UpdateOutput");
     co_return sent;

@@ -199,7 +199,8 @@ void clsZNTHTTPOutput::WarnAboutBlankCredentials() const {
     const QString text = mstrUsername.isEmpty()
                              ? QStringLiteral("The username for HTTP Authentication is blank")
                              : QStringLiteral("The password for HTTP Authentication is blank");
-    Prompter::current().message(text, PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+    Prompter::current().notify(text, PromptIcon::Exclamation, AppInfo::Title,
+                               NoticeKey(this, "blank credential"));
 }
 
 QCoro::Task<bool> clsZNTHTTPOutput::SendHTTPRequest(QString text) {
@@ -218,8 +219,6 @@ QCoro::Task<bool> clsZNTHTTPOutput::SendHTTPRequest(QString text) {
         co_return false;
     }
     WarnAboutBlankCredentials();
-    if (!m_socket)
-        co_return false; // stopped while the warning was shown
     const HttpExchangeResult result =
         co_await RunHttpExchange(m_socket, ServerName, ServerPort, request);
     m_serverSilent = result.PeerSilent();

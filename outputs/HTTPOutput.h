@@ -66,7 +66,9 @@ public:
 private:
     // True when the Authorization line goes out.
     bool SendsAuthorization() const;
-    // Authorization asked for with a blank user name or password: says so.
+    // Authorization asked for with a blank user name or password: says so in
+    // a box that holds nobody (one at a time for this output); the request
+    // goes on as after its OK.
     void WarnAboutBlankCredentials() const;
     // Sends one request; false when it failed (the status shows how).
     QCoro::Task<bool> SendHTTPRequest(QString text);

@@ -5,6 +5,7 @@
 #include "core/Service.h"
 #include "platform/Clock.h"
 #include "platform/PathMap.h"
+#include "platform/Prompter.h"
 
 namespace SendLog {
 
@@ -42,12 +43,14 @@ QString LineSafe(const QString& text) {
 }
 
 void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
-            Outcome outcome) {
+            Outcome outcome, const void* output) {
     if (service.LoggingPath.isEmpty())
         return;
     WriteLogEx(QStringLiteral("Adding to Log File"), 5, LogIndentNone);
     const QString folder = FolderOf(service.LoggingPath, service.ServiceNumber());
-    CreateDirectoryPath(folder, false);
+    // Inside a send: a folder that cannot be made is shown without holding
+    // the send, which goes on (the line is then lost).
+    CreateDirectoryPathInSend(folder, NoticeKey(output, "send-log folder"));
     AppendToTextFile(PathMap().toLocal(folder + QLatin1Char('\\') + fileName), true,
                      MarkOf(outcome) + escaped);
 }

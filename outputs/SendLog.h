@@ -35,8 +35,10 @@ QString LineSafe(const QString& text);
 // Appends one time-stamped line to the file `fileName` in the service's
 // send-log folder (created first): the outcome's mark and `escaped`, the text
 // already escaped by the caller (at least as far as LineSafe does). Nothing
-// when the service has no LoggingPath. Write errors are ignored.
+// when the service has no LoggingPath. Write errors are ignored; a folder
+// that cannot be made is shown in a box that holds nobody, one at a time for
+// each `output` (the one that sends), and the send goes on.
 void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
-            Outcome outcome);
+            Outcome outcome, const void* output);
 
 } // namespace SendLog

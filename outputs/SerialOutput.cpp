@@ -157,7 +157,7 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
     if (!m_commControl->PortOpen()) {
         if (!strString.isEmpty() && service)
             SendLog::Append(*service, SendLogFileName(), EncodeSpecialCodes(strString),
-                            SendLog::Outcome::NotSent);
+                            SendLog::Outcome::NotSent, this);
         kLog.Exit(QStringLiteral("Port Closed"));
         co_return false;
     }
@@ -185,7 +185,8 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
             SendLog::Append(*service, logName, escaped,
                             result == SendResult::Sent  ? SendLog::Outcome::Sent
                             : result == SendResult::Cut ? SendLog::Outcome::PartlySent
-                                                        : SendLog::Outcome::NotSent);
+                                                        : SendLog::Outcome::NotSent,
+                            this);
         }
         m_failed = result != SendResult::Sent;
     }

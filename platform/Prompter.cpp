@@ -1,5 +1,7 @@
 #include "platform/Prompter.h"
 
+#include "platform/Wait.h"
+
 #include <cstdio>
 
 namespace {
@@ -26,6 +28,21 @@ Prompter& Prompter::current() {
 
 void Prompter::setCurrent(Prompter* prompter) {
     g_current = prompter;
+}
+
+void Prompter::notify(const QString& text, PromptIcon icon, const QString& caption,
+                      const QString& key) {
+    // Once the program is closing nobody is there to read a box, and none
+    // may keep the close from ending; while one of the key is open, it says
+    // it all.
+    if (WaitsCancelled() || m_openNotices.contains(key))
+        return;
+    m_openNotices.insert(key);
+    showNotice(text, icon, caption, key);
+}
+
+QString NoticeKey(const void* owner, const char* cause) {
+    return QStringLiteral("%1 %2").arg(quintptr(owner), 0, 16).arg(QLatin1String(cause));
 }
 
 PromptAnswer Prompter::firstButton(PromptButtons buttons) {
@@ -80,4 +97,10 @@ std::optional<QString> SilentPrompter::input(const QString& prompt, const QStrin
                                              const QString& /*defaultText*/) {
     writeToStandardError(caption, prompt);
     return std::nullopt;
+}
+
+void SilentPrompter::showNotice(const QString& text, PromptIcon /*icon*/, const QString& caption,
+                                const QString& key) {
+    writeToStandardError(caption, text);
+    noticeClosed(key);
 }

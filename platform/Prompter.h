@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -25,6 +26,16 @@ public:
     virtual std::optional<QString> input(const QString& prompt, const QString& caption,
                                          const QString& defaultText) = 0;
 
+    // Shows a message box with an OK button and returns at once: the box of
+    // a send, which goes on as after OK while the box waits for its reader.
+    // `key` names whose box it is and why (see NoticeKey): while a notice
+    // shown under a key is open, another one with that key shows nothing,
+    // so an unattended station gets one box, not one per item. Once the
+    // program's close has begun (WaitsCancelled), no notice shows.
+    void notify(const QString& text, PromptIcon icon, const QString& caption, const QString& key);
+    // Whether a notice shown under `key` is still open.
+    bool noticeOpen(const QString& key) const { return m_openNotices.contains(key); }
+
     // The program-wide prompter. Without a GUI it is a silent one that writes
     // each message to standard error and answers with the first button.
     static Prompter& current();
@@ -40,7 +51,21 @@ public:
     // else the set's first button.
     static PromptAnswer defaultButtonOf(PromptButtons buttons,
                                         std::optional<PromptAnswer> requested);
+
+protected:
+    // Shows one notice without waiting for it. The implementation calls
+    // noticeClosed(key) once its box has gone (at once when it shows
+    // nothing that stays).
+    virtual void showNotice(const QString& text, PromptIcon icon, const QString& caption,
+                            const QString& key) = 0;
+    void noticeClosed(const QString& key) { m_openNotices.remove(key); }
+
+private:
+    QSet<QString> m_openNotices;
 };
+
+// The key of the notices that `owner` (an output, say) shows for one cause.
+QString NoticeKey(const void* owner, const char* cause);
 
 // The prompter of programs without a GUI: writes each message (and each input
 // prompt) to standard error and answers with the first button of the set
@@ -53,6 +78,11 @@ public:
                          std::optional<PromptAnswer> defaultButton = std::nullopt) override;
     std::optional<QString> input(const QString& prompt, const QString& caption,
                                  const QString& defaultText) override;
+
+protected:
+    // Writes the notice to standard error; nothing stays open.
+    void showNotice(const QString& text, PromptIcon icon, const QString& caption,
+                    const QString& key) override;
 };
 
 // Installs a prompter for the lifetime of the guard (tests).

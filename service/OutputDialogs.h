@@ -17,18 +17,21 @@ class ServiceSettingsDialog {
 public:
     virtual ~ServiceSettingsDialog() = default;
 
-    // Shows the dialog without blocking; `hidden` is called each time it
-    // hides (OK, Cancel, the close box), right as it does, so that what its
-    // OK wrote takes effect before anything else happens.
-    virtual void ShowModeless(std::function<void()> hidden) = 0;
+    // Shows the dialog without blocking; `finished` is called each time the
+    // user ends it (OK, Cancel, the close box), right as it hides, so that
+    // what its OK wrote takes effect before anything else happens. A hide or
+    // a minimise by the window system ends nothing.
+    virtual void ShowModeless(std::function<void()> finished) = 0;
     // Shows the dialog modally, owned by the main window; returns once it
     // has hidden.
     virtual void ShowModal() = 0;
     virtual bool IsVisible() const = 0;
-    // Brings the shown dialog to the front (a second request for the same
-    // service's settings while it is open).
+    // Brings the shown dialog to the front, restored if minimised, with what
+    // was typed in it (a second request for the same service's settings
+    // while it is open).
     virtual void Raise() = 0;
-    // Ends the shown dialog as its Cancel button does (its service is going).
+    // Ends the shown dialog as its Cancel button does (its service is going),
+    // whether it is on screen, minimised or hidden.
     virtual void Cancel() = 0;
     // This dialog's own outcome: true once its OK has written the settings.
     // Each dialog keeps its own, so dialogs of several services open at once

@@ -170,7 +170,7 @@ void ServiceWindowCore::EditProperties() {
         return;
     }
     // Nothing waits for the dialog: sends, controller messages and the other
-    // windows go on while it is open, and its hide finishes the edit.
+    // windows go on while it is open, and the user's answer ends the edit.
     const QPointer<ServiceWindowCore> self(this);
     m_settingsDialog->ShowModeless([self] {
         if (self && self->m_settingsDialog)
@@ -180,8 +180,8 @@ void ServiceWindowCore::EditProperties() {
 
 void ServiceWindowCore::SettingsDialogClosed() {
     const bool changed = m_settingsDialog && m_settingsDialog->PropertiesChanged();
-    // Called from the dialog's own hide: the hidden dialog is unloaded by
-    // the next EditProperties or with the window, never inside its handler.
+    // Called as the dialog ends: the ended dialog is unloaded by the next
+    // EditProperties or with the window, never inside its handler.
     m_settingsDialog = nullptr;
     if (bUnloaded)
         return;

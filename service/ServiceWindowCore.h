@@ -143,7 +143,7 @@ private:
     void ShowEnabled(bool enabled);
     void StartOutputs();
     void StoreService();
-    // The settings dialog opened by EditProperties has hidden: the service
+    // The settings dialog opened by EditProperties has ended: the service
     // is reloaded when its OK wrote the settings.
     void SettingsDialogClosed();
     QObject* ControlFor(qint32 outputType, int outputNumber, bool create);

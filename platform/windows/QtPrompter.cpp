@@ -127,3 +127,24 @@ std::optional<QString> QtPrompter::input(const QString& prompt, const QString& c
         return std::nullopt;
     return text;
 }
+
+void QtPrompter::showNotice(const QString& text, PromptIcon icon, const QString& caption,
+                            const QString& key) {
+    auto* box =
+        new QMessageBox(ToIcon(icon), captionOrTitle(caption), text, QMessageBox::Ok, owner());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setEscapeButton(QMessageBox::Ok);
+    m_noticeBoxes.insert(key, box);
+    // Ended by its reader, or gone with the window it was shown over; a box
+    // that goes after another took its key frees nothing.
+    const auto ended = [this, key, box] {
+        if (m_noticeBoxes.value(key) != box)
+            return;
+        m_noticeBoxes.remove(key);
+        noticeClosed(key);
+    };
+    QObject::connect(box, &QDialog::finished, &m_noticeEnds, ended);
+    QObject::connect(box, &QObject::destroyed, &m_noticeEnds, ended);
+    // Shown by the event loop: the caller goes on at once.
+    box->open();
+}

@@ -2,12 +2,17 @@
 
 #include "platform/Prompter.h"
 
+#include <QHash>
+#include <QObject>
+
 class QWidget;
 
 // The prompter of the GUI programs: real message boxes and input boxes.
 // A box without a caption of its own carries the program's title. The
 // default button (Enter) is the one the caller names, else the set's first
-// button (Ok, Yes, Retry or Abort).
+// button (Ok, Yes, Retry or Abort). A notice is a box of its own that the
+// event loop shows (never a nested loop); it goes with its OK, its close box
+// or Escape.
 class QtPrompter final : public Prompter {
 public:
     // programTitle: the title of boxes without a caption of their own (the
@@ -20,10 +25,19 @@ public:
     std::optional<QString> input(const QString& prompt, const QString& caption,
                                  const QString& defaultText) override;
 
+protected:
+    void showNotice(const QString& text, PromptIcon icon, const QString& caption,
+                    const QString& key) override;
+
 private:
     QString captionOrTitle(const QString& caption) const;
     // The window the box is shown over: the active window, if any.
     static QWidget* owner();
 
     QString m_programTitle;
+    // The open notice of each key.
+    QHash<QString, const QObject*> m_noticeBoxes;
+    // The receiver of the notices' ends: a box that outlives the prompter
+    // tells nobody.
+    QObject m_noticeEnds;
 };

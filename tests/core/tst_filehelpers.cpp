@@ -254,6 +254,44 @@ private slots:
         Prompter::setCurrent(nullptr);
     }
 
+    // Inside a send the failure's box is a notice (held by nobody) with the
+    // text, icon and caption of the modal one; a second failure while it is
+    // open shows nothing more.
+    void createDirectoryPathInSendFailure_data() {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("local path under a file")
+            << false
+            << "There was a problem While Attempting to Create Directories on Destination Drive.";
+        QTest::newRow("network path") << true << "You must manually create the path : ";
+    }
+    void createDirectoryPathInSendFailure() {
+        QFETCH(bool, network);
+        QFETCH(QString, start);
+        AppInfo::Title = QStringLiteral("Tolvane ZNT");
+        FakePrompter prompter;
+        ScopedPrompter installed(prompter);
+        const QString path = network ? QStringLiteral("\\\\nosuchserver-znt\\share\\logs")
+                                     : write("blocker", "file") + "/sub";
+        QVERIFY(!CreateDirectoryPath(path, false));
+        QCOMPARE(prompter.messages.size(), 1);
+        const FakePrompter::Message modal = prompter.messages.takeFirst();
+        QVERIFY2(modal.text.startsWith(start), qPrintable(modal.text));
+
+        const QString key = NoticeKey(this, "folder");
+        QVERIFY(!CreateDirectoryPathInSend(path, key));
+        QVERIFY(!CreateDirectoryPathInSend(path, key));
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(prompter.noticeTexts(), QStringList{modal.text});
+        QCOMPARE(prompter.notices.first().icon, modal.icon);
+        QCOMPARE(prompter.notices.first().caption, modal.caption);
+        QCOMPARE(prompter.notices.first().key, key);
+        const QString made = m_home.filePath("made/in/send");
+        QVERIFY(CreateDirectoryPathInSend(made, key));
+        QVERIFY(QFileInfo(made).isDir());
+        QCOMPARE(prompter.notices.size(), 1);
+    }
+
     void makeTempFileName_data() {
         QTest::addColumn<QString>("extension");
         QTest::newRow("ZIP") << "ZIP";

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -28,6 +30,32 @@ QList<frmServiceSettings*> OpenDialogs(qint16 serviceNumber = 0) {
 frmServiceSettings* OpenDialog(qint16 serviceNumber = 0) {
     const QList<frmServiceSettings*> open = OpenDialogs(serviceNumber);
     return open.isEmpty() ? nullptr : open.first();
+}
+
+// How the dialog leaves the screen without an answer.
+enum class Away { Minimised, MinimisedBySystem, Hidden };
+
+void AddAwayRows() {
+    QTest::addColumn<int>("away");
+    QTest::newRow("minimised") << int(Away::Minimised);
+    QTest::newRow("minimised by the window system") << int(Away::MinimisedBySystem);
+    QTest::newRow("hidden") << int(Away::Hidden);
+}
+
+void SendAway(frmServiceSettings* dialog, Away away) {
+    switch (away) {
+    case Away::Minimised:
+        dialog->showMinimized();
+        break;
+    case Away::MinimisedBySystem:
+        // As a window manager does it: the window's state changes under it.
+        dialog->windowHandle()->setWindowStates(Qt::WindowMinimized);
+        break;
+    case Away::Hidden:
+        dialog->hide();
+        break;
+    }
+    QTest::qWait(50);
 }
 
 } // namespace
@@ -139,6 +167,79 @@ private slots:
         QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "ServiceName", {}),
                  QString());
         QVERIFY(!core->Enabled());
+    }
+
+    // Minimised or hidden, the dialog is still the edit in progress: a
+    // second Properties request brings it back with what was typed, and its
+    // OK later reloads the service, so that the next store keeps the new
+    // values.
+    void dialogAwayStillEndsOnItsAnswer_data() { AddAwayRows(); }
+    void dialogAwayStillEndsOnItsAnswer() {
+        QFETCH(int, away);
+        core->EditProperties();
+        QPointer<frmServiceSettings> dialog = OpenDialog();
+        QVERIFY(dialog);
+        dialog->txtServiceName()->setText("Radio Two");
+        dialog->SourceTab()->SelectSource(kSourceDallet50);
+        dialog->SourceTab()->PathBox(kSourceDallet50)->setText("/no/such/file.wsx");
+        SendAway(dialog, Away(away));
+        QVERIFY(core->EditingProperties());
+
+        core->EditProperties(); // the Properties command again
+        QVERIFY(dialog);
+        QCOMPARE(OpenDialogs(1), QList<frmServiceSettings*>{dialog.data()});
+        QVERIFY(!dialog->isMinimized());
+        QCOMPARE(dialog->txtServiceName()->text(), QStringLiteral("Radio Two"));
+
+        SendAway(dialog, Away(away));
+        core->EditProperties();
+        dialog->cmdOK()->click();
+        QVERIFY(!core->EditingProperties());
+        QCOMPARE(core->ServiceInfo().ServiceName, QStringLiteral("Radio Two"));
+        QVERIFY(core->SaveSettings());
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "ServiceName", {}),
+                 QStringLiteral("Radio Two"));
+        QCOMPARE(GetRegistryLong(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "InfoSourceType", 0),
+                 kSourceDallet50);
+        QCOMPARE(OpenDialog(), nullptr);
+    }
+
+    // Remove Service or the window's unload with the dialog minimised or
+    // hidden: it ends as Cancel, and what was typed is never written.
+    void dialogAwayEndsAsCancelWhenItsServiceGoes_data() {
+        QTest::addColumn<int>("away");
+        QTest::addColumn<bool>("removed");
+        const QList<std::pair<const char*, Away>> aways = {
+            {"minimised", Away::Minimised},
+            {"minimised by the window system", Away::MinimisedBySystem},
+            {"hidden", Away::Hidden}};
+        for (const auto& [name, away] : aways) {
+            QTest::addRow("%s, service removed", name) << int(away) << true;
+            QTest::addRow("%s, window unloaded", name) << int(away) << false;
+        }
+    }
+    void dialogAwayEndsAsCancelWhenItsServiceGoes() {
+        QFETCH(int, away);
+        QFETCH(bool, removed);
+        core->EditProperties();
+        QPointer<frmServiceSettings> dialog = OpenDialog();
+        QVERIFY(dialog);
+        dialog->txtServiceName()->setText("Radio Two");
+        SendAway(dialog, Away(away));
+        if (removed) {
+            DeleteRegistryKey(HKEY_LOCAL_MACHINE, kit::ServiceKey(1));
+            core->LoadSettings();
+        } else {
+            core->Unload();
+        }
+        QVERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(!mainWindow.changed);
+        QCOMPARE(GetRegistryString(HKEY_LOCAL_MACHINE, kit::ServiceKey(1), "ServiceName", {}),
+                 removed ? QString() : QStringLiteral("Radio One"));
+        if (removed) {
+            QVERIFY(!core->EditingProperties());
+            QVERIFY(!core->Enabled());
+        }
     }
 
 private:

@@ -819,6 +819,114 @@ private slots:
         QVERIFY2(stored().isEmpty(), qPrintable(stored()));
     }
 
+    // The service settings dialog minimised by the window system while a
+    // run waits: the edit goes on. Restored and OK: the service reloads and
+    // the edit holds after the end; a second Properties request brings back
+    // what was typed; Remove Service ends a minimised one as Cancel, and
+    // nothing writes the removed service back.
+    void settingsDialogMinimised() {
+        WaitingStation station(Http, Item, 3);
+        CHECK(station.Start());
+        const auto stored = [&](int service) {
+            return ServiceSettings(station.installation.ZntSettings(), service);
+        };
+        const auto openSettings = [&](int service) {
+            return station.Do({"activate", station.Name(service)}) &&
+                   station.Do({"menu", "Service Properties"}) &&
+                   WaitUntil([&] { return station.gui().HasWindow("Service Settings"); });
+        };
+
+        CHECK(station.StartWait(1));
+        CHECK(openSettings(1));
+        CHECK(station.Do({"minimize", "Service Settings"}));
+        QVERIFY2(station.Faults({2}).isEmpty(), qPrintable(station.Faults({2})));
+        CHECK(station.Do({"restore", "Service Settings"}));
+        CHECK(station.Do({"set", "Service Settings", "nopicture.jpg", "edited.jpg"}));
+        CHECK(station.Do({"click", "Service Settings", "OK"}));
+        QVERIFY(WaitUntil([&] { return !station.gui().HasWindow("Service Settings"); }));
+        station.Release();
+        CHECK(station.LogOnAgain(1));
+        ALIVE("minimised, restored and OK");
+
+        // Typed, minimised, asked for again: the same dialog, as typed.
+        CHECK(openSettings(1));
+        CHECK(station.Do({"set", "Service Settings", "edited.jpg", "typed.jpg"}));
+        CHECK(station.Do({"minimize", "Service Settings"}));
+        CHECK(station.Do({"activate", station.Name(1)}));
+        CHECK(station.Do({"menu", "Service Properties"}));
+        CHECK(station.DoWhenUp({"set", "Service Settings", "typed.jpg", "typed.jpg"}));
+        CHECK(station.Do({"click", "Service Settings", "Cancel"}));
+        QVERIFY(WaitUntil([&] { return !station.gui().HasWindow("Service Settings"); }));
+        ALIVE("a second request with the dialog minimised");
+
+        CHECK(station.StartWait(3));
+        CHECK(openSettings(3));
+        CHECK(station.Do({"set", "Service Settings", "nopicture.jpg", "removed.jpg"}));
+        CHECK(station.Do({"minimize", "Service Settings"}));
+        CHECK(station.RemoveService(3));
+        QVERIFY(WaitUntil([&] { return !station.gui().HasWindow("Service Settings"); }, kLookMs));
+        station.Release();
+        ALIVE("Remove Service with the dialog minimised");
+
+        QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
+        QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
+        QVERIFY2(stored(1).contains("edited.jpg") && !stored(1).contains("typed.jpg"),
+                 qPrintable(stored(1)));
+        QVERIFY2(stored(3).isEmpty(), qPrintable(stored(3)));
+    }
+
+    // SIGTERM while HTTP output 1 waits on a silent peer, with output 2 after
+    // it whose blank password raises a box: znt ends at once with status 0
+    // and its settings stored; no box opens, and output 2 never connects.
+    void endBeforeABox() {
+        StallingPeer silent(QByteArray(), {});
+        QVERIFY(silent.Listen());
+        QTcpServer second;
+        int connections = 0;
+        QObject::connect(&second, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = second.nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+        QVERIFY(second.listen(QHostAddress::LocalHost, FreeShortPort()));
+        Station station;
+        station.Seed([&](clsZNTService& service) {
+            service.AddHTTPOutput(HttpOutputFor(silent.Port()));
+            auto blank = HttpOutputFor(second.serverPort());
+            blank->bAuthentication = true;
+            blank->mstrUsername = "dj";
+            blank->mstrPassword.clear();
+            service.AddHTTPOutput(blank);
+        });
+        Gui gui(station.installation.Path("driver.sock"));
+        QProcessEnvironment extra;
+        gui.AddTo(extra);
+        QVERIFY2(station.Start({"/DEBUG"}, extra), qPrintable(station.Error()));
+        QVERIFY(gui.Connect());
+
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Held ItemType=7"));
+        QVERIFY(WaitUntil([&] { return silent.Open() > 0; }, kLookMs));
+        QElapsedTimer ending;
+        ending.start();
+        station.znt.Process().Terminate();
+        const bool ended = station.znt.Process().WaitForEnd(5000);
+        const qint64 took = ending.elapsed();
+        qInfo("ended %lld ms after SIGTERM", took);
+        QVERIFY2(ended, qPrintable(station.znt.Output().right(3000) + "\nits log ends: " +
+                                   station.installation.ProgramLog("znt").right(3000)));
+        QVERIFY2(!station.znt.Output().contains("AddressSanitizer") &&
+                     !station.znt.Output().contains("runtime error:"),
+                 qPrintable(station.znt.Output()));
+        // A connection made meanwhile waits in the listener's queue.
+        QTest::qWait(300);
+        QCOMPARE(connections, 0);
+        // The full update advanced the server index, which only the end stores.
+        const QString settings = ServiceSettings(station.installation.ZntSettings(), 1);
+        QVERIFY2(settings.contains("\"LastUpdateOnServerIndex\"=\"1\""), qPrintable(settings));
+        QCOMPARE(OutputCount(settings, 1, "HTTPRequest"), 2);
+    }
+
     // Remove Service while the service's run waits: the last service (its
     // window goes), then one that is not the last (its window stays, not
     // enabled).

@@ -195,6 +195,7 @@ private slots:
     void dlsTextArrivesWhole_data();
     void dlsTextArrivesWhole();
     void sendLogOnlyWithALoggingPath();
+    void sendLogFolderThatCannotBeMadeHoldsNoSend();
     void serverThatNeverAnswersLogOn();
     void restartedServerIsReconnectedOnTheNextUpdate();
     void serverThatClosedAtOnceIsLoggedOnOnceItServes_data();
@@ -314,6 +315,28 @@ void TestDabOutput::sendLogOnlyWithALoggingPath() {
     f.Update();
     QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song A")}, kTimeoutMs);
     QVERIFY(!QFileInfo::exists(f.LogFolder()));
+}
+
+// The send-log folder cannot be made: each update's text goes out at once
+// while one box says so.
+void TestDabOutput::sendLogFolderThatCannotBeMadeHoldsNoSend() {
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    QFile blocker(f.Path(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.service->LoggingPath = blocker.fileName() + QStringLiteral("/logs");
+    f.output->ServerPort = station.port();
+    f.output->StartOutput(&f.client);
+    for (const QString& item : {QStringLiteral("Song A"), QStringLiteral("Song B")}) {
+        f.SetCurrent(item);
+        f.Update();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), (QStringList{"Song A", "Song B"}), kTimeoutMs);
+    QVERIFY(f.prompter.messages.isEmpty());
+    QCOMPARE(f.prompter.notices.size(), 1);
+    QVERIFY(f.prompter.notices.first().text.startsWith(QStringLiteral(
+        "There was a problem While Attempting to Create Directories on Destination Drive.")));
 }
 
 void TestDabOutput::serverThatNeverAnswersLogOn() {

@@ -406,6 +406,8 @@ void TestHttpOutput::blankCredentialWarnsAndSendsNoAuthorization_data() {
     QTest::newRow("both blank") << QString() << QString() << QStringList();
 }
 
+// The warning is a box that holds nobody: every request goes out while it
+// is open, and an output shows one such box at a time, not one per request.
 void TestHttpOutput::blankCredentialWarnsAndSendsNoAuthorization() {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -417,14 +419,23 @@ void TestHttpOutput::blankCredentialWarnsAndSendsNoAuthorization() {
     output->bAuthentication = true;
     output->mstrUsername = user;
     output->mstrPassword = password;
-    Run(*output);
+    for (int run = 0; run < 3; ++run)
+        Run(*output);
 
-    QCOMPARE(prompter.texts(), warnings);
-    if (!warnings.isEmpty())
-        QCOMPARE(prompter.lastMessage().icon, PromptIcon::Exclamation);
+    QVERIFY(prompter.messages.isEmpty());
+    QCOMPARE(prompter.noticeTexts(), warnings);
     const QList<HttpTestServer::Request> requests = m_server->requests();
-    QCOMPARE(requests.size(), 1);
-    QVERIFY(requests[0].header("Authorization").isEmpty());
+    QCOMPARE(requests.size(), 3);
+    for (const HttpTestServer::Request& request : requests)
+        QVERIFY(request.header("Authorization").isEmpty());
+    if (warnings.isEmpty())
+        return;
+    QCOMPARE(prompter.notices.first().icon, PromptIcon::Exclamation);
+    // Once read, the next request warns again.
+    QVERIFY(prompter.noticeOpen(prompter.notices.first().key));
+    prompter.endNotice(prompter.notices.first().key);
+    Run(*output);
+    QCOMPARE(prompter.noticeTexts(), warnings + warnings);
 }
 
 void TestHttpOutput::passwordReachesNeitherLogNorStoreInClear() {

@@ -208,6 +208,7 @@ private slots:
     void sendLogFileNamesAndEscapedLines_data();
     void sendLogFileNamesAndEscapedLines();
     void noSendLogWithoutLoggingPath();
+    void sendLogFolderThatCannotBeMadeHoldsNoSend();
     void farEndThatStopsReadingDoesNotHang_data();
     void farEndThatStopsReadingDoesNotHang();
     void portThatFailsToOpenShowsErrorUntilASendSucceeds();
@@ -410,6 +411,27 @@ void TestSerialOutput::noSendLogWithoutLoggingPath() {
     QVERIFY(f.Send(QStringLiteral("X\r\n")));
     QCOMPARE(f.ReadFarEnd(3), QByteArray("X\r\n"));
     QVERIFY(!QFileInfo::exists(f.LogFolder()));
+}
+
+// The send-log folder cannot be made (a log share gone): every send goes out
+// at once while one box says so; nobody has to answer it first.
+void TestSerialOutput::sendLogFolderThatCannotBeMadeHoldsNoSend() {
+    SerialFixture f;
+    QFile blocker(f.Path(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.service->LoggingPath = blocker.fileName() + QStringLiteral("/logs");
+    f.Start();
+    for (const QString& text : {QStringLiteral("A\r\n"), QStringLiteral("B\r\n")})
+        QVERIFY(f.Send(text));
+    f.SetCurrent(QStringLiteral("C"));
+    f.Update();
+    QCOMPARE(f.ReadFarEnd(7), QByteArray("A\r\nB\r\nC"));
+    QCOMPARE(f.Status(), QStringLiteral("OK"));
+    QVERIFY(f.prompter.messages.isEmpty());
+    QCOMPARE(f.prompter.notices.size(), 1);
+    QVERIFY(f.prompter.notices.first().text.startsWith(QStringLiteral(
+        "There was a problem While Attempting to Create Directories on Destination Drive.")));
 }
 
 void TestSerialOutput::farEndThatStopsReadingDoesNotHang_data() {

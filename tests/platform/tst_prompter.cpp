@@ -1,5 +1,6 @@
 #include "FakePrompter.h"
 #include "platform/Prompter.h"
+#include "platform/Wait.h"
 
 #include <QTemporaryFile>
 #include <QTest>
@@ -54,6 +55,9 @@ private slots:
     void defaultButtonOf();
     void fakeRecordsTheDefaultButton();
     void silentAnswersFirstButtonWhateverTheDefault();
+    void noticeShowsOnceForEachKeyWhileOpen();
+    void noNoticeOnceTheCloseHasBegun();
+    void silentWritesEveryNotice();
 };
 
 void TestPrompter::silentAnswersFirstButton_data() {
@@ -191,6 +195,60 @@ void TestPrompter::silentAnswersFirstButtonWhateverTheDefault() {
     QCOMPARE(silent.message(QStringLiteral("q"), PromptIcon::Question, PromptButtons::YesNo, {},
                             PromptAnswer::No),
              PromptAnswer::Yes);
+}
+
+// A second notice of one output and cause while the first is open shows
+// nothing; other owners and causes show theirs; once read, it shows again.
+void TestPrompter::noticeShowsOnceForEachKeyWhileOpen() {
+    FakePrompter fake;
+    const int first = 0;
+    const int second = 0;
+    const QString folder = NoticeKey(&first, "folder");
+    const QString credential = NoticeKey(&first, "credential");
+    const QString other = NoticeKey(&second, "folder");
+    QVERIFY(folder != credential && folder != other);
+
+    fake.notify(QStringLiteral("one"), PromptIcon::Exclamation, QStringLiteral("cap"), folder);
+    fake.notify(QStringLiteral("one again"), PromptIcon::Exclamation, {}, folder);
+    fake.notify(QStringLiteral("two"), PromptIcon::Information, {}, credential);
+    fake.notify(QStringLiteral("three"), PromptIcon::Information, {}, other);
+    QCOMPARE(fake.noticeTexts(), (QStringList{"one", "two", "three"}));
+    QCOMPARE(fake.notices.at(0).icon, PromptIcon::Exclamation);
+    QCOMPARE(fake.notices.at(0).caption, QStringLiteral("cap"));
+    QCOMPARE(fake.notices.at(0).key, folder);
+    QVERIFY(fake.noticeOpen(folder));
+    QVERIFY(fake.messages.isEmpty());
+
+    fake.endNotice(folder);
+    QVERIFY(!fake.noticeOpen(folder));
+    fake.notify(QStringLiteral("one later"), PromptIcon::Exclamation, {}, folder);
+    QCOMPARE(fake.noticeTexts().last(), QStringLiteral("one later"));
+}
+
+void TestPrompter::noNoticeOnceTheCloseHasBegun() {
+    FakePrompter fake;
+    const QString key = NoticeKey(&fake, "cause");
+    CancelAllWaits();
+    fake.notify(QStringLiteral("at the close"), PromptIcon::Exclamation, {}, key);
+    const bool openAtClose = fake.noticeOpen(key);
+    AllowWaits();
+    QVERIFY(fake.notices.isEmpty());
+    QVERIFY(!openAtClose);
+    fake.notify(QStringLiteral("running"), PromptIcon::Exclamation, {}, key);
+    QCOMPARE(fake.noticeTexts(), QStringList{"running"});
+}
+
+void TestPrompter::silentWritesEveryNotice() {
+    SilentPrompter silent;
+    StderrCapture capture;
+    const QString key = NoticeKey(&silent, "cause");
+    silent.notify(QStringLiteral("Folder missing"), PromptIcon::Exclamation,
+                  QStringLiteral("Tolvane ZNT"), key);
+    silent.notify(QStringLiteral("Folder missing"), PromptIcon::Exclamation,
+                  QStringLiteral("Tolvane ZNT"), key);
+    QVERIFY(!silent.noticeOpen(key));
+    QCOMPARE(capture.text(),
+             QStringLiteral("Tolvane ZNT: Folder missing\nTolvane ZNT: Folder missing\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPrompter)

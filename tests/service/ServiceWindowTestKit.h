@@ -109,14 +109,14 @@ class FakeSettingsDialog : public ServiceSettingsDialog {
 public:
     explicit FakeSettingsDialog(std::function<bool()> onShow, QStringList& shows)
         : m_onShow(std::move(onShow)), m_shows(shows) {}
-    void ShowModeless(std::function<void()> hidden) override {
+    void ShowModeless(std::function<void()> finished) override {
         m_shows << "modeless";
         m_visible = true;
         if (m_onShow)
             m_changed = m_onShow();
         m_visible = false;
-        if (hidden)
-            hidden();
+        if (finished)
+            finished();
     }
     void ShowModal() override {
         m_shows << "modal";

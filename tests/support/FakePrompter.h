@@ -11,7 +11,9 @@
 // A prompter for tests: answers come from queues the test fills, and every
 // message box (with its default button) and input box shown is recorded.
 // With an empty queue a message box answers with the first button and an
-// input box is cancelled, as the silent prompter does. Install it with
+// input box is cancelled, as the silent prompter does. A notice shown stays
+// open until the test ends it (endNotice), as a box does until someone reads
+// it. Install it with
 // ScopedPrompter.
 class FakePrompter : public Prompter {
 public:
@@ -28,6 +30,12 @@ public:
         QString prompt;
         QString caption;
         QString defaultText;
+    };
+    struct Notice {
+        QString text;
+        PromptIcon icon = PromptIcon::None;
+        QString caption;
+        QString key;
     };
 
     void queueAnswer(PromptAnswer answer) { answers.enqueue(answer); }
@@ -49,6 +57,16 @@ public:
         return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
     }
 
+    // Ends the notice open under `key`, as its OK does.
+    void endNotice(const QString& key) { noticeClosed(key); }
+    // The texts of the notices shown, in order.
+    QStringList noticeTexts() const {
+        QStringList result;
+        for (const Notice& shown : notices)
+            result.append(shown.text);
+        return result;
+    }
+
     // The texts of the message boxes shown, in order.
     QStringList texts() const {
         QStringList result;
@@ -59,6 +77,7 @@ public:
     const Message& lastMessage() const { return messages.constLast(); }
     void clear() {
         messages.clear();
+        notices.clear();
         asked.clear();
         answers.clear();
         inputs.clear();
@@ -72,4 +91,11 @@ public:
     QQueue<std::optional<QString>> inputs;
     QList<Message> messages;
     QList<Input> asked;
+    QList<Notice> notices;
+
+protected:
+    void showNotice(const QString& text, PromptIcon icon, const QString& caption,
+                    const QString& key) override {
+        notices.append({text, icon, caption, key});
+    }
 };

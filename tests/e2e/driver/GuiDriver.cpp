@@ -20,6 +20,9 @@
 //   choose <window> <item>        picks the list or combo-box item that
 //                                 starts with that text
 //   close <window>                closes the window as its close box does
+//   minimize <window>             minimises the window as a window manager
+//                                 does (its state changes under it)
+//   restore <window>              restores a minimised window the same way
 //   answer <button>               answers the message box that is up
 //   windows                       the titles of the visible windows
 //
@@ -42,6 +45,7 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -150,6 +154,10 @@ private:
             return Choose(words.value(1), words.value(2));
         if (command == QLatin1String("close"))
             return Close(words.value(1));
+        if (command == QLatin1String("minimize") || command == QLatin1String("restore"))
+            return SetState(words.value(1), command == QLatin1String("minimize")
+                                                ? Qt::WindowMinimized
+                                                : Qt::WindowNoState);
         if (command == QLatin1String("answer"))
             return Answer(words.value(1));
         if (command == QLatin1String("windows"))
@@ -250,6 +258,14 @@ private:
         if (!window)
             return QStringLiteral("error\tno window ") + which;
         QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        return QStringLiteral("ok");
+    }
+
+    static QString SetState(const QString& which, Qt::WindowState state) {
+        QWidget* window = FindWindow(which);
+        if (!window || !window->windowHandle())
+            return QStringLiteral("error\tno window ") + which;
+        window->windowHandle()->setWindowStates(state);
         return QStringLiteral("ok");
     }
 
