@@ -177,17 +177,18 @@ void CurlEventDriver::Recheck() {
 }
 
 void CurlEventDriver::Abandon() {
-    if (!transferActive())
+    if (!m_transfer)
         return;
     if (m_inLibrary) {
         // Taken off the handle once the library has returned.
-        m_abandonPending = true;
+        m_abandonPending = transferActive();
         return;
     }
+    // (A transfer that has ended already, its caller not yet resumed, only
+    // has its caller resumed now.)
     const std::shared_ptr<Transfer> transfer = m_transfer;
-    const bool atWork = m_busy > 0;
     end(std::nullopt);
-    if (atWork)
+    if (m_busy > 0)
         return;
     // The last thing done here: the caller may destroy the driver.
     if (const std::coroutine_handle<> caller = std::exchange(transfer->caller, {}))

@@ -72,7 +72,8 @@ public:
 
     // Ends the transfer in progress at once, as given up (nullopt). Called
     // from outside the driver's own work (a signal of the caller's), its
-    // caller resumes there and then, before Abandon() returns, and may well
+    // caller resumes there and then, before Abandon() returns (also when the
+    // transfer had ended and its caller was still to resume), and may well
     // destroy the driver: touch nothing of it afterwards. Called from within
     // (the check, a callback of the library), the caller resumes from the
     // event loop.
