@@ -12,6 +12,7 @@
 #include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
 #include "platform/TolvaneHome.h"
+#include "platform/Wait.h"
 
 #include <QFile>
 #include <QPointer>
@@ -66,29 +67,41 @@ bool clsZNTWebOutput::StartOutput(QObject* NewControlObject) {
 bool clsZNTWebOutput::StopOutput() {
     m_pageBuffer.clear();
     ++m_starts;
+    // Every FTP wait of this output ends now, without QUIT; the calls that
+    // waited see the count change and report nothing.
+    if (m_waitingSession != nullptr)
+        m_waitingSession->Abandon();
+    if (m_session)
+        m_session->Abandon();
+    RecheckWaits(); // a send waiting on the control it let go of ends now
     return true;
 }
 
 QCoro::Task<bool> clsZNTWebOutput::PrepareOutput(clsZNTService& ParentService) {
     const QPointer<clsZNTService> service(&ParentService);
+    const quint64 starts = m_starts;
+    m_runStarts = starts;
     // The previous run's additional files become deletion candidates; this
     // run takes back every one that a page names again.
     m_additionalFiles->StartRun();
     co_await CloseConnection();
+    if (starts != m_starts)
+        co_return false;
     // The service may have gone while a leftover session logged off.
     if (!service || !PeerAnsweredThisRun(*service)) {
         m_status = OutputStatusFTPProblem;
         co_return false;
     }
     const bool opened = co_await OpenConnection(*service);
-    if (!opened) {
+    if (!opened && starts == m_starts)
         m_status = OutputStatusFTPProblem;
-        co_return false;
-    }
-    co_return true;
+    co_return opened;
 }
 
 QCoro::Task<bool> clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
+    // Stopped since this run's preparation: nothing to do, nothing to report.
+    if (StoppedThisRun())
+        co_return false;
     if (m_files.IsEmpty()) {
         m_status = OutputStatusSourceFileProblem;
         co_return false;
@@ -108,11 +121,13 @@ QCoro::Task<bool> clsZNTWebOutput::UpdateOutput(clsZNTService& ParentService) {
         PageProcessing::ProcessPages(m_files.Files(), ParentService,
                                      PageProcessing::PageBufferOf(m_pageBuffer), *this, runFiles);
     // From here on neither the service nor the page buffer is touched.
-    co_await UploadPages();
+    co_await UploadPages(starts);
     if (CopyAdditionalFiles != 0 && run.PageChosen)
-        co_await UploadAdditionalFiles();
-    co_await RenamePages();
+        co_await UploadAdditionalFiles(starts);
+    co_await RenamePages(starts);
     m_failedUploads.clear();
+    if (starts != m_starts)
+        co_return false;
     if (m_session)
         NoteSilentPeer(*m_session, service.data(), starts);
     co_return m_status == OutputStatusOK;
@@ -126,12 +141,13 @@ QCoro::Task<bool> clsZNTWebOutput::FinishOutput(clsZNTService&) {
     const QList<AdditionalFilePlacement> toDelete = lists->TakeFilesToDelete(m_files);
     for (const AdditionalFilePlacement& file : toDelete) {
         const bool deleted = co_await DeleteDestinationFile(file.Destination);
-        if (!deleted)
+        if (!deleted && !StoppedThisRun())
             Log(QStringLiteral("Error deleting file - ") + file.Destination +
                 QStringLiteral(", tried again in the next run - ") + GetLastServerResponse());
         lists->NoteDeleted(file, deleted);
     }
     co_await CloseConnection();
+    m_runStarts.reset();
     co_return true;
 }
 
@@ -141,6 +157,10 @@ void clsZNTWebOutput::KeepPlacedFilesOf(const clsZNTWebOutput& old) {
                            m_files.SharesAdditionalFileFolder(old.m_files);
     if (&old != this && samePlace)
         m_additionalFiles = old.m_additionalFiles;
+}
+
+bool clsZNTWebOutput::StoppedThisRun() const {
+    return m_runStarts && *m_runStarts != m_starts;
 }
 
 QString clsZNTWebOutput::GetShortTypeDescription() {
@@ -214,13 +234,18 @@ void clsZNTWebOutput::PlacePage(clsFileParameters& file, const QString& savedPag
     m_madePages.push_back({&file, copy});
 }
 
-QCoro::Task<> clsZNTWebOutput::UploadPages() {
+QCoro::Task<> clsZNTWebOutput::UploadPages(quint64 starts) {
     const std::vector<MadePage> pages = std::exchange(m_madePages, {});
     for (const MadePage& page : pages) {
+        // Stopped: the local copies still go.
+        if (starts != m_starts) {
+            QFile::remove(page.copy);
+            continue;
+        }
         Log(QStringLiteral("Uploading Temp File to ") + page.file->TempFilename);
         const bool uploaded = co_await UploadFile(page.copy, page.file->TempFilename);
         QFile::remove(page.copy);
-        if (uploaded)
+        if (uploaded || starts != m_starts)
             continue;
         Log(QStringLiteral("Problem Uploading : ") + GetLastServerResponse());
         m_status = OutputStatusDestFileProblem;
@@ -336,7 +361,12 @@ QCoro::Task<bool> clsZNTWebOutput::OpenConnection(clsZNTService& ParentService) 
     const QPointer<clsZNTService> service(&ParentService);
     const quint64 starts = m_starts;
     auto session = std::make_unique<FtpSession>();
+    m_waitingSession = session.get();
     const bool opened = co_await session->Open(SessionSettings());
+    m_waitingSession = nullptr;
+    // Stopped meanwhile: its wait has ended, and nothing is reported.
+    if (starts != m_starts)
+        co_return false;
     if (!opened) {
         Log(QStringLiteral("Error connecting to FTP server - ") +
             FtpTransfer::GetLastServerResponse(session.get()));
@@ -352,18 +382,24 @@ QCoro::Task<> clsZNTWebOutput::CloseConnection() {
         co_return;
     // Let go of first, so that nothing uses the session while it logs off.
     const std::unique_ptr<FtpSession> session = std::move(m_session);
+    m_waitingSession = session.get();
     co_await session->Close();
+    m_waitingSession = nullptr;
 }
 
-QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
+QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles(quint64 starts) {
     Log(QStringLiteral("Uploading any Additional Files"));
     QList<AdditionalFilePlacement> marked;
     const QList<AdditionalFilePlacement> placements = m_additionalFiles->FilesToPlace(m_files);
     for (AdditionalFilePlacement file : placements) {
+        if (starts != m_starts)
+            co_return;
         const QString destination = file.Destination;
         if (AlwaysCopyFiles == 0) {
             Log(QStringLiteral("Checking to see if file already uploaded : ") + destination);
             const bool exists = co_await DestinationFileExists(destination);
+            if (starts != m_starts)
+                co_return;
             if (exists) {
                 Log(QStringLiteral("File Exists, so no need to upload"));
                 continue;
@@ -381,6 +417,8 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
         bool uploaded = false;
         if (refusal.isEmpty())
             uploaded = co_await UploadFile(local, destination + kTmp);
+        if (starts != m_starts)
+            co_return;
         if (uploaded) {
             marked << file;
         } else {
@@ -390,10 +428,14 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
         }
     }
     for (const AdditionalFilePlacement& file : std::as_const(marked)) {
+        if (starts != m_starts)
+            co_return;
         const QString destination = file.Destination;
         Log(QStringLiteral("Renaming uploading Temp File : ") + destination + kTmp +
             QStringLiteral(" to ") + destination);
         const bool renamed = co_await RenameDestinationFile(destination + kTmp, destination);
+        if (starts != m_starts)
+            co_return;
         if (renamed) {
             m_additionalFiles->NotePlaced(file);
         } else {
@@ -403,21 +445,22 @@ QCoro::Task<> clsZNTWebOutput::UploadAdditionalFiles() {
     }
 }
 
-QCoro::Task<> clsZNTWebOutput::RenamePages() {
+QCoro::Task<> clsZNTWebOutput::RenamePages(quint64 starts) {
     const FileParametersList files = m_files.Files();
     for (const FileParametersPtr& file : files) {
         if (!file->UpdateMe)
             continue;
         const bool uploadFailed = std::find(m_failedUploads.begin(), m_failedUploads.end(),
                                             file.get()) != m_failedUploads.end();
-        if (!uploadFailed) {
+        // Stopped: no page goes into place, and none keeps its temporary name.
+        if (!uploadFailed && starts == m_starts) {
             Log(QStringLiteral("Renaming uploaded page - ") + file->TempFilename +
                 QStringLiteral(" to ") + file->FinalDestinationFileName);
             // A page not made in this run has no temporary name: the rename
             // fails at once and leaves the server as it is.
             const bool renamed =
                 co_await RenameDestinationFile(file->TempFilename, file->FinalDestinationFileName);
-            if (!renamed) {
+            if (!renamed && starts == m_starts) {
                 Log(QStringLiteral("Error renaming file - ") + GetLastServerResponse());
                 m_status = OutputStatusDestFileProblem;
             }

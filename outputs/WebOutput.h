@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The Web output: regenerates a list of template pages from the service's
@@ -25,10 +26,11 @@
 // its window's page buffer) may be gone after any of them. UpdateOutput
 // therefore makes every page first and uploads them afterwards, touching
 // nothing but its own members once the first transfer has begun; the service
-// is looked at again only through a QPointer, and an output stopped during a
-// call finishes on what it owns and marks nothing in the service. The
-// engine keeps the output alive while a call runs and never calls it again
-// before that call has ended.
+// is looked at again only through a QPointer. StopOutput ends every FTP wait
+// of the output at once (without QUIT): a call stopped so finishes on what it
+// owns, reports nothing (no status, no log line, no mark in the service), and
+// the rest of that run does nothing. The engine keeps the output alive while
+// a call runs and never calls it again before that call has ended.
 //
 // The server folder may hold files that others put there: the output
 // deletes only additional files it uploaded itself, and never a page. A
@@ -141,11 +143,16 @@ private:
     // output stopped or started again since `starts` marks nothing.
     void NoteSilentPeer(const FtpSession& session, clsZNTService* service, quint64 starts) const;
 
-    // The pages made in this run go up under their temporary names.
-    QCoro::Task<> UploadPages();
+    // True when the output was stopped since this run's PrepareOutput.
+    bool StoppedThisRun() const;
+
+    // The pages made in this run go up under their temporary names. These
+    // stop transferring once the output is stopped (`starts` no longer
+    // m_starts).
+    QCoro::Task<> UploadPages(quint64 starts);
     // The end of a run: additional files, then pages, take their final names.
-    QCoro::Task<> UploadAdditionalFiles();
-    QCoro::Task<> RenamePages();
+    QCoro::Task<> UploadAdditionalFiles(quint64 starts);
+    QCoro::Task<> RenamePages(quint64 starts);
 
     // Writes a line of the run at level -1, the password masked.
     void Log(const QString& text) const;
@@ -154,6 +161,8 @@ private:
     // Counts StartOutput and StopOutput calls: a call that sees it change
     // while it waits was stopped meanwhile.
     quint64 m_starts = 0;
+    // m_starts when this run's PrepareOutput began; none outside a run.
+    std::optional<quint64> m_runStarts;
     TemplateFileList m_files;
     // Shared with the output this one replaced, when that one uploaded to
     // the same place.
@@ -169,5 +178,8 @@ private:
     // Pages of this run whose upload failed; their old versions stay.
     std::vector<const clsFileParameters*> m_failedUploads;
     std::unique_ptr<FtpSession> m_session;
+    // The session a call waits on outside m_session (being opened, or
+    // logging off), for StopOutput to end.
+    FtpSession* m_waitingSession = nullptr;
     qint32 m_status = 0;
 };

@@ -15,6 +15,11 @@ namespace {
 bool g_cancelled = false;
 int g_inProgress = 0;
 
+CancelFlag& closingFlag() {
+    static CancelFlag flag;
+    return flag;
+}
+
 int toTimeoutMs(double seconds) {
     if (!(seconds > 0)) // also NaN
         return 0;
@@ -131,14 +136,20 @@ void RecheckWaits() {
 void CancelAllWaits() {
     g_cancelled = true;
     Wakeup::WakeAll();
+    closingFlag().Set();
 }
 
 bool WaitsCancelled() {
     return g_cancelled;
 }
 
+const CancelFlag& ProgramClosing() {
+    return closingFlag();
+}
+
 void AllowWaits() {
     g_cancelled = false;
+    closingFlag().Clear();
 }
 
 WaitInProgress::WaitInProgress() {

@@ -82,6 +82,10 @@ void RecheckWaits();
 // the program, so that no job keeps it from closing.
 void CancelAllWaits();
 bool WaitsCancelled();
+// Set by CancelAllWaits (and cleared by AllowWaits): tells a wait that
+// sleeps on events of its own, outside AwaitCondition (a transfer driven by
+// its sockets), of the program's close through its Cancelled signal.
+const CancelFlag& ProgramClosing();
 // Lets waits run again after CancelAllWaits: for a process that goes on
 // after one program's close (tests).
 void AllowWaits();

@@ -1,31 +1,29 @@
 #include "app/tools/SupportUpload.h"
 
 #include "platform/Wait.h"
+#include "platform/ftp/CurlEventDriver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QTimer>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <curl/curl.h>
 
-#include <coroutine>
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 20;
-constexpr long kStalledSeconds = 60;
-// How often the transfer is driven, and how often its progress is reported.
-constexpr int kStepMs = 10;
-constexpr int kProgressIntervalMs = 100;
-// What one step may send: enough that the steps never hold the upload back.
-constexpr long kUploadBufferBytes = 512 * 1024;
+// The shortest time between two progress reports.
+constexpr qint64 kProgressIntervalMs = 100;
 
-// One transfer's libcurl handles, driven without ever waiting and freed
-// together, on the thread that made them.
+// One transfer's libcurl handle and form, freed together, on the thread
+// that made them; the event driver runs it.
 class Transfer {
 public:
     explicit Transfer(const SupportUploadRequest& request)
@@ -36,14 +34,10 @@ public:
           m_reference(request.reference.toUtf8()) {}
 
     ~Transfer() {
-        if (m_multi && m_easy)
-            curl_multi_remove_handle(m_multi, m_easy);
         if (m_easy)
             curl_easy_cleanup(m_easy);
         curl_mime_free(m_form);
         curl_slist_free_all(m_headers);
-        if (m_multi)
-            curl_multi_cleanup(m_multi);
     }
 
     Transfer(const Transfer&) = delete;
@@ -51,9 +45,8 @@ public:
 
     // Sets the request up; false (the outcome says why) when it cannot start.
     bool Start() {
-        m_multi = curl_multi_init();
         m_easy = curl_easy_init();
-        if (!m_multi || !m_easy)
+        if (!m_easy)
             return Fail(CURLE_FAILED_INIT);
         m_form = curl_mime_init(m_easy);
         AddField("email", m_email);
@@ -70,9 +63,6 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, m_form);
         curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
-        curl_easy_setopt(m_easy, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &DiscardAnswer);
         curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
         curl_easy_setopt(m_easy, CURLOPT_PROXY, ""); // straight to the service
@@ -82,31 +72,20 @@ public:
         // The body follows at once, without waiting for a "100 Continue".
         m_headers = curl_slist_append(nullptr, "Expect:");
         curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
-        if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
-            return Fail(CURLE_FAILED_INIT);
         return true;
     }
 
-    // Does what the transfer can do now without waiting; true once it ended.
-    bool Step() {
-        if (m_done)
-            return true;
-        int running = 0;
-        const CURLMcode code = curl_multi_perform(m_multi, &running);
-        if (code != CURLM_OK) {
-            qstrncpy(m_error, curl_multi_strerror(code), sizeof m_error);
-            Fail(CURLE_FAILED_INIT);
-            return true;
-        }
-        int queued = 0;
-        while (const CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
-                m_result = message->data.result;
-                curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &m_status);
-                m_done = true;
-            }
-        }
-        return m_done;
+    CURL* Easy() const { return m_easy; }
+
+    // Everything sent and received so far, in bytes.
+    qint64 BytesMoved() const {
+        curl_off_t sent = 0;
+        curl_off_t received = 0;
+        long headers = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        curl_easy_getinfo(m_easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(m_easy, CURLINFO_HEADER_SIZE, &headers);
+        return qint64(sent) + qint64(received) + qint64(headers);
     }
 
     float Percent() const {
@@ -115,6 +94,14 @@ public:
         curl_easy_getinfo(m_easy, CURLINFO_SIZE_UPLOAD_T, &sent);
         curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total);
         return total > 0 ? float(double(sent) * 100.0 / double(total)) : 0;
+    }
+
+    // The outcome of the transfer that ended with `result`.
+    SupportUploadOutcome Outcome(int result) {
+        m_result = CURLcode(result);
+        if (m_result == CURLE_OK)
+            curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &m_status);
+        return Outcome();
     }
 
     SupportUploadOutcome Outcome() const {
@@ -152,7 +139,6 @@ private:
 
     bool Fail(CURLcode result) {
         m_result = result;
-        m_done = true;
         return false;
     }
 
@@ -163,40 +149,12 @@ private:
     QByteArray m_customer;
     QByteArray m_reference;
 
-    CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_mime* m_form = nullptr;
     curl_slist* m_headers = nullptr;
     CURLcode m_result = CURLE_OK;
     long m_status = 0;
-    bool m_done = false;
     char m_error[CURL_ERROR_SIZE] = {};
-};
-
-// Suspends the upload until its clock ticks or its stop is ended, whichever
-// comes first; either resumes it at once.
-class NextStep {
-public:
-    NextStep(QTimer& clock, SupportUploadStop* stop) : m_clock(clock), m_stop(stop) {}
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> upload) {
-        const auto resume = [this, upload] {
-            QObject::disconnect(m_tick);
-            QObject::disconnect(m_end);
-            upload.resume();
-        };
-        m_tick = QObject::connect(&m_clock, &QTimer::timeout, &m_clock, resume);
-        if (m_stop)
-            m_end = QObject::connect(m_stop, &SupportUploadStop::ended, m_stop, resume);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    QTimer& m_clock;
-    SupportUploadStop* m_stop;
-    QMetaObject::Connection m_tick;
-    QMetaObject::Connection m_end;
 };
 
 bool IsLoopback(const QString& host) {
@@ -239,7 +197,8 @@ qint32 SupportResultOfHttpStatus(long status) {
 
 QCoro::Task<SupportUploadOutcome> RunSupportUpload(SupportUploadRequest request,
                                                    std::function<bool(float percent)> progress,
-                                                   QPointer<SupportUploadStop> stop) {
+                                                   QPointer<SupportUploadStop> stop,
+                                                   int stalledMs) {
     if (!SupportUploadAddressUsable(request.address))
         co_return SupportUploadOutcome{SupportDestinationUnreadable, QString()};
     if (!QFileInfo(request.filePath).isFile())
@@ -260,22 +219,68 @@ QCoro::Task<SupportUploadOutcome> RunSupportUpload(SupportUploadRequest request,
     Transfer transfer(request);
     if (!transfer.Start())
         co_return transfer.Outcome();
-    QTimer clock;
-    clock.setInterval(kStepMs);
-    clock.start();
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    while (!transfer.Step()) {
-        if (stopped())
-            co_return ended;
-        if (sinceProgress.elapsed() >= kProgressIntervalMs) {
-            sinceProgress.restart();
-            // The handler may stop the upload either way.
-            if ((progress && progress(transfer.Percent())) || stopped())
-                co_return ended;
-        }
-        const WaitInProgress counted;
-        co_await NextStep(clock, stop.data());
+    // Made after the transfer, so that it goes first: the transfer is taken
+    // off its handle before the transfer is freed.
+    CurlEventDriver driver;
+
+    // Ending the stop (or its going away) ends the upload there and then.
+    QMetaObject::Connection onEnded;
+    QMetaObject::Connection onGone;
+    if (stop) {
+        onEnded =
+            QObject::connect(stop, &SupportUploadStop::ended, [&driver] { driver.Abandon(); });
+        onGone = QObject::connect(stop, &QObject::destroyed, [&driver] { driver.Abandon(); });
     }
-    co_return transfer.Outcome();
+    const auto disconnect = qScopeGuard([&] {
+        QObject::disconnect(onEnded);
+        QObject::disconnect(onGone);
+    });
+
+    // Asked after every event of the transfer: reports the progress (at
+    // most every kProgressIntervalMs, and the last one once that has
+    // passed), and ends the upload when it is stopped or has moved no byte
+    // for `stalledMs`.
+    qint64 moved = -1;
+    QElapsedTimer sinceMoved;
+    sinceMoved.start();
+    QElapsedTimer sinceReport;
+    float reported = -1;
+    bool stalled = false;
+    const auto check = [&]() -> CurlEventDriver::Verdict {
+        if (stopped())
+            return {true};
+        if (const qint64 now = transfer.BytesMoved(); now != moved) {
+            moved = now;
+            sinceMoved.restart();
+        }
+        const qint64 quiet = sinceMoved.elapsed();
+        if (quiet >= stalledMs) {
+            stalled = true;
+            return {true};
+        }
+        qint64 askAgainInMs = stalledMs - quiet;
+        const float percent = transfer.Percent();
+        if (percent != reported) {
+            const qint64 due =
+                sinceReport.isValid() ? kProgressIntervalMs - sinceReport.elapsed() : 0;
+            if (due > 0) {
+                askAgainInMs = std::min(askAgainInMs, due);
+            } else {
+                reported = percent;
+                sinceReport.start();
+                // The handler may stop the upload either way.
+                if ((progress && progress(percent)) || stopped())
+                    return {true};
+            }
+        }
+        return {false, askAgainInMs};
+    };
+    const std::optional<int> result = co_await driver.Run(transfer.Easy(), check);
+    if (result)
+        co_return transfer.Outcome(*result);
+    if (stalled)
+        co_return SupportUploadOutcome{
+            SupportSendFailed, QStringLiteral("The support service took and sent nothing for %1 s")
+                                   .arg(stalledMs / 1000)};
+    co_return ended;
 }

@@ -68,13 +68,18 @@ bool SupportUploadAddressUsable(const QString& address);
 // sender is blocked; any other answer is a failure.
 qint32 SupportResultOfHttpStatus(long status);
 
+// A peer that takes no data and sends none for this long ends an upload.
+inline constexpr int kSupportUploadStalledMs = 60000;
+
 // Sends the request on the event loop (libcurl's multi interface, driven by
-// a timer): the task returns to the loop at once and ends with the outcome.
-// About every 100 ms `progress` is called with the percentage sent and
-// returns true to stop the upload. It ends as stopped (SupportSendEnded) at
-// once when `stop` is ended or goes away, or when the program is closing
-// (WaitsCancelled). A peer that stops taking data for a minute ends it as a
-// failure.
+// the transfer's socket events and libcurl's timer): the task returns to the
+// loop at once and ends with the outcome. As the upload goes on, `progress`
+// is called with the percentage sent (at most about every 100 ms, and once
+// at the start) and returns true to stop the upload. It ends as stopped
+// (SupportSendEnded) at once when `stop` is ended or goes away, or when the
+// program is closing (WaitsCancelled). A peer that takes no data and sends
+// none for `stalledMs` ends it as a failure.
 QCoro::Task<SupportUploadOutcome> RunSupportUpload(SupportUploadRequest request,
                                                    std::function<bool(float percent)> progress,
-                                                   QPointer<SupportUploadStop> stop = {});
+                                                   QPointer<SupportUploadStop> stop = {},
+                                                   int stalledMs = kSupportUploadStalledMs);

@@ -47,7 +47,7 @@ struct CurlEventDriver::Callbacks {
 // kept alive by that frame even when the driver is destroyed meanwhile.
 struct CurlEventDriver::Transfer {
     void* easy = nullptr;
-    GiveUp giveUp;
+    Check check;
     bool ended = false;
     std::optional<int> result; // nullopt once ended: given up
     bool driverGone = false;
@@ -76,14 +76,23 @@ struct CurlEventDriver::TransferEnded {
 
 CurlEventDriver::CurlEventDriver()
     : m_callbacks(std::make_unique<Callbacks>()), m_timer(new QTimer(this)),
-      m_kick(new QTimer(this)), m_check(new QTimer(this)) {
+      m_kick(new QTimer(this)), m_deadline(new QTimer(this)) {
     m_multi = curl_multi_init();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     m_kick->setSingleShot(true);
     connect(m_kick, &QTimer::timeout, this, &CurlEventDriver::kick);
-    m_check->setInterval(kCheckIntervalMs);
-    connect(m_check, &QTimer::timeout, this, &CurlEventDriver::check);
+    m_deadline->setSingleShot(true);
+    m_deadline->setTimerType(Qt::PreciseTimer);
+    connect(m_deadline, &QTimer::timeout, this, &CurlEventDriver::check);
+    // The close ends the transfer, from the event loop if it comes while the
+    // driver is at work.
+    connect(&ProgramClosing(), &CancelFlag::Cancelled, this, [this] {
+        if (m_busy > 0)
+            m_deadline->start(0);
+        else
+            check();
+    });
     if (m_multi != nullptr) {
         curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Callbacks::onSocket);
         curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
@@ -109,24 +118,30 @@ CurlEventDriver::~CurlEventDriver() {
         delete notifier;
 }
 
-QCoro::Task<std::optional<int>> CurlEventDriver::Run(void* easy, GiveUp giveUp) {
+QCoro::Task<std::optional<int>> CurlEventDriver::Run(void* easy, Check check) {
     if (m_multi == nullptr || easy == nullptr || IsRunning())
         co_return int(CURLE_FAILED_INIT);
+    if (WaitsCancelled())
+        co_return std::nullopt;
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         co_return int(CURLE_FAILED_INIT);
     const auto transfer = std::make_shared<Transfer>();
     transfer->easy = easy;
-    transfer->giveUp = std::move(giveUp);
+    transfer->check = std::move(check);
     m_transfer = transfer;
-    m_check->start();
-    // The library asked for a call at once when the handle was added.
+    m_callsAtOnce = 0;
+    m_abandonPending = false;
+    // Sets the first moment to ask again. (The library asked for a call at
+    // once when the handle was added.)
+    this->check();
     {
         const WaitInProgress counted;
         co_await TransferEnded{transfer.get()};
     }
     if (transfer->driverGone)
         co_return transfer->result;
-    // Resumed from the event loop: no retired notifier is delivering now.
+    // Resumed from the event loop or from a signal of the caller's: no
+    // retired notifier is delivering now.
     for (QSocketNotifier* notifier : m_callbacks->retired)
         delete notifier;
     m_callbacks->retired.clear();
@@ -143,9 +158,10 @@ void CurlEventDriver::end(std::optional<int> result) {
         return;
     m_transfer->ended = true;
     m_transfer->result = result;
-    m_check->stop();
+    m_deadline->stop();
     m_kick->stop();
-    m_kicksInARow = 0;
+    m_callsAtOnce = 0;
+    m_abandonPending = false;
     // Taking an unfinished transfer off the handle closes its connection; a
     // finished one leaves it in the cache for the next transfer.
     if (m_multi != nullptr)
@@ -153,18 +169,70 @@ void CurlEventDriver::end(std::optional<int> result) {
     Transfer::resumeLater(m_transfer);
 }
 
-void CurlEventDriver::check() {
-    // GiveUp belongs to the caller; the transfer is kept for the call.
+void CurlEventDriver::Recheck() {
+    if (m_busy > 0)
+        m_deadline->start(0);
+    else
+        check();
+}
+
+void CurlEventDriver::Abandon() {
+    if (!m_transfer)
+        return;
+    if (m_inLibrary) {
+        // Taken off the handle once the library has returned.
+        m_abandonPending = transferActive();
+        return;
+    }
+    // (A transfer that has ended already, its caller not yet resumed, only
+    // has its caller resumed now.)
     const std::shared_ptr<Transfer> transfer = m_transfer;
-    if (transferActive() && transfer->giveUp && transfer->giveUp())
+    end(std::nullopt);
+    if (m_busy > 0)
+        return;
+    // The last thing done here: the caller may destroy the driver.
+    if (const std::coroutine_handle<> caller = std::exchange(transfer->caller, {}))
+        caller.resume();
+}
+
+void CurlEventDriver::check() {
+    if (!transferActive())
+        return;
+    if (m_abandonPending || WaitsCancelled()) {
         end(std::nullopt);
+        return;
+    }
+    // The check belongs to the caller; the transfer is kept for the call.
+    const std::shared_ptr<Transfer> transfer = m_transfer;
+    Verdict verdict;
+    if (transfer->check) {
+        ++m_busy;
+        verdict = transfer->check();
+        --m_busy;
+    }
+    if (!transferActive())
+        return; // abandoned by the check
+    if (verdict.giveUp) {
+        end(std::nullopt);
+        return;
+    }
+    if (verdict.askAgainInMs < 0)
+        m_deadline->stop();
+    else
+        m_deadline->start(int(qMin(verdict.askAgainInMs, qint64(INT_MAX))));
 }
 
 void CurlEventDriver::act(long long socket, int eventMask) {
     if (m_multi == nullptr)
         return;
+    // An event: the calls at once may begin anew.
+    m_callsAtOnce = 0;
     int running = 0;
+    ++m_busy;
+    m_inLibrary = true;
     curl_multi_socket_action(m_multi, curl_socket_t(socket), eventMask, &running);
+    m_inLibrary = false;
+    --m_busy;
     afterAction();
 }
 
@@ -172,23 +240,30 @@ void CurlEventDriver::kick() {
     if (m_multi == nullptr)
         return;
     int running = 0;
+    ++m_busy;
+    m_inLibrary = true;
     curl_multi_socket_all(m_multi, &running);
+    m_inLibrary = false;
+    --m_busy;
     afterAction();
 }
 
 void CurlEventDriver::afterAction() {
     collectFinished();
-    // After a passive-mode reply the client library (7.88) may go on to the
-    // data connection only when it is called again, yet asks for no socket
-    // and no early call: with nothing to wait for the transfer would stall
-    // until some far time limit. It is called again at once instead.
-    // Waits with no socket that are meant (a name being looked up) are
-    // called again every kRepeatedKickMs, not in a busy loop.
-    if (!transferActive() || !m_callbacks->watches.empty()) {
-        m_kicksInARow = 0;
+    if (!transferActive())
         return;
+    // After a passive-mode reply the client library (7.88) goes on to the
+    // data connection only when it is called again, yet asks for no socket
+    // and no early call: it is called again at once. A transfer that still
+    // watches no socket after kMaxCallsAtOnce such calls waits on something
+    // outside the library (an upload held back until its final reply is
+    // there, whose own event lets it go on): then the driver waits for an
+    // event, never calling the library again and again.
+    if (m_callbacks->watches.empty() && m_callsAtOnce < kMaxCallsAtOnce) {
+        ++m_callsAtOnce;
+        m_kick->start(0);
     }
-    m_kick->start(m_kicksInARow++ == 0 ? 0 : kRepeatedKickMs);
+    check();
 }
 
 void CurlEventDriver::collectFinished() {

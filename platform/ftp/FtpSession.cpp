@@ -242,8 +242,8 @@ QCoro::Task<bool> FtpSession::Open(FtpSessionSettings settings) {
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(limits.responseSeconds) + margin);
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
                      (long(limits.responseSeconds) + margin) * 1000L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.stallSeconds) + margin);
+    // No low-speed limit: the library would look at it on a one-second
+    // timer while a peer is silent; the stall limit of ours covers it.
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
 
     // Log in now, so that a wrong server or password shows at once.
@@ -305,12 +305,22 @@ void FtpSession::watchUploadEnd() {
     FtpUploadEnd& end = *m_upload->end;
     end.check();
     // Until the file has reached the server, its delivery is the progress
-    // that the transfer's limit looks at; then the reply is waited for.
+    // that the transfer's limit looks at; then the reply is waited for. It
+    // is looked at when something happens or a limit would pass, so the
+    // server's last acknowledgement tells when that progress was made.
     const int unsent = end.UnsentBytes();
-    if (unsent < m_watch.unsentBytes)
-        m_watch.lastActivityMs = m_watch.clock.elapsed();
+    if (unsent < m_watch.unsentBytes) {
+        const qint64 now = m_watch.clock.elapsed();
+        m_watch.lastActivityMs =
+            std::max(m_watch.lastActivityMs, now - std::min(now, end.MsSinceAcknowledged()));
+    }
     m_watch.unsentBytes = unsent;
     m_watch.dataFinished = unsent == 0;
+}
+
+void FtpSession::Abandon() {
+    if (m_curl != nullptr)
+        abandon(QString());
 }
 
 void FtpSession::abandon(const QString& cause) {
@@ -345,12 +355,14 @@ QCoro::Task<bool> FtpSession::perform() {
         abandon(kClosingCause);
         co_return false;
     }
-    QString cause;
     m_waiting = true;
-    const std::optional<int> result = co_await m_driver->Run(curl, [this, &cause] {
+    // Asked after every event of the transfer and at the moment the next
+    // time limit would pass.
+    const std::optional<int> result = co_await m_driver->Run(curl, [this] {
         watchUploadEnd();
-        cause = overdueCause();
-        return !cause.isEmpty();
+        qint64 msLeft = -1;
+        const bool overdue = !overdueCause(&msLeft).isEmpty();
+        return CurlEventDriver::Verdict{overdue, msLeft};
     });
     if (!*alive)
         co_return false;
@@ -360,7 +372,7 @@ QCoro::Task<bool> FtpSession::perform() {
         co_return false;
     if (!result) {
         m_timedOut = !WaitsCancelled();
-        abandon(cause);
+        abandon(overdueCause());
         co_return false;
     }
     const auto code = CURLcode(*result);
@@ -379,15 +391,22 @@ QCoro::Task<bool> FtpSession::perform() {
     co_return code == CURLE_OK;
 }
 
-QString FtpSession::overdueCause() const {
+QString FtpSession::overdueCause(qint64* msLeft) const {
     if (WaitsCancelled())
         return kClosingCause;
     const FtpTimeLimits& limits = m_settings.limits;
     const qint64 now = m_watch.clock.elapsed();
+    // Whether `limitSeconds` has passed `elapsedMs`; if not, what is left.
+    const auto passed = [msLeft](qint64 elapsedMs, int limitSeconds) {
+        const qint64 left = qint64(limitSeconds) * 1000 - elapsedMs;
+        if (left > 0 && msLeft != nullptr)
+            *msLeft = left;
+        return left <= 0;
+    };
     const bool connecting =
         m_replies.greetings() == m_watch.greetingsAtStart && m_replies.exchanges().isEmpty();
     if (connecting) {
-        if (now < qint64(limits.connectSeconds) * 1000)
+        if (!passed(now, limits.connectSeconds))
             return QString();
         curl_off_t connectedAfter = 0;
         curl_easy_getinfo(static_cast<CURL*>(m_curl), CURLINFO_CONNECT_TIME_T, &connectedAfter);
@@ -397,12 +416,12 @@ QString FtpSession::overdueCause() const {
     }
     const qint64 idle = now - m_watch.lastActivityMs;
     if (m_replies.transferUnderWay() && !m_watch.dataFinished) {
-        if (idle < qint64(limits.stallSeconds) * 1000)
+        if (!passed(idle, limits.stallSeconds))
             return QString();
         return QStringLiteral("the data transfer with the FTP server made no progress for ") +
                Seconds(limits.stallSeconds);
     }
-    if (idle < qint64(limits.responseSeconds) * 1000)
+    if (!passed(idle, limits.responseSeconds))
         return QString();
     const QByteArray verb = m_replies.transferUnderWay() ? m_replies.exchanges().last().verb
                                                          : m_replies.unansweredVerb();

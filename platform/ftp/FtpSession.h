@@ -105,6 +105,11 @@ public:
     // open session closes its connection without logging out.
     QCoro::Task<> Close();
     bool IsOpen() const { return m_curl != nullptr; }
+    // Ends the session at once, without QUIT and without a cause: for its
+    // owner that goes away or stops. A call waiting fails (it resumes from
+    // the event loop) and counts as no time limit; LastResponse() keeps what
+    // it was. Harmless when not open.
+    void Abandon();
 
     static constexpr int kQuitSeconds = 2;
 
@@ -155,8 +160,10 @@ private:
     // may be gone: callers look at their copy of m_alive first.
     QCoro::Task<bool> perform();
     // While perform() waits: the cause when a time limit has passed or the
-    // program is closing.
-    QString overdueCause() const;
+    // program is closing; otherwise "", and `msLeft` (when given) is set to
+    // the time until the next limit passes unless the connection shows a
+    // sign of life first.
+    QString overdueCause(qint64* msLeft = nullptr) const;
     // True while a call waits on the event loop.
     bool busy() const;
     // Ends the session at once, without QUIT (after a time limit: the server

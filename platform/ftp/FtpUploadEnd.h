@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 
@@ -12,7 +14,8 @@ class QSocketNotifier;
 // is shut down, so the server sees the end of the file, and the control
 // connection is watched until a final reply is there to be read in full (or
 // the connection has ended). Then `replyThere` is called: the library may go
-// on, and finds the reply at once.
+// on, and finds the reply at once. The watch wakes only when bytes arrive:
+// after part of a reply, only once more than that part is there.
 class FtpUploadEnd {
 public:
     FtpUploadEnd(long long controlSocket, long long dataSocket, std::function<void()> replyThere);
@@ -20,19 +23,26 @@ public:
     FtpUploadEnd(const FtpUploadEnd&) = delete;
     FtpUploadEnd& operator=(const FtpUploadEnd&) = delete;
 
-    // Looks at the control connection again (a reply that came in pieces).
+    // Looks at the control connection again.
     void check();
     bool ReplyThere() const { return m_replyThere; }
     // Bytes of the file the data connection has not yet delivered (sent and
     // acknowledged); 0 when it cannot tell.
     int UnsentBytes() const;
+    // Milliseconds since the server last acknowledged data on the data
+    // connection; 0 when it cannot tell.
+    qint64 MsSinceAcknowledged() const;
 
 private:
     void look();
+    // Lets the control connection's watch wake only once more than `bytes`
+    // wait there (0: any); false when that could not be set.
+    bool wakeAbove(int bytes);
 
     long long m_control;
     long long m_data;
     std::function<void()> m_onReplyThere;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_replyThere = false;
+    bool m_raisedMark = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/TolvaneHome.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -952,18 +953,16 @@ private slots:
 
     void waitEndsOnWhatTheOutputOwns_data() {
         QTest::addColumn<QString>("meanwhile");
-        QTest::addColumn<bool>("marked");
-        QTest::newRow("nothing") << "nothing" << true;
-        QTest::newRow("output stopped") << "stop" << false;
-        QTest::newRow("service destroyed") << "destroy" << false;
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("output stopped") << "stop";
+        QTest::newRow("service destroyed") << "destroy";
     }
-    // An output stopped, or whose service is destroyed, while it waits on a
-    // silent server ends its call on what it owns: it logs the cause as
-    // ever, marks nothing in the service and touches nothing of a destroyed
-    // one. Left alone, it marks the server silent for the rest of the run.
+    // Left alone, an output whose server never greets waits its limit, logs
+    // the cause and marks the server silent for the rest of the run. Stopped,
+    // or with its service destroyed, its wait ends at once and it reports
+    // nothing: no status, no log line, no mark.
     void waitEndsOnWhatTheOutputOwns() {
         QFETCH(QString, meanwhile);
-        QFETCH(bool, marked);
         ScriptedPeer peer;
         QVERIFY(peer.start());
         WebFixture web;
@@ -976,18 +975,116 @@ private slots:
         QCoro::Task<bool> prepare = output->PrepareOutput(*web.fx.service);
         QTest::qWait(300);
         QVERIFY(!prepare.isReady());
+        QElapsedTimer clock;
+        clock.start();
         if (meanwhile == "stop")
             output->StopOutput();
         else if (meanwhile == "destroy")
             web.fx.service.reset();
         QVERIFY(!QCoro::waitFor(prepare));
-        QCOMPARE(output->Status(), 8);
+        const bool leftAlone = meanwhile == "nothing";
+        if (!leftAlone)
+            QVERIFY2(clock.elapsed() < 1000, "the wait went on after the output was stopped");
+        QCOMPARE(output->Status(), leftAlone ? 8 : 4);
         const QString cause = QStringLiteral("no greeting from the FTP server within 10 s");
-        QVERIFY(web.Log().contains("Error connecting to FTP server - " + cause));
+        QCOMPARE(web.Log().contains("Error connecting to FTP server"), leftAlone);
+        QVERIFY(!output->IsConnected());
         if (web.fx.service) {
             const QString peerName = "127.0.0.1:" + QString::number(peer.port());
-            QCOMPARE(web.fx.service->SilentPeerCause(peerName), marked ? cause : QString());
+            QCOMPARE(web.fx.service->SilentPeerCause(peerName), leftAlone ? cause : QString());
         }
+    }
+
+    void stopEndsEveryCallAtOnce_data() {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("update, at a command") << "update";
+        QTest::newRow("finish, at the log-off") << "finish";
+    }
+    // Stopped while a call of its run waits on a silent server, the output's
+    // call ends at once without QUIT and reports nothing; the pages kept for
+    // the upload go, and the rest of the run does nothing.
+    void stopEndsEveryCallAtOnce() {
+        QFETCH(QString, call);
+        ScriptedPeer peer("220 ready", {"331 password please", "230 logged on", "257 \"/\""});
+        QVERIFY(peer.start());
+        WebFixture web;
+        clsZNTWebOutput* output = web.OpenOnePage();
+        QVERIFY(output);
+        output->FTPServerPort = peer.port();
+        const OutputPtr held = web.fx.service->Output(OutputTypeWeb, 1);
+        web.SetCurrent("Song");
+        QVERIFY(QCoro::waitFor(output->PrepareOutput(*web.fx.service)));
+        const QString logBefore = web.Log();
+
+        QCoro::Task<bool> waiting = call == "update" ? output->UpdateOutput(*web.fx.service)
+                                                     : output->FinishOutput(*web.fx.service);
+        const QByteArray awaited = call == "update" ? "TYPE I" : "QUIT";
+        QVERIFY(QTest::qWaitFor([&] { return peer.received().contains(awaited); }));
+        QVERIFY(!waiting.isReady());
+        QElapsedTimer clock;
+        clock.start();
+        output->StopOutput();
+        QCoro::waitFor(waiting);
+        QVERIFY2(clock.elapsed() < 1000, "the call went on after the output was stopped");
+        QVERIFY(!output->IsConnected());
+        QCOMPARE(output->Status(), 4);
+        if (call == "update") {
+            QVERIFY(!QCoro::waitFor(output->UpdateOutput(*web.fx.service)));
+            QVERIFY(QCoro::waitFor(output->FinishOutput(*web.fx.service)));
+            QCOMPARE(output->Status(), 4);
+        }
+        const QString logged = web.Log().mid(logBefore.size());
+        for (const char* failure : {"Problem Uploading", "Error ", "Renaming"})
+            QVERIFY2(!logged.contains(failure), qPrintable(logged));
+        QCOMPARE(QDir(TolvaneHome::tempDir()).entryList(QDir::Files), QStringList());
+        QTest::qWait(100);
+        QCOMPARE(peer.received().count("QUIT"), call == "finish" ? 1 : 0);
+        QCOMPARE(peer.connections(), 1);
+        const QString peerName = "127.0.0.1:" + QString::number(peer.port());
+        QCOMPARE(web.fx.service->SilentPeerCause(peerName), QString());
+    }
+
+    void runMovesOnWhenTheWaitingOutputGoes_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("replaced (Edit OK)") << true;
+        QTest::newRow("stopped and started again") << false;
+    }
+    // The service's run waits on the greeting of a silent server when the
+    // output is replaced, as the output's Edit OK does it, or stopped and
+    // started again (an output before it was deleted): the run moves on at
+    // once, and neither output reports anything.
+    void runMovesOnWhenTheWaitingOutputGoes() {
+        QFETCH(bool, replaced);
+        ScriptedPeer peer;
+        QVERIFY(peer.start());
+        WebFixture web;
+        clsZNTWebOutput* output = web.OpenOnePage();
+        QVERIFY(output);
+        output->FTPServerPort = peer.port();
+        const OutputPtr old = web.fx.service->Output(OutputTypeWeb, 1);
+        web.SetCurrent("Song");
+        web.fx.Run(OutputTypeWeb);
+        QVERIFY(QTest::qWaitFor([&] { return peer.connections() == 1; }));
+        QTest::qWait(200);
+        QVERIFY(web.fx.service->Sending());
+
+        QElapsedTimer clock;
+        clock.start();
+        auto replacement = std::make_shared<clsZNTWebOutput>();
+        output->StopOutput();
+        if (replaced) {
+            web.fx.service->SetWebOutput(1, replacement);
+            replacement->StartOutput(&web.fx.pageBox);
+        } else {
+            output->StartOutput(&web.fx.pageBox);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !web.fx.service->Sending(); }, 1000));
+        QVERIFY2(clock.elapsed() < 1000, "the run waited on after the output went");
+        QCOMPARE(old->Status(), 4);
+        QCOMPARE(replacement->Status(), 0);
+        QVERIFY(!web.Log().contains("Error connecting to FTP server"));
+        const QString peerName = "127.0.0.1:" + QString::number(peer.port());
+        QCOMPARE(web.fx.service->SilentPeerCause(peerName), QString());
     }
 
     void failedPageUploadKeepsThePublishedPage() {

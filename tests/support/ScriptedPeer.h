@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 // A misbehaving peer on 127.0.0.1 and a free port, served by this thread's
 // event loop (so it answers only while the code under test lets events run):
@@ -21,6 +22,8 @@ public:
     }
 
     bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    // Each reply goes out this long after the line it answers (0: at once).
+    void setReplyDelayMs(int ms) { m_replyDelayMs = ms; }
     quint16 port() const { return m_server.serverPort(); }
     // Connections accepted so far.
     int connections() const { return m_connections; }
@@ -36,8 +39,14 @@ private:
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, script] {
                 while (socket->canReadLine()) {
                     m_received.append(socket->readLine().trimmed());
-                    if (*script < m_replies.size())
-                        socket->write(m_replies.at((*script)++) + "\r\n");
+                    if (*script >= m_replies.size())
+                        continue;
+                    const QByteArray reply = m_replies.at((*script)++) + "\r\n";
+                    if (m_replyDelayMs > 0)
+                        QTimer::singleShot(m_replyDelayMs, socket,
+                                           [socket, reply] { socket->write(reply); });
+                    else
+                        socket->write(reply);
                 }
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -51,4 +60,5 @@ private:
     QList<QByteArray> m_replies;
     QList<QByteArray> m_received;
     int m_connections = 0;
+    int m_replyDelayMs = 0;
 };

@@ -3,6 +3,7 @@
 // going or by the program closing.
 #include "../../playout/PlayoutFixture.h"
 #include "app/tools/SupportFile.h"
+#include "app/tools/SupportUpload.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramVersion.h"
 #include "platform/Wait.h"
@@ -10,11 +11,13 @@
 #include "playout/PlayoutPath.h"
 
 #include "HttpTestServer.h"
+#include "WakeupCounter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoroTask>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +59,8 @@ private slots:
     void uploadEndsAtOnce_data();
     void uploadEndsAtOnce();
     void closingEndsTheUpload();
+    void waitingUploadWakesNothing();
+    void uploadEndsWhenNothingMoves();
     void noJobStartsWhileClosing();
     void largeFileAsksBeforeSending();
     void supportEmailAddressIsASetting();
@@ -734,6 +739,61 @@ void TestSupportFile::closingEndsTheUpload() {
     QCOMPARE(fixture.saveAsked, 0);
     QVERIFY(!QFile::exists(upload.made));
     QTRY_COMPARE(upload.peer->state(), QAbstractSocket::UnconnectedState);
+}
+
+// While the service is silent the upload sleeps: nothing wakes it, and no
+// progress is reported, until something happens.
+void TestSupportFile::waitingUploadWakesNothing() {
+    SupportFixture fixture;
+    QTcpServer silent;
+    QVERIFY(UseSilentService(silent));
+    auto window = fixture.window();
+    WaitingUpload upload(*window, silent);
+    QVERIFY(upload.started());
+    // What the upload had to send has gone.
+    QTest::qWait(200);
+    const WakeupCounter counter;
+    QTest::qWait(1000);
+    qInfo("%d wake-ups in a second of silence", counter.wakeups());
+    QVERIFY2(counter.wakeups() <= 5, "the upload woke while its service was silent");
+    QVERIFY(!upload.job.isReady());
+    window->cmdStop->click();
+    QVERIFY(upload.job.isReady());
+}
+
+// A service that takes the upload and then neither takes nor says anything
+// for the stall limit ends it as a failure, and the connection is let go.
+void TestSupportFile::uploadEndsWhenNothingMoves() {
+    SupportFixture fixture;
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString file = fixture.Path(QStringLiteral("out/support.zip"));
+    fixture.touch(file, QByteArray(20000, 'z'));
+    const SupportUploadRequest request{
+        QStringLiteral("http://127.0.0.1:%1/upload").arg(silent.serverPort()), file,
+        QStringLiteral("ann@radio.example"), QStringLiteral("Radio North"), QString()};
+    QList<float> reported;
+    QElapsedTimer clock;
+    clock.start();
+    const SupportUploadOutcome outcome = QCoro::waitFor(RunSupportUpload(
+        request,
+        [&](float percent) {
+            reported << percent;
+            return false;
+        },
+        {}, 1000));
+    QCOMPARE(outcome.code, qint32(SupportSendFailed));
+    QCOMPARE(outcome.description,
+             QStringLiteral("The support service took and sent nothing for 1 s"));
+    QVERIFY(clock.elapsed() >= 1000);
+    QVERIFY2(clock.elapsed() < 5000, "the upload waited on after its stall limit");
+    // Reported at the start and once it had all gone.
+    QVERIFY(reported.size() >= 2);
+    QCOMPARE(reported.first(), 0.0f);
+    QCOMPARE(reported.last(), 100.0f);
+    QTcpSocket* peer = silent.nextPendingConnection();
+    QVERIFY(peer);
+    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
 }
 
 // Make File pressed once closing has begun makes nothing and asks nothing.

@@ -4,6 +4,7 @@
 #include "FtpTestRoot.h"
 #include "LoopGapMeter.h"
 #include "ScriptedPeer.h"
+#include "WakeupCounter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,10 +34,12 @@ QByteArray Pattern(qsizetype size) {
 // An FTP server on 127.0.0.1 (served by this thread's event loop) that takes
 // a log-on and a passive-mode upload, reads the whole file, and once the
 // data connection has ended sends `ending` on the control connection (its
-// final reply to STOR, part of one, or nothing) and nothing more.
+// final reply to STOR, part of one, or nothing), `rest` half a second later,
+// and nothing more.
 class FinalReplyPeer {
 public:
-    explicit FinalReplyPeer(QByteArray ending) : m_ending(std::move(ending)) {
+    explicit FinalReplyPeer(QByteArray ending, QByteArray rest = {})
+        : m_ending(std::move(ending)), m_rest(std::move(rest)) {
         QObject::connect(&m_control, &QTcpServer::newConnection, [this] { acceptControl(); });
         QObject::connect(&m_data, &QTcpServer::newConnection, [this] { acceptData(); });
     }
@@ -91,13 +94,20 @@ private:
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                 m_dataEnded = true;
                 socket->deleteLater();
-                if (m_controlSocket)
-                    m_controlSocket->write(m_ending);
+                if (!m_controlSocket)
+                    return;
+                m_controlSocket->write(m_ending);
+                if (!m_rest.isEmpty())
+                    QTimer::singleShot(kRestAfterMs, m_controlSocket.data(),
+                                       [this] { m_controlSocket->write(m_rest); });
             });
         }
     }
 
+    static constexpr int kRestAfterMs = 500;
+
     QByteArray m_ending;
+    QByteArray m_rest;
     QTcpServer m_control;
     QTcpServer m_data;
     QPointer<QTcpSocket> m_controlSocket;
@@ -140,6 +150,9 @@ private slots:
     void uploadSendsTheSameCommands();
     void silentServerEndsTheSessionWithItsCause_data();
     void silentServerEndsTheSessionWithItsCause();
+    void limitsCountFromTheLastReply();
+    void aSilentServerWakesNothing_data();
+    void aSilentServerWakesNothing();
     void endingALoggedOnSessionNeverHoldsTheEventLoop_data();
     void endingALoggedOnSessionNeverHoldsTheEventLoop();
     void finalReplyIsAwaitedOnTheEventLoop_data();
@@ -395,6 +408,78 @@ void TestFtpSession::silentServerEndsTheSessionWithItsCause() {
     QCOMPARE(peer.connections(), 1);
 }
 
+// The limits count from the server's last sign of life: a server that
+// takes most of the limit for every reply keeps a call of several commands
+// going longer than one limit.
+void TestFtpSession::limitsCountFromTheLastReply() {
+    ScriptedPeer peer("220 ready", {"331 password please", "230 logged on", "257 \"/\"",
+                                    "350 ready for RNTO", "250 renamed"});
+    peer.setReplyDelayMs(1200);
+    QVERIFY(peer.start());
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.port = peer.port();
+    settings.limits = {2, 2, 2};
+    FtpSession session;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(QCoro::waitFor(session.Open(settings)), qPrintable(session.LastError()));
+    QVERIFY2(QCoro::waitFor(session.Rename(QStringLiteral("a.tmp"), QStringLiteral("a.htm"))),
+             qPrintable(session.LastError()));
+    QVERIFY(clock.elapsed() > 4000);
+    QCOMPARE(peer.connections(), 1);
+}
+
+void TestFtpSession::aSilentServerWakesNothing_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("log-on") << "log-on"
+                            << "no greeting from the FTP server within 2 s";
+    QTest::newRow("command") << "command"
+                             << "no reply to TYPE from the FTP server within 2 s";
+    QTest::newRow("final reply of an upload") << "final reply of an upload"
+                                              << "no reply to STOR from the FTP server within 2 s";
+}
+
+// While its server is silent a call sleeps: nothing wakes it until its time
+// limit has passed, and then it ends with that limit as its cause.
+void TestFtpSession::aSilentServerWakesNothing() {
+    QFETCH(QString, call);
+    QFETCH(QString, cause);
+    const QList<QByteArray> logOn{"331 password please", "230 logged on", "257 \"/\""};
+    ScriptedPeer peer(call == "log-on" ? QByteArray() : QByteArray("220 ready"), logOn);
+    FinalReplyPeer uploadPeer{QByteArray()};
+    const bool upload = call == "final reply of an upload";
+    QVERIFY(upload ? uploadPeer.start() : peer.start());
+    FtpSessionSettings settings = m_fixture->settings();
+    settings.port = upload ? uploadPeer.port() : peer.port();
+    settings.limits = {2, 2, 2};
+    FtpSession session;
+    if (call != "log-on")
+        QVERIFY2(QCoro::waitFor(session.Open(settings)), qPrintable(session.LastError()));
+
+    QByteArray data = Pattern(5000);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCoro::Task<bool> task =
+        call == "log-on" ? session.Open(settings)
+        : upload ? Succeeded(session.Upload(QStringLiteral("page.tmp"), source, data.size()))
+                 : session.Exists(QStringLiteral("index.htm"));
+    // From the moment the server has nothing more to say.
+    QVERIFY(QTest::qWaitFor([&] {
+        return upload ? uploadPeer.dataEnded()
+                      : (call == "log-on" ? peer.connections() == 1
+                                          : peer.received().contains("TYPE I"));
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    const WakeupCounter counter;
+    QVERIFY(!QCoro::waitFor(task));
+    qInfo("%d wake-ups in %lld ms of silence", counter.wakeups(), clock.elapsed());
+    QVERIFY2(counter.wakeups() <= 15, "the call woke while its server was silent");
+    QCOMPARE(session.LastResponse(), cause);
+    QVERIFY(session.TimedOut());
+}
+
 void TestFtpSession::endingALoggedOnSessionNeverHoldsTheEventLoop_data() {
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("answersQuit");
@@ -445,20 +530,26 @@ void TestFtpSession::endingALoggedOnSessionNeverHoldsTheEventLoop() {
 void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<QByteArray>("rest");
     QTest::addColumn<FtpSession::UploadResult>("result");
     QTest::addColumn<QString>("response");
     const auto failed = FtpSession::UploadResult::TransferFailed;
+    const auto done = FtpSession::UploadResult::Done;
     const QString silent = QStringLiteral("no reply to STOR from the FTP server within 2 s");
-    QTest::newRow("no reply, empty file") << 0 << QByteArray() << failed << silent;
-    QTest::newRow("no reply, one block") << 2048 << QByteArray() << failed << silent;
+    QTest::newRow("no reply, empty file") << 0 << QByteArray() << QByteArray() << failed << silent;
+    QTest::newRow("no reply, one block")
+        << 2048 << QByteArray() << QByteArray() << failed << silent;
     QTest::newRow("no reply, larger than the client's upload buffer")
-        << 200000 << QByteArray() << failed << silent;
+        << 200000 << QByteArray() << QByteArray() << failed << silent;
     QTest::newRow("part of a reply, then silence")
-        << 2048 << QByteArray("226 Transfer compl") << failed << silent;
+        << 2048 << QByteArray("226 Transfer compl") << QByteArray() << failed << silent;
     QTest::newRow("transfer complete") << 200000 << QByteArray("226 Transfer complete\r\n")
-                                       << FtpSession::UploadResult::Done << "226 Transfer complete";
+                                       << QByteArray() << done << "226 Transfer complete";
+    QTest::newRow("a reply in two pieces")
+        << 2048 << QByteArray("226 Transfer compl") << QByteArray("ete\r\n") << done
+        << "226 Transfer complete";
     QTest::newRow("refused after the data")
-        << 2048 << QByteArray("552 disk full\r\n") << failed << "552 disk full";
+        << 2048 << QByteArray("552 disk full\r\n") << QByteArray() << failed << "552 disk full";
 }
 
 // The server's final reply to an upload is awaited on the event loop: a
@@ -469,9 +560,10 @@ void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop_data() {
 void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop() {
     QFETCH(int, size);
     QFETCH(QByteArray, ending);
+    QFETCH(QByteArray, rest);
     QFETCH(FtpSession::UploadResult, result);
     QFETCH(QString, response);
-    FinalReplyPeer peer(ending);
+    FinalReplyPeer peer(ending, rest);
     QVERIFY(peer.start());
     FtpSessionSettings settings = m_fixture->settings();
     settings.port = peer.port();
@@ -487,6 +579,9 @@ void TestFtpSession::finalReplyIsAwaitedOnTheEventLoop() {
     QCOMPARE(QCoro::waitFor(session.Upload(QStringLiteral("page.tmp"), source, size)), result);
     QVERIFY2(meter.stopAndReport("the upload") < 500,
              "the event loop was held while the final reply was awaited");
+    // A reply is taken as soon as it is whole.
+    if (result == FtpSession::UploadResult::Done)
+        QVERIFY2(meter.elapsedMs() < 1500, "the whole reply was not seen when it came");
     QCOMPARE(session.LastResponse(), response);
     const bool timedOut =
         response == QStringLiteral("no reply to STOR from the FTP server within 2 s");
