@@ -41,13 +41,13 @@ private slots:
 
     // The run waits on a DAB server that never answers while a pre-cue goes
     // out to the encoder beside it; the next item comes meanwhile. The
-    // encoder's server answers each request after 3 s: every request gets
+    // encoder's server answers each request after 4 s: every request gets
     // its answer, one at a time, and the next title is among them.
     void preCueBesideARunAndTheNextItemTakeTurns() {
         QTemporaryDir folder;
         HttpTestServer server(folder.path() + "/http");
         QVERIFY(server.start());
-        server.setAnswerDelaySeconds(3);
+        server.setAnswerDelaySeconds(4);
         QTcpServer silentDab; // takes the connection and never says a word
         QVERIFY(HttpTestServer::ListenOnShortPort(silentDab));
 
