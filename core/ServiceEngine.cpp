@@ -274,10 +274,9 @@ QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix,
             const bool alive = co_await CallStep(outputType, output, call);
             if (!alive)
                 co_return false;
+            // The job lets go of the output once it is finished there.
             if (call.call == OutputCall::Finish)
-                prepared.erase(std::find_if(
-                    prepared.begin(), prepared.end(),
-                    [&](const OutputTurns::Turn& turn) { return turn.Output() == output; }));
+                prepared.erase(held);
         }
     }
     co_return true;

@@ -20,7 +20,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -120,36 +119,10 @@ QCoro::Task<bool> clsZNTSerialOutput::UpdateOutput(clsZNTService& ParentService)
     co_return sent;
 }
 
-namespace {
-
-// Ends a send's turn however the send ends, so that the next one goes.
-class TurnEnd {
-public:
-    explicit TurnEnd(quint64& ended) : m_ended(ended) {}
-    ~TurnEnd() {
-        ++m_ended;
-        RecheckWaits(); // wakes the send whose turn it is now
-    }
-    TurnEnd(const TurnEnd&) = delete;
-    TurnEnd& operator=(const TurnEnd&) = delete;
-
-private:
-    quint64& m_ended;
-};
-
-} // namespace
-
 QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, QString strString) {
     kLog.Started("SendString");
     // The service may be gone once this send has waited.
     const QPointer<clsZNTService> service(&ParentService);
-    const quint64 ticket = m_sendsAsked++;
-    const TurnEnd turnEnd(m_sendsEnded);
-    const bool ourTurn = co_await WaitForTurn(ticket);
-    if (!ourTurn) {
-        kLog.Exit(QStringLiteral("the program is closing"));
-        co_return false;
-    }
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
         co_return false;
@@ -193,14 +166,6 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
     kLog.Line(QStringLiteral("Finished serial send."));
     kLog.Finished("SendString");
     co_return result == SendResult::Sent;
-}
-
-QCoro::Task<bool> clsZNTSerialOutput::WaitForTurn(quint64 ticket) {
-    if (m_sendsEnded == ticket)
-        co_return true;
-    // Each send before this one ends within its own limits.
-    const auto turnCame = [this, ticket] { return m_sendsEnded == ticket; };
-    co_return co_await AwaitCondition(turnCame, std::numeric_limits<int>::max());
 }
 
 bool clsZNTSerialOutput::Holds(const QPointer<SerialPortControl>& port) const {

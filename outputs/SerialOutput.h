@@ -18,9 +18,9 @@ class SerialPortControl;
 //
 // A whole send only queues the bytes; a slow send is a coroutine that returns
 // to the event loop while it waits, at most kDrainLimitMs per slice for the
-// port to take it, so the rest of the program goes on meanwhile. The sends of
-// one output go out one after another, in the order they were asked for, so
-// two texts never mix on the line.
+// port to take it, so the rest of the program goes on meanwhile. The service's
+// engine gives an output one job at a time, so two texts never mix on the
+// line.
 class clsZNTSerialOutput : public ZNTOutput {
 public:
     static constexpr int kSliceLength = 8;
@@ -77,9 +77,6 @@ private:
 
     bool OpenPort(const QString& failurePrefix);
     QCoro::Task<> SendTravelString(clsZNTService& ParentService, QString text, const char* member);
-    // Waits until the sends asked for before this one have ended; false when
-    // the program is closing.
-    QCoro::Task<bool> WaitForTurn(quint64 ticket);
     // True while the output still holds `port`, the control a send began on.
     bool Holds(const QPointer<SerialPortControl>& port) const;
     SendResult SendWhole(SerialPortControl& port, const QByteArray& bytes);
@@ -92,8 +89,4 @@ private:
     OutputTextSources m_textSources;
     qint32 m_status = 0;
     bool m_failed = false;
-    // The sends' turns: each takes the next number, and goes when the
-    // numbers before it have ended.
-    quint64 m_sendsAsked = 0;
-    quint64 m_sendsEnded = 0;
 };

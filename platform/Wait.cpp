@@ -12,7 +12,6 @@
 
 namespace {
 
-bool g_cancelled = false;
 int g_inProgress = 0;
 
 CancelFlag& closingFlag() {
@@ -101,7 +100,7 @@ QCoro::Task<bool> Sleep(std::function<bool()> stop, int timeoutMs, WakeSources w
     while (true) {
         if (stop())
             co_return true;
-        if (g_cancelled || limitPassed)
+        if (WaitsCancelled() || limitPassed)
             co_return false;
         co_await wakeup;
     }
@@ -111,7 +110,7 @@ QCoro::Task<bool> Sleep(std::function<bool()> stop, int timeoutMs, WakeSources w
 
 QCoro::Task<> PauseFor(double seconds, const CancelFlag* cancel) {
     const int timeoutMs = toTimeoutMs(seconds);
-    if (timeoutMs == 0 || (cancel && cancel->IsSet()) || g_cancelled)
+    if (timeoutMs == 0 || (cancel && cancel->IsSet()) || WaitsCancelled())
         co_return;
     WakeSources wakeOn;
     if (cancel)
@@ -123,7 +122,7 @@ QCoro::Task<bool> AwaitCondition(std::function<bool()> condition, int timeoutMs,
                                  WakeSources wakeOn) {
     if (condition())
         co_return true;
-    if (timeoutMs <= 0 || g_cancelled)
+    if (timeoutMs <= 0 || WaitsCancelled())
         co_return false;
     const bool held = co_await Sleep(condition, timeoutMs, std::move(wakeOn));
     co_return held || condition();
@@ -134,13 +133,12 @@ void RecheckWaits() {
 }
 
 void CancelAllWaits() {
-    g_cancelled = true;
-    Wakeup::WakeAll();
     closingFlag().Set();
+    Wakeup::WakeAll();
 }
 
 bool WaitsCancelled() {
-    return g_cancelled;
+    return closingFlag().IsSet();
 }
 
 const CancelFlag& ProgramClosing() {
@@ -148,7 +146,6 @@ const CancelFlag& ProgramClosing() {
 }
 
 void AllowWaits() {
-    g_cancelled = false;
     closingFlag().Clear();
 }
 

@@ -71,4 +71,15 @@ bool Gui::HasWindow(const QString& title) {
     return reply.mid(3).split(QLatin1Char('|')).filter(QLatin1Char(':') + title).size() > 0;
 }
 
+bool Gui::OkWithin(const QStringList& words, int limitMs) {
+    return WaitUntil([&] { return Ok(words); }, limitMs);
+}
+
+bool Gui::GoneWithin(const QString& title, int limitMs) {
+    if (WaitUntil([&] { return !HasWindow(title); }, limitMs))
+        return true;
+    m_error = title + QStringLiteral(" is still open");
+    return false;
+}
+
 } // namespace e2e

@@ -32,6 +32,13 @@ public:
     // Whether a visible window has that title.
     bool HasWindow(const QString& title);
 
+    // Runs the command again until the driver takes it (a window that is
+    // still coming up), for at most `limitMs`; false with Error() otherwise.
+    bool OkWithin(const QStringList& words, int limitMs);
+    // Waits up to `limitMs` until no visible window has that title; false
+    // with Error() otherwise.
+    bool GoneWithin(const QString& title, int limitMs);
+
 private:
     QString m_socketPath;
     QLocalSocket m_socket;

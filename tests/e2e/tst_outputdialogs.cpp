@@ -41,11 +41,10 @@ public:
 
     // Runs a GUI command until the driver takes it (a window still coming up).
     bool Do(const QStringList& words) {
-        return WaitUntil([&] { return m_gui.Ok(words); }, kLookMs) || Fail(m_gui.Error());
+        return m_gui.OkWithin(words, kLookMs) || Fail(m_gui.Error());
     }
     bool Gone(const QString& title) {
-        return WaitUntil([&] { return !m_gui.HasWindow(title); }, kLookMs) ||
-               Fail(title + " is still open");
+        return m_gui.GoneWithin(title, kLookMs) || Fail(m_gui.Error());
     }
     bool Answer(const QString& button) {
         return !m_gui.Answer(button).isEmpty() || Fail(m_gui.Error());

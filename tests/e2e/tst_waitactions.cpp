@@ -299,7 +299,7 @@ public:
     bool Do(const QStringList& words) { return m_gui.Ok(words) || Fail(m_gui.Error()); }
     // Runs it until the driver takes it (a window that is still coming up).
     bool DoWhenUp(const QStringList& words) {
-        return WaitUntil([&] { return m_gui.Ok(words); }, kLookMs) || Fail(m_gui.Error());
+        return m_gui.OkWithin(words, kLookMs) || Fail(m_gui.Error());
     }
     bool Answer(const QString& button) {
         return !m_gui.Answer(button).isEmpty() || Fail(m_gui.Error());

@@ -279,25 +279,25 @@ void TestSerialOutput::slowSendDeliversTheWholeTextSliceBySlice() {
     QVERIFY(f.Logged(QStringLiteral("Slow sending Serial 'ABCDEFGHIJKLMNOPQRST'")));
 }
 
-// A travel flag and another text asked for while a slow send is going on go
-// out after it, in the order asked, never inside it.
+// A travel flag and another update asked for while a run's slow send is
+// going on go out after it, in the order asked, never inside it: the engine
+// gives the output one job at a time.
 void TestSerialOutput::sendsOfOneOutputKeepTheirOrder() {
     SerialFixture f;
     f.output->UseSlowSend = true;
+    f.output->SimpleTextFormat = QStringLiteral("NP=<ZNT_NOW_ITEMNAME>");
     f.Start();
-    f.SetCurrent(QStringLiteral("News"));
+    f.SetCurrent(QStringLiteral("Song B by C"));
     ChunkReader reader(*f.pty);
-    QCoro::Task<bool> first = f.output->SendString(*f.service, QStringLiteral("NP=Song B by C"));
-    QVERIFY(!first.isReady());
-    QCoro::Task<> travel = f.output->SetTravelFlagActivated(*f.service);
-    QCoro::Task<bool> last = f.output->SendString(*f.service, QStringLiteral("NP=X"));
-    QVERIFY(QCoro::waitFor(first));
-    QCoro::waitFor(travel);
-    QVERIFY(QCoro::waitFor(last));
-    const QByteArray expected = "NP=Song B by CTA=1\r\nNP=X";
+    f.service->UpdateOutputType(OutputTypeSerial);
+    QVERIFY(f.service->Sending());
+    f.service->SetTravelFlagActivated();
+    f.service->UpdateOutputType(OutputTypeSerial);
+    QVERIFY(QTest::qWaitFor([&] { return !f.service->Sending(); }, kTimeoutMs));
+    const QByteArray expected = "NP=Song B by CTA=1\r\nNP=Song B by C";
     QTRY_COMPARE_WITH_TIMEOUT(reader.received(), expected, kTimeoutMs);
     QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
-             (QStringList{"NP=Song B by C", "TA=1{0D}{0A}", "NP=X"}));
+             (QStringList{"NP=Song B by C", "TA=1{0D}{0A}", "NP=Song B by C"}));
 }
 
 void TestSerialOutput::portLetGoOfDuringASlowSend_data() {
