@@ -59,15 +59,16 @@ OutputTurns::Turn OutputTurns::Ask(const std::shared_ptr<OutputTurns>& turns, Ou
     return turn;
 }
 
-QCoro::Task<bool> OutputTurns::AwaitTurn(const Turn& turn) {
+QCoro::Task<bool> OutputTurns::AwaitTurn(const Turn& turn, std::function<bool()> giveUp) {
     const std::shared_ptr<OutputTurns> turns = turn.m_turns;
     if (!turns)
         co_return false;
+    const auto givenUp = [&] { return giveUp && giveUp(); };
     // Each job before this one ends within the limits of its own waits.
     const bool came =
-        co_await AwaitCondition([&] { return turns->m_closed || turn.IsUp(); }, INT_MAX,
-                                {WakeOn(turns.get(), &OutputTurns::Changed)});
-    co_return came && !turns->m_closed && turn.IsUp();
+        co_await AwaitCondition([&] { return turns->m_closed || turn.IsUp() || givenUp(); },
+                                INT_MAX, {WakeOn(turns.get(), &OutputTurns::Changed)});
+    co_return came && !turns->m_closed && turn.IsUp() && !givenUp();
 }
 
 void OutputTurns::Close() {

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -46,9 +47,13 @@ public:
     // Takes the next place in `output`'s line.
     static Turn Ask(const std::shared_ptr<OutputTurns>& turns, OutputPtr output);
     // Waits until the turn has come: true; false when the lines were closed
-    // (the service is going) or the program is closing.
-    static QCoro::Task<bool> AwaitTurn(const Turn& turn);
+    // (the service is going), the program is closing or `giveUp` holds
+    // (looked at whenever a turn ends or Wake is called).
+    static QCoro::Task<bool> AwaitTurn(const Turn& turn, std::function<bool()> giveUp = {});
 
+    // Wakes every wait in line to look again: something it gives up on, or
+    // the output it waits for, may have changed.
+    void Wake() { emit Changed(); }
     // Ends every wait in line: for the service's end.
     void Close();
     bool IsClosed() const { return m_closed; }

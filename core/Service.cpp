@@ -44,6 +44,9 @@ void clsZNTService::SetServiceNumber(qint16 vNewValue) {
     for (const qint32 kind : {OutputTypeWeb, OutputTypeHTTP, OutputTypeSerial, OutputTypeEncoder,
                               OutputTypeFile, OutputTypeDAB, OutputTypeRDS})
         LoadOutputs(kind);
+    // A job waiting for an output of the service before the reload serves
+    // the output now in its place.
+    WakeWaitingJobs();
     emit ServiceOpened();
     WriteLogEx(QStringLiteral("Finished ZNTService.ServiceNumber"), 5, LogIndentBack);
 }
@@ -84,6 +87,9 @@ void clsZNTService::SetCurrentItem(const clsZNTItemInfo& NewItem) {
         m_previousItems[0] = m_currentItem->Copy();
     }
     m_currentItem = NewItem.Copy();
+    // Pre-cues of the item before are stale now.
+    ++m_itemGeneration;
+    WakeWaitingJobs();
 }
 
 void clsZNTService::SetComingSoonItem(const clsZNTItemInfo& NewItem) {
@@ -136,8 +142,13 @@ qint32 clsZNTService::AddOutput(qint32 outputType, const OutputPtr& output) {
 
 void clsZNTService::RemoveOutput(qint32 outputType, qint32 outputNumber) {
     OutputList* list = List(outputType);
-    if (list && outputNumber >= 1 && outputNumber <= qint32(list->size()))
-        list->erase(list->begin() + (outputNumber - 1));
+    if (!list || outputNumber < 1 || outputNumber > qint32(list->size()))
+        return;
+    list->erase(list->begin() + (outputNumber - 1));
+    // The travel-flag changes kept for a removed serial output go with it.
+    if (outputType == OutputTypeSerial && outputNumber <= qint32(m_travelLines.size()))
+        m_travelLines.erase(m_travelLines.begin() + (outputNumber - 1));
+    WakeWaitingJobs();
 }
 
 void clsZNTService::ReplaceOutput(qint32 outputType, qint32 outputNumber, const OutputPtr& output) {
@@ -149,11 +160,41 @@ void clsZNTService::ReplaceOutput(qint32 outputType, qint32 outputNumber, const 
         if (old && old->Status() != OutputStatusOff)
             old->StopOutput();
     }
-    RemoveOutput(outputType, outputNumber);
     if (outputNumber >= 1 && outputNumber <= qint32(list->size()))
-        list->insert(list->begin() + (outputNumber - 1), output);
+        (*list)[outputNumber - 1] = output;
     else
         list->push_back(output);
+    WakeWaitingJobs();
+}
+
+std::shared_ptr<clsZNTService> clsZNTService::ItemsSnapshot() const {
+    auto snapshot = std::make_shared<clsZNTService>(m_factory);
+    snapshot->ServiceName = ServiceName;
+    snapshot->NoPictureFileName = NoPictureFileName;
+    snapshot->LoggingPath = LoggingPath;
+    snapshot->TravelFlagActivateString = TravelFlagActivateString;
+    snapshot->TravelFlagDeactivateTimeout = TravelFlagDeactivateTimeout;
+    snapshot->TravelFlagActivated = TravelFlagActivated;
+    snapshot->TravelFlagDeactivatePending = TravelFlagDeactivatePending;
+    snapshot->CartItemNameLine = CartItemNameLine;
+    snapshot->CartArtist1Line = CartArtist1Line;
+    snapshot->CartArtist2Line = CartArtist2Line;
+    snapshot->CastrelTCPControlPort = CastrelTCPControlPort;
+    snapshot->InfoSourceType = InfoSourceType;
+    snapshot->InfoSourceFileName = InfoSourceFileName;
+    snapshot->PresenterReference = PresenterReference;
+    snapshot->PresenterFullName = PresenterFullName;
+    snapshot->ShowReference = ShowReference;
+    snapshot->ShowTitle = ShowTitle;
+    snapshot->NumberUpdatesOnServer = NumberUpdatesOnServer;
+    snapshot->LastUpdateOnServerIndex = LastUpdateOnServerIndex;
+    // Records are replaced, never changed, when a slot is set: sharing them
+    // keeps the items as they stand now.
+    snapshot->m_currentItem = m_currentItem;
+    snapshot->m_comingSoonItem = m_comingSoonItem;
+    snapshot->m_nextItems = m_nextItems;
+    snapshot->m_previousItems = m_previousItems;
+    return snapshot;
 }
 
 OutputPtr clsZNTService::Output(qint32 outputType, qint32 outputNumber) const {

@@ -13,7 +13,10 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,18 +35,28 @@
 // handler can ask for another update in the middle of one: such a request is
 // remembered and run once the running one has ended, never inside it. A
 // travel flag or pre-cue is a job of its own that goes out at once, beside a
-// run; each is sent, none is merged into another.
+// run.
 //
 // One output, one job at a time: a job takes an output's turn before its
 // first call on it and keeps it until its last call there has ended
 // (OutputTurns), so jobs on one output follow each other in the order asked
 // while jobs on different outputs overlap.
 //
+// A dead peer holds one output, not the service, and no line grows without
+// bound: runs asked for during a run merge into one; a pre-cue belongs to
+// the current item and is dropped once a newer item is stored before it has
+// gone out (and one asked while another of the same item waits is sent
+// once); each serial output keeps at most the travel-flag changes it has not
+// yet been given, in order (a raise and a lower that cancel out before
+// either went out become one).
+//
 // Changes to the outputs take effect at once, also during a send: a run
 // keeps its own reference to each output it calls, calls no output that has
-// left the list, and raises no event for it. An output takes part in a job
-// from its preparation on: one that joins the list during a job is left to
-// the next. Once the program's close has begun, no job calls an output.
+// left the list, and raises no event for it. An output takes part in a run
+// from its preparation on: one that joins the list during a run is left to
+// the next. A pre-cue or travel text that waits for an output replaced in
+// the meantime goes to the output now in its place. Once the program's close
+// has begun, no job calls an output.
 class clsZNTService : public QObject {
     Q_OBJECT
 
@@ -108,8 +121,12 @@ public:
     // The pre-cue: encoder outputs, then serial outputs, are sent "SAE".
     void CurrentItemNearEnd();
     // The travel-flag texts of the serial outputs, formed from the items as
-    // they stand now (TravelFlagText of each).
-    using TravelTexts = std::vector<std::pair<OutputPtr, QString>>;
+    // they stand now (TravelFlagText of each), with those items kept for the
+    // text of an output that replaces one of these before its turn.
+    struct TravelTexts {
+        std::vector<std::pair<OutputPtr, QString>> texts;
+        std::shared_ptr<clsZNTService> items;
+    };
     TravelTexts FormTravelTexts(bool activated);
     // Raise or lower the travel flag and tell every serial output: the texts
     // given (formed earlier), or formed now.
@@ -120,6 +137,10 @@ public:
     // True while any send of the service is in progress: an update run, a
     // pre-cue, a travel-flag send (Updating covers update runs only).
     bool Sending() const { return m_jobs > 0; }
+
+    // From now on no new send starts (each request is logged and left): for
+    // a program that closes once the sends in progress or waiting have ended.
+    void RefuseNewSends() { m_refuseNewSends = true; }
 
     static constexpr qint32 NumberOutputTypes() { return NumberOfOutputTypes; }
 
@@ -238,6 +259,9 @@ signals:
     void OutputUpdateFinished(qint32 outputType, qint16 outputNumber);
     void UpdateStarted();
     void UpdateFinished();
+    // The update runs have ended, and with them every run asked for
+    // meanwhile; pre-cue and travel-flag sends may still go on.
+    void RunsEnded();
     // The last send in progress has ended (Sending() is false again).
     void SendsEnded();
 
@@ -254,9 +278,36 @@ private:
     // What a pass of a job calls on each output.
     struct PassCall {
         OutputCall call = OutputCall::Update;
-        const TravelTexts* travel = nullptr; // Travel: the text of each output
-        bool activated = false;              // Travel
+        QString travelText{};   // Travel
+        bool activated = false; // Travel
     };
+    // How a job treats outputs that change while it waits for their turn.
+    struct JobRules {
+        // An output replaced before the job's turn there: its replacement
+        // is served in its place.
+        bool followReplacements = false;
+        // The job has gone stale: it calls no further output (the ones it
+        // has prepared are still finished).
+        std::function<bool()> stale;
+        // A pre-cue: the item it belongs to, counted while it waits in line.
+        std::optional<quint64> preCueOf;
+        bool IsStale() const { return stale && stale(); }
+    };
+    // A travel-flag change that a serial output has not yet been given.
+    struct TravelChange {
+        bool activated = false;
+        QString text; // formed for `formedFor`
+        std::weak_ptr<ZNTOutput> formedFor;
+        std::shared_ptr<clsZNTService> items; // to form the text of a replacement
+        OutputTurns::Turn turn;               // its place in the output's line
+    };
+    // The changes waiting for the serial output at one place in the list
+    // (at most a raise and a lower), and whether its sender job runs.
+    struct TravelLine {
+        std::deque<TravelChange> changes;
+        bool sending = false;
+    };
+    using TravelLinePtr = std::shared_ptr<TravelLine>;
 
     // Runs asked for while another run of this service was going on.
     struct PendingRuns {
@@ -287,14 +338,28 @@ private:
     QCoro::Task<bool> DoUpdateOutputs(bool forceFullUpdate);
     bool IsDue(qint32 outputType, bool forceFullUpdate) const;
     QCoro::Task<bool> RunKind(qint32 outputType);
+    QCoro::Task<bool> RunRounds(EngineRun first);
     // The pre-cue and the travel flag: jobs of their own, beside any run.
-    QCoro::Task<> PreCueJob();
-    QCoro::Task<> TravelJob(bool activated, TravelTexts texts);
-    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, PassCall middle);
+    QCoro::Task<> PreCueJob(quint64 itemGeneration);
+    QCoro::Task<bool> PreCuePasses(quint64 itemGeneration);
+    void QueueTravelChange(bool activated, TravelTexts texts);
+    static void AddTravelChange(TravelLine& line, TravelChange change);
+    QCoro::Task<> TravelSender(TravelLinePtr line);
+    QCoro::Task<bool> SendTravelChanges(TravelLinePtr line);
+    qint32 TravelPosition(const TravelLine* line) const;
+    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, PassCall middle,
+                                JobRules rules);
+    QCoro::Task<bool> SendToOne(qint32 outputType, OutputPtr output, QString logPrefix,
+                                PassCall middle);
     QCoro::Task<bool> CallStep(qint32 outputType, OutputPtr output, PassCall call);
     QCoro::Task<bool> CallOutput(QString what, OutputPtr output, PassCall call);
     QCoro::Task<> Invoke(ZNTOutput& output, PassCall call);
     void JobEnded();
+    bool RefusedWhileClosing(const QString& what) const;
+    std::shared_ptr<clsZNTService> ItemsSnapshot() const;
+    // Wakes the jobs waiting for a turn to look again (an output replaced,
+    // a newer item stored).
+    void WakeWaitingJobs();
 
     const OutputFactory& m_factory;
     qint16 m_serviceNumber = 0;
@@ -319,7 +384,14 @@ private:
 
     bool m_engineBusy = false; // a run (and what was asked for meanwhile) is going on
     int m_jobs = 0;            // sends in progress: runs and travel or pre-cue jobs beside them
+    bool m_refuseNewSends = false;
     PendingRuns m_pending;
+    // Counts the current items stored: a pre-cue belongs to one of them.
+    quint64 m_itemGeneration = 0;
+    // Pre-cue jobs waiting for a turn, by the item they belong to.
+    std::map<quint64, int> m_waitingPreCues;
+    // Travel-flag changes by serial output, in list order.
+    std::vector<TravelLinePtr> m_travelLines;
     // Every job's place in the line of each output it calls.
     std::shared_ptr<OutputTurns> m_turns = std::make_shared<OutputTurns>();
     QHash<QString, QString> m_silentPeers;

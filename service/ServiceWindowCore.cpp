@@ -56,9 +56,13 @@ ServiceWindowCore::ServiceWindowCore(MainWindowLink& mainWindow, ServiceDialogs&
             &ServiceWindowCore::ServiceInfo_ServiceClosed);
     connect(service, &clsZNTService::UpdateFinished, this,
             &ServiceWindowCore::ServiceInfo_UpdateFinished);
+    // A push is done when the service's update runs have ended: a pre-cue
+    // or travel-flag send that waits on its peer holds no push behind it.
+    connect(service, &clsZNTService::RunsEnded, this, &ServiceWindowCore::ServiceInfo_RunsEnded);
     // The end of any send counts as an update finished: a close that waits
     // for the updates waits for travel-flag and pre-cue sends as well.
-    connect(service, &clsZNTService::SendsEnded, this, &ServiceWindowCore::ServiceInfo_SendsEnded);
+    connect(service, &clsZNTService::SendsEnded, this,
+            &ServiceWindowCore::ServiceInfo_UpdateFinished);
     connect(service, &clsZNTService::OutputUpdateStarting, this,
             [this](qint32 t, qint16 n) { ColourOutputRow(t, n, 0xFFFF); });
     connect(service, &clsZNTService::OutputUpdateUpdating, this,
@@ -265,19 +269,17 @@ void ServiceWindowCore::ServiceInfo_UpdateFinished() {
     m_mainWindow.ServiceFinished();
 }
 
-void ServiceWindowCore::ServiceInfo_SendsEnded() {
-    if (m_pushAsked && !bUnloaded) {
-        m_pushAsked = false;
-        if (const std::optional<quint64> taken = std::exchange(m_pushTaken, std::nullopt)) {
-            m_information.Consume(*taken);
-            StatusBar1.SetText(QStringLiteral("information"), QString());
-            UpdateItemsList();
-        }
-        if (!m_editingProperties)
-            tmrUpdateOutputs.start();
+void ServiceWindowCore::ServiceInfo_RunsEnded() {
+    if (!m_pushAsked || bUnloaded)
+        return;
+    m_pushAsked = false;
+    if (const std::optional<quint64> taken = std::exchange(m_pushTaken, std::nullopt)) {
+        m_information.Consume(*taken);
+        StatusBar1.SetText(QStringLiteral("information"), QString());
+        UpdateItemsList();
     }
-    // Last: the main window may close the program from here.
-    ServiceInfo_UpdateFinished();
+    if (!m_editingProperties)
+        tmrUpdateOutputs.start();
 }
 
 void ServiceWindowCore::StartOutputs() {

@@ -9,9 +9,10 @@
 // information has been quiet for 1.5 seconds; the travel flag's clear; the
 // outputs grid's periodic refresh.
 
-// The push goes out from the event loop; ServiceInfo_SendsEnded finishes it
-// once the service's sends have ended (a push asked for during a run is run
-// by the service after it).
+// The push goes out from the event loop; ServiceInfo_RunsEnded finishes it
+// once the service's update runs have ended (a push asked for during a run
+// is run by the service after it), whatever pre-cue or travel-flag send
+// still waits on its peer.
 void ServiceWindowCore::UpdateOutputs(bool ForceUpdate) {
     if (m_editingProperties)
         return;

@@ -321,6 +321,14 @@ bool frmMain::askToWaitForUpdates(bool ask) {
         wait->CentreOver(*this);
         m_waitWindows.append(wait);
     }
+    // The close waits for the sends in progress or waiting now; requests
+    // that come afterwards are not started, so that it ends.
+    if (bCloseOnFinished) {
+        for (const auto& child : Services) {
+            if (child)
+                child->ServiceInfo().RefuseNewSends();
+        }
+    }
     return cancel;
 }
 

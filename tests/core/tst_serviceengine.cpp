@@ -39,6 +39,12 @@ private:
         }
         return output;
     }
+    static clsZNTItemInfo NamedItem(const QString& name) {
+        clsZNTItemInfo item;
+        item.ItemName = name;
+        item.ItemType = 1;
+        return item;
+    }
     // The journal lines that are output events or run events.
     QStringList Events() const {
         QStringList events;
@@ -237,11 +243,13 @@ private slots:
         const double raised = DateTimeValue(env->clock.now());
         QCOMPARE(service->TravelFlagActivated, raised);
         QVERIFY(!service->TravelFlagDeactivatePending);
-        QCOMPARE(
-            env->journal,
-            QStringList({"starting 5 1", "S1 prepare", "starting 5 2", "S2 prepare", "updating 5 1",
-                         "S1 travel on", "updated 5 1", "updating 5 2", "S2 travel on",
-                         "updated 5 2", "S1 finish", "finished 5 1", "S2 finish", "finished 5 2"}));
+        // Each serial output is told in a frame of its own, so that a held
+        // line holds its own output only.
+        QCOMPARE(env->journal,
+                 QStringList({"starting 5 1", "S1 prepare", "updating 5 1", "S1 travel on",
+                              "updated 5 1", "S1 finish", "finished 5 1", "starting 5 2",
+                              "S2 prepare", "updating 5 2", "S2 travel on", "updated 5 2",
+                              "S2 finish", "finished 5 2"}));
         QVERIFY(env->LogLines().contains("Update - Updating Serial 2"));
 
         // The window marks a clear as pending; a new travel item re-stamps
@@ -423,8 +431,10 @@ private slots:
     // its own: it goes out at once on outputs the run does not hold, and
     // waits for its turn on an output the run has prepared and not yet
     // finished (serial for the travel flag, encoder and serial for the
-    // pre-cue). Each request goes out, in the order asked; none is merged.
-    // "asked" marks the moment the waiting output's call goes on.
+    // pre-cue), in the order asked. What waits stays bounded: pre-cues of
+    // one item that wait together go out once, a newer item drops them, and
+    // travel-flag changes that cancel out before either went out are
+    // dropped. "asked" marks the moment the waiting output's call goes on.
     void travelAndPreCueDuringRun_data() {
         QTest::addColumn<qint32>("waitingKind");
         QTest::addColumn<QStringList>("requests");
@@ -455,9 +465,34 @@ private slots:
             << qint32(OutputTypeFile) << QStringList({"precue", "precue"})
             << QStringList({"F update"}) + preCue + preCue +
                    QStringList({"asked", "F finish", "run finished"});
-        QTest::newRow("two pre-cues during an encoder run: two, after it")
+        QTest::newRow("raised, lowered, raised during the serial output's run: raised once")
+            << qint32(OutputTypeSerial) << QStringList({"on", "off", "on"})
+            << QStringList(
+                   {"S update", "asked", "S finish", "run finished", "S travel on", "S finish"});
+        QTest::newRow("a thousand changes during the serial output's run: the last two")
+            << qint32(OutputTypeSerial) << QStringList(500, "on,off").join(',').split(',')
+            << QStringList({"S update", "asked", "S finish", "run finished", "S travel on",
+                            "S finish", "S travel off", "S finish"});
+        QTest::newRow("raised twice during the serial output's run: once")
+            << qint32(OutputTypeSerial) << QStringList({"on", "on"})
+            << QStringList(
+                   {"S update", "asked", "S finish", "run finished", "S travel on", "S finish"});
+        QTest::newRow("two pre-cues during an encoder run: once, after it")
             << qint32(OutputTypeEncoder) << QStringList({"precue", "precue"})
-            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue + preCue;
+            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue;
+        QTest::newRow("a thousand pre-cues during an encoder run: once, after it")
+            << qint32(OutputTypeEncoder) << QStringList(1000, "precue")
+            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue;
+        QTest::newRow("pre-cue during an encoder run, then a newer item: dropped")
+            << qint32(OutputTypeEncoder) << QStringList({"precue", "item"})
+            << QStringList({"E update", "asked", "E finish", "run finished"});
+        QTest::newRow("pre-cue, newer item, pre-cue during an encoder run: the newer one")
+            << qint32(OutputTypeEncoder) << QStringList({"precue", "item", "precue"})
+            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue;
+        QTest::newRow("pre-cue during a serial run, then a newer item: the encoder only")
+            << qint32(OutputTypeSerial) << QStringList({"precue", "item"})
+            << QStringList({"S update", "E script CMD " + sae, "E finish", "asked", "S finish",
+                            "run finished"});
         QTest::newRow("pre-cue during a serial run: the encoder at once, the serial after it")
             << qint32(OutputTypeSerial) << QStringList({"precue"})
             << QStringList({"S update", "E script CMD " + sae, "E finish", "asked", "S finish",
@@ -483,6 +518,8 @@ private slots:
                     service->SetTravelFlagActivated();
                 else if (request == "off")
                     service->SetTravelFlagCleared();
+                else if (request == "item")
+                    service->SetCurrentItem(NamedItem("Newer"));
                 else
                     service->CurrentItemNearEnd();
             }
@@ -688,6 +725,151 @@ private slots:
         QVERIFY(!watched);
         QVERIFY(!env->journal.contains("B update"));
         QVERIFY(!env->journal.contains("run finished"));
+    }
+    // A pre-cue or travel text that waits for its turn on an output that is
+    // replaced meanwhile (Edit OK) goes to the output now in its place; a
+    // travel text is formed in the new output's format from the items as
+    // they stood when the flag changed.
+    void waitingTextGoesToTheReplacement_data() {
+        QTest::addColumn<qint32>("kind");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pre-cue, encoder") << qint32(OutputTypeEncoder) << "precue"
+                                          << "New script CMD SAE\\r\\n";
+        QTest::newRow("pre-cue, serial") << qint32(OutputTypeSerial) << "precue"
+                                         << "New send SAE\\r\\n";
+        QTest::newRow("travel flag raised") << qint32(OutputTypeSerial) << "on"
+                                            << "New travel on Old";
+        QTest::newRow("travel flag lowered") << qint32(OutputTypeSerial) << "off"
+                                             << "New travel off Old";
+    }
+    void waitingTextGoesToTheReplacement() {
+        QFETCH(qint32, kind);
+        QFETCH(QString, request);
+        QFETCH(QString, expected);
+        FakeOutputPtr held = Add("Held", kind);
+        service->SetCurrentItem(NamedItem("Old"));
+        FakeOutputPtr replacement = env->MakeOutput("New", kind);
+        replacement->TravelTextNamesItem = true;
+        held->DelayMs = 100;
+        bool asked = false;
+        held->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member != "update" || std::exchange(asked, true))
+                return;
+            if (request == "precue") {
+                service->CurrentItemNearEnd();
+            } else {
+                if (request == "on")
+                    service->SetTravelFlagActivated();
+                else
+                    service->SetTravelFlagCleared();
+                // An item stored after the flag changed is not in its text.
+                if (kind == OutputTypeSerial)
+                    service->SetCurrentItem(NamedItem("Newer"));
+            }
+            if (kind == OutputTypeEncoder)
+                service->SetEncoderOutput(1, replacement);
+            else
+                service->SetSerialOutput(1, replacement);
+        };
+        service->UpdateOutputType(kind);
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(env->journal.filter(QRegularExpression("^(Held|New) (script|send|travel)")),
+                 QStringList({expected}));
+    }
+
+    // A push is done once the update runs have ended: a pre-cue that still
+    // waits on a slow encoder does not hold it (the window restarts its push
+    // timer then), while Sending() tells of the pre-cue until it ends.
+    void runsEndWhileAPreCueWaits() {
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        Add("F", OutputTypeFile);
+        encoder->DelayMs = 300;
+        QStringList seen;
+        connect(service.get(), &clsZNTService::RunsEnded, this,
+                [&] { seen << QString("runs ended, sending %1").arg(service->Sending()); });
+        connect(service.get(), &clsZNTService::SendsEnded, this, [&] { seen << "sends ended"; });
+        service->CurrentItemNearEnd();
+        service->UpdateOutputType(OutputTypeFile);
+        QCOMPARE(seen, QStringList({"runs ended, sending 1"}));
+        QTRY_COMPARE(seen, QStringList({"runs ended, sending 1", "sends ended"}));
+    }
+
+    // Once the program closes after the sends in progress, a new request
+    // starts nothing (and says so in the log), while the sends in progress
+    // and a run asked for before end as they would.
+    void refusedSendsWhileClosing_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("update") << "update";
+        QTest::newRow("update of a kind") << "kind";
+        QTest::newRow("pre-cue") << "precue";
+        QTest::newRow("travel flag raised") << "on";
+        QTest::newRow("travel flag lowered") << "off";
+    }
+    void refusedSendsWhileClosing() {
+        QFETCH(QString, request);
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        Add("S", OutputTypeSerial);
+        Add("F", OutputTypeFile);
+        encoder->DelayMs = 100;
+        int ended = 0;
+        connect(service.get(), &clsZNTService::SendsEnded, this, [&] { ++ended; });
+        service->UpdateOutputType(OutputTypeEncoder);
+        service->UpdateOutputType(OutputTypeFile); // held until the first run ends
+        service->RefuseNewSends();
+        env->journal.clear();
+        if (request == "update")
+            service->UpdateOutputs(true);
+        else if (request == "kind")
+            service->UpdateOutputType(OutputTypeSerial);
+        else if (request == "precue")
+            service->CurrentItemNearEnd();
+        else if (request == "on")
+            service->SetTravelFlagActivated();
+        else
+            service->SetTravelFlagCleared();
+        QTRY_COMPARE(ended, 1);
+        QCOMPARE(env->journal.filter(QRegularExpression("^[ES] ")),
+                 QStringList({"E update", "E finish"}));
+        QVERIFY(env->journal.contains("F update"));
+        QVERIFY(env->LogLines().filter("not started: the program closes").size() == 1);
+        QCOMPARE(service->TravelFlagActivated, 0.0);
+    }
+
+    // An exception that escapes a job outside an output's call (here from
+    // a handler of the job's events) ends that job, logged, with its count
+    // and the busy flag restored: the service goes on publishing.
+    void jobEndedByAnErrorLeavesTheServiceWorking_data() {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("update run") << "run";
+        QTest::newRow("pre-cue") << "precue";
+        QTest::newRow("travel flag") << "on";
+    }
+    void jobEndedByAnErrorLeavesTheServiceWorking() {
+        QFETCH(QString, job);
+        Add("E", OutputTypeEncoder);
+        Add("S", OutputTypeSerial);
+        bool thrown = false;
+        const QMetaObject::Connection failing =
+            connect(service.get(), &clsZNTService::OutputUpdateStarting, this, [&] {
+                if (!std::exchange(thrown, true))
+                    throw std::runtime_error("handler failure");
+            });
+        if (job == "run")
+            service->UpdateOutputType(OutputTypeSerial);
+        else if (job == "precue")
+            service->CurrentItemNearEnd();
+        else
+            service->SetTravelFlagActivated();
+        QVERIFY(thrown);
+        QTRY_VERIFY(!service->Sending());
+        QVERIFY(!service->Updating);
+        QVERIFY(env->LogLines().filter("ended by an error: handler failure").size() == 1);
+        env->journal.clear();
+        service->UpdateOutputType(OutputTypeSerial);
+        QTRY_VERIFY(!service->Sending());
+        QVERIFY(env->journal.contains("S update"));
+        disconnect(failing);
     }
 };
 
