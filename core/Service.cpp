@@ -25,7 +25,8 @@ clsZNTService::clsZNTService(const OutputFactory& factory, QObject* parent)
 clsZNTService::~clsZNTService() {
     // Jobs waiting in an output's line end (they find the service gone).
     m_turns->Close();
-    ClearService();
+    if (m_serviceNumber != 0)
+        ClearService();
 }
 
 void clsZNTService::SetServiceNumber(qint16 vNewValue) {
@@ -74,6 +75,7 @@ void clsZNTService::ClearService() {
     }
     m_keptKinds = {};
     m_serviceNumber = 0;
+    WakeWaitingJobs();
     emit ServiceClosed();
     WriteLogEx(QStringLiteral("Finished ZNTService.ClearService"), 5, LogIndentBack);
 }
