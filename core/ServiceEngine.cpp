@@ -228,6 +228,8 @@ void clsZNTService::JobEnded() {
 // at most a raise and a lower, whatever the controller sends.
 void clsZNTService::QueueTravelChange(bool activated, TravelTexts texts) {
     const OutputList& serials = m_outputs[OutputTypeSerial];
+    if (!texts.items)
+        texts.items = ItemsSnapshot();
     if (m_travelLines.size() < serials.size())
         m_travelLines.resize(serials.size());
     for (size_t index = 0; index < serials.size(); ++index) {
