@@ -267,6 +267,35 @@ private slots:
         QVERIFY(!core().Information().Pending());
     }
 
+    // A pre-cue that still waits on a slow serial port once the push's run
+    // has ended holds no push behind it: the push timer runs again as the
+    // run ends, and the next item goes out while the pre-cue waits.
+    void pushTimerRunsWhileAPreCueWaits() {
+        FakeOutput* serial = env->Made("Serial1");
+        bool asked = false;
+        serial->OnCall = [&](FakeOutput& self, const QString& member) {
+            self.DelayMs = member.startsWith("send ") ? 1000 : 0;
+            if (member == "finish" && !std::exchange(asked, true))
+                service().CurrentItemNearEnd();
+        };
+        const clsZNTItemInfo first = Item("First");
+        core().SetCurrentItem(&first, true);
+        Tick(1500);
+        QTRY_VERIFY(asked);
+        QTRY_VERIFY(env->Count("Serial1 send SAE\\r\\n") == 1);
+        QVERIFY(service().Sending());
+        QVERIFY(core().tmrUpdateOutputs.isActive());
+        QVERIFY(!core().Information().Pending());
+
+        const clsZNTItemInfo second = Item("Second");
+        core().SetCurrentItem(&second, true);
+        Tick(1500);
+        QCOMPARE(Pushes(), 2);
+        QVERIFY(service().Sending());
+        QTRY_VERIFY_WITH_TIMEOUT(!service().Sending(), 5000);
+        QVERIFY(core().tmrUpdateOutputs.isActive());
+    }
+
     void settingsDialogPausesPushes() {
         service().InstantUpdate = true;
         const auto whileOpen = [&] {
