@@ -163,7 +163,27 @@ private:
     int m_last;
 };
 
+// A number of carts no audio wall has: filling the lists up to it could
+// write hundreds of gigabytes into the playout system's cart folder. Every
+// list is left as it is, closed, and each part counts as failed.
+void RefuseCartCount(bool silent) {
+    for (int p = 1; p <= CartPartCount; ++p) {
+        CloseCartPartList(p);
+        CartPart[p].State = 2;
+    }
+    if (!silent) {
+        WriteLogAlways(QStringLiteral("Audio Wall not connected: NoCarts=%1 in Audwall.ini is not "
+                                      "from 1 to %2")
+                           .arg(NoCarts)
+                           .arg(MaxCarts));
+    }
+}
+
 } // namespace
+
+bool CartCountUsable() {
+    return NoCarts >= 1 && NoCarts <= MaxCarts;
+}
 
 void CloseCartPartList(int part) {
     CartPartEntry& entry = CartPart[part];
@@ -173,6 +193,10 @@ void CloseCartPartList(int part) {
 
 bool ConnectAudioWall(int part, bool silent) {
     InitialiseCartGlobals();
+    if (!CartCountUsable()) {
+        RefuseCartCount(silent);
+        return true;
+    }
     const int first = part != 0 ? part : 1;
     const int last = part != 0 ? part : LastPart();
     if (first < 1 || last > CartPartCount)

@@ -63,6 +63,21 @@ qint32 ReadCartRecord(qint32 n, int part, QByteArray& bytes) {
     return error;
 }
 
+// The user has yet to say whether this part's missing list is to be
+// created, or the file-locations dialog's OK has yet to decide the part's
+// new folder: while its list is missing there, a lookup leaves the part
+// alone. A part whose list is there is not asked and reads on.
+bool HeldFromLookups(int part) {
+    const CartPartEntry& entry = CartPart[part];
+    if (!entry.AwaitingQuestion && !entry.AwaitingLocation)
+        return false;
+    if (TrimBlanks(entry.Directory).isEmpty())
+        return true;
+    const QString name =
+        entry.ListFileName.isEmpty() ? QStringLiteral("Carts%1.lst").arg(part) : entry.ListFileName;
+    return !FileExists(PlayoutLocalPath(entry.Directory + QLatin1Char('\\') + name));
+}
+
 // Carts whose end or duration is not set play their whole audio.
 void RepairPlayTimes(CartInfo& info) {
     if (info.End > 0 && info.Duration > 0)
@@ -79,10 +94,7 @@ qint32 GetCartInfo(CartInfo& info, qint32 n) {
     if (n < 1 || n > NoCarts)
         return -1;
     const int part = GetCartPart(n);
-    // The user has yet to say whether this part's missing list is to be
-    // created; a part whose list is there is not asked and reads on.
-    if (CartPart[part].AwaitingQuestion &&
-        !FileExists(PlayoutLocalPath(CartPart[part].ListFilePath)))
+    if (HeldFromLookups(part))
         return -1;
     if (CartPart[part].State != 1 && ConnectAudioWall(part, true)) {
         CartPart[part].State = 2;

@@ -25,10 +25,17 @@ struct CartPartEntry {
     // running (its question may be up): while the list is missing, lookups
     // leave the part alone.
     bool AwaitingQuestion = false;
+    // The file-locations dialog's OK has yet to decide this part's folder:
+    // while its list is missing there, lookups leave the part alone (no
+    // silent connect marks the new folder missing or makes its list).
+    bool AwaitingLocation = false;
 };
 
 constexpr int CartPartCount = 11;
 constexpr int CartsPerPart = 1000;
+// The most carts an audio wall has: six-digit cart numbers, as the cart
+// file names allow.
+constexpr qint32 MaxCarts = 999999;
 
 // Parts 1 to 11; entry 0 is unused.
 extern std::array<CartPartEntry, CartPartCount + 1> CartPart;
@@ -69,7 +76,13 @@ QString GetCartTitle(const CartInfo& info, bool trimmed, QString& title);
 // one again. For a part whose folder changes.
 void CloseCartPartList(int part);
 
+// Whether NoCarts is a number of carts an audio wall has: 1 to MaxCarts.
+bool CartCountUsable();
+
 // Opens the list files of one part (1-11) or of all (0). True on FAILURE.
+// A NoCarts that no audio wall has (a corrupt or hand-edited Audwall.ini)
+// connects nothing: no list is opened or written, every part counts as
+// failed and lookups give blank carts; a connect that is not silent logs it.
 bool ConnectAudioWall(int part, bool silent);
 
 // Copies the list files into dated backup folders. True when no step failed.

@@ -132,6 +132,11 @@ bool frmMain::connectAudioWall() {
     LoadAudioWallSettings(CastrelIniPath);
     if (!ConnectAudioWall(0, false))
         return true;
+    // A number of carts no audio wall has (logged by the connect) is no
+    // matter of file locations: the station comes up without its carts
+    // rather than wait on a dialog.
+    if (!CartCountUsable())
+        return true;
     if (ShowFileLocations)
         ShowFileLocations(this);
     if (!ConnectAudioWall(0, false))

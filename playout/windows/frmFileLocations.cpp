@@ -74,6 +74,24 @@ void DecidePartState(int part) {
     SetStateOfFolder(directory, found ? 1 : 2);
 }
 
+// Holds every part from lookups while OK decides the new folders, one at a
+// time and with messages in between: a lookup under a message neither marks
+// a folder that OK is still to make as missing nor makes a list whose create
+// question the caller's connect is still to ask.
+class PartsAwaitingLocation {
+public:
+    PartsAwaitingLocation() { hold(true); }
+    ~PartsAwaitingLocation() { hold(false); }
+    PartsAwaitingLocation(const PartsAwaitingLocation&) = delete;
+    PartsAwaitingLocation& operator=(const PartsAwaitingLocation&) = delete;
+
+private:
+    static void hold(bool held) {
+        for (int p = 1; p <= CartPartCount; ++p)
+            CartPart[p].AwaitingLocation = held;
+    }
+};
+
 } // namespace
 
 frmFileLocations::frmFileLocations(QWidget* owner) : QDialog(owner), IniFile(CastrelIniPath) {
@@ -196,19 +214,10 @@ bool frmFileLocations::storeLocations() {
     return IniFile.isEmpty() || ::IniFile(PlayoutIniPath(IniFile)).writeStrings(entries);
 }
 
-void frmFileLocations::cmdDone_Click() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    txtDataLocation->setText(FolderText(txtDataLocation->text()));
-    const LocationSnapshot before;
-    if (!storeLocations()) {
-        before.restore();
-        QApplication::restoreOverrideCursor();
-        Prompter::current().message(
-            QStringLiteral("The file locations could not be saved in:\n\n") +
-                PlayoutIniPath(IniFile),
-            PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
-        return;
-    }
+bool frmFileLocations::takeLocations() {
+    const PartsAwaitingLocation held;
+    if (!storeLocations())
+        return false;
     CreateCastrelDataDirectories(CastrelDataLocation);
     // Without a folder for part 1 there is no Audwall.ini to read (never one
     // at the file-system root): the number of carts takes its default.
@@ -217,6 +226,22 @@ void frmFileLocations::cmdDone_Click() {
                   ? 9999
                   : ::IniFile(PlayoutLocalPath(firstPart + QStringLiteral("\\Audwall.ini")))
                         .readInt(QStringLiteral("Audiowall"), QStringLiteral("NoCarts"), 9999);
+    return true;
+}
+
+void frmFileLocations::cmdDone_Click() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    txtDataLocation->setText(FolderText(txtDataLocation->text()));
+    const LocationSnapshot before;
+    if (!takeLocations()) {
+        before.restore();
+        QApplication::restoreOverrideCursor();
+        Prompter::current().message(
+            QStringLiteral("The file locations could not be saved in:\n\n") +
+                PlayoutIniPath(IniFile),
+            PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
+        return;
+    }
     QApplication::restoreOverrideCursor();
     accept();
 }

@@ -53,6 +53,7 @@ private:
     void copyFirstPart();
     void browse(QLineEdit* field);
     bool storeLocations();
+    bool takeLocations();
 
     bool m_copying = false;
 };

@@ -1,5 +1,6 @@
 #include "E2eGui.h"
 #include "E2eHarness.h"
+#include "NothingWritten.h"
 #include "playout/CartRecord.h"
 
 #include <QDir>
@@ -34,24 +35,33 @@ public:
 
     QString Folder(const QString& name) const { return station.Path(name); }
 
+    // The number of carts in each cart folder's Audwall.ini.
+    QByteArray cartCount = "2000";
+    // The folder of each part, from part 1 on, in the playout INI.
+    QStringList partFolders = {"carts1", "carts2"};
+
     // A cart folder with the wall's settings and, unless `list` is empty,
     // part `part`'s list file.
     bool MakeCartFolder(const QString& name, int part, const QByteArray& list) {
         return QDir().mkpath(Folder(name)) &&
                WriteFile(Folder(name + "/Audwall.ini"),
-                         "[Audiowall]\r\nNoCarts=2000\r\nVersion=2.6\r\n") &&
+                         "[Audiowall]\r\nNoCarts=" + cartCount + "\r\nVersion=2.6\r\n") &&
                (list.isEmpty() ||
                 WriteFile(Folder(name + QString("/Carts%1.lst").arg(part)), list));
     }
 
-    bool Start() {
+    bool Start() { return Prepare() && Run(); }
+
+    // The playout files and the service's settings.
+    bool Prepare() {
+        QByteArray locations = "[FileLocations]\r\nData=" + Folder("data").toUtf8() + "\r\n";
+        for (int part = 1; part <= partFolders.size(); ++part)
+            locations +=
+                QString("Carts%1=%2\r\n").arg(part).arg(Folder(partFolders[part - 1])).toUtf8();
         if (!MakeCartFolder("carts1", 1, ListOfOne("First Part")) ||
             !MakeCartFolder("carts2", 2, ListOfOne("Blue Monday")) ||
             !QDir().mkpath(Folder("data")) || !QDir().mkpath(Folder("windows")) ||
-            !WriteFile(Folder("windows/castrel.ini"), ("[FileLocations]\r\nData=" + Folder("data") +
-                                                       "\r\nCarts1=" + Folder("carts1") +
-                                                       "\r\nCarts2=" + Folder("carts2") + "\r\n")
-                                                          .toUtf8()))
+            !WriteFile(Folder("windows/castrel.ini"), locations))
             return Fail("no playout files");
         if (!WriteFile(station.Path("page.tpl"), "Now: <ZNT_NOW_ITEMNAME>|Cart: "
                                                  "<ZNT_NOW_CARTLINE1>"))
@@ -60,6 +70,11 @@ public:
             service.AddFileOutput(
                 FileOutputFor(station.Path("page.tpl"), station.Path("published.txt")));
         });
+        return true;
+    }
+
+    // Starts znt on what Prepare made.
+    bool Run() {
         QProcessEnvironment extra;
         m_gui.AddTo(extra);
         if (!station.Start({"/DEBUG"}, extra))
@@ -74,6 +89,8 @@ public:
     bool Gone(const QString& title) {
         return m_gui.GoneWithin(title, kLookMs) || Fail(m_gui.Error());
     }
+    // The visible windows, as the driver lists them.
+    QString Windows() { return m_gui.Do({"windows"}); }
     // Waits until a message box is up.
     bool BoxUp() {
         return WaitUntil([&] { return m_gui.Do({"windows"}).contains("QMessageBox:"); }, kLookMs) ||
@@ -87,10 +104,11 @@ public:
         return text;
     }
 
-    // The controller sends cart 1001 under `name`; the File output publishes
-    // `cartLine` as its first cart line.
-    bool Publishes(const QByteArray& name, const QByteArray& cartLine) {
-        if (!station.controller.Send("SET_CURRENT_ITEM CartNumber=1001 ItemName=" + name))
+    // The controller sends cart `cart` under `name`; the File output
+    // publishes `cartLine` as its first cart line.
+    bool Publishes(const QByteArray& name, const QByteArray& cartLine, int cart = 1001) {
+        if (!station.controller.Send("SET_CURRENT_ITEM CartNumber=" + QByteArray::number(cart) +
+                                     " ItemName=" + name))
             return Fail("the controller cannot send");
         const QByteArray expected = "Now: " + name + "|Cart: " + cartLine;
         return WaitUntil([&] { return ReadFile(station.Path("published.txt")) == expected; },
@@ -170,6 +188,76 @@ private slots:
                  qPrintable(report + "\n" + wall.Error()));
         CHECK(wall.Gone(kLocations));
         CHECK(wall.Publishes("After", "New Place"));
+        QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
+    }
+
+    // A wall of three parts. OK moves part 3 to a folder that is still to
+    // be made, and part 2's folder cannot be made: while that is reported,
+    // before OK has reached part 3, a cart of part 3 is published blank. OK
+    // then makes part 3's folder, and the connect after it asks to create
+    // its list there.
+    void lookupBeforeOkReachesThePart() {
+        WallStation wall;
+        wall.cartCount = "3000";
+        wall.partFolders << "carts3";
+        CHECK(wall.MakeCartFolder("carts3", 3, ListOfOne("Third Part")));
+        CHECK(wall.Start());
+        CHECK(wall.Publishes("Before", "Third Part", 2001));
+
+        CHECK(wall.Do({"menu", "Castrel File Locations"}));
+        CHECK(wall.Do(
+            {"set", kLocations, wall.Folder("carts2"), wall.Folder("carts2/Carts2.lst/Part2")}));
+        CHECK(wall.Do({"set", kLocations, wall.Folder("carts3"), wall.Folder("new3")}));
+        CHECK(wall.Do({"click", kLocations, "OK"}));
+        CHECK(wall.BoxUp());
+        CHECK(wall.Publishes("During", "", 2001));
+        const QString cannotMake = wall.Answer("OK");
+        QVERIFY2(cannotMake.contains("While Attempting to Create Directories"),
+                 qPrintable(cannotMake + "\n" + wall.Error()));
+        CHECK(wall.Gone(kLocations));
+
+        CHECK(wall.BoxUp());
+        const QString notFound = wall.Answer("OK");
+        QVERIFY2(notFound.contains("Part2") && notFound.contains("could not be found"),
+                 qPrintable(notFound + "\n" + wall.Error()));
+        CHECK(wall.BoxUp());
+        const QString question = wall.Answer("Yes");
+        QVERIFY2(question.startsWith("Part 3 of the AudioWall has not been found."),
+                 qPrintable(question + "\n" + wall.Error()));
+        QVERIFY(QFile::exists(wall.Folder("new3/Carts3.lst")));
+        CHECK(wall.Publishes("After", "", 2001));
+        CHECK(wall.Publishes("Unmoved", "First Part", 1));
+        QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
+    }
+
+    // Audwall.ini holds a number of carts no audio wall has, for a wall of
+    // eleven parts in one folder with their lists: znt comes up with no box,
+    // writes nothing into the cart folder, answers on its control port and
+    // publishes items, their carts blank; the log says why.
+    void cartCountNoWallHas() {
+        WallStation wall;
+        wall.cartCount = "2000000000";
+        wall.partFolders = QStringList(11, "carts1");
+        CHECK(wall.Prepare());
+        for (int part = 2; part <= 11; ++part) {
+            QVERIFY(WriteFile(wall.Folder(QString("carts1/Carts%1.lst").arg(part)),
+                              ListOfOne(QString("Part %1").arg(part))));
+        }
+        const QMap<QString, QByteArray> before = FolderContents(wall.Folder("carts1"));
+        {
+            // A regression writes megabytes, not the disk full.
+            const FileSizeCap cap(16 * 1024 * 1024);
+            CHECK(wall.Run());
+        }
+        CHECK(wall.Publishes("Refused", ""));
+        const QString windows = wall.Windows();
+        QVERIFY2(windows.startsWith("ok") && !windows.contains("QMessageBox:") &&
+                     !windows.contains(kLocations),
+                 qPrintable(windows));
+        QVERIFY(FolderContents(wall.Folder("carts1")) == before);
+        QVERIFY2(wall.station.installation.ProgramLog("znt").contains(
+                     "Audio Wall not connected: NoCarts=2000000000 in Audwall.ini"),
+                 qPrintable(wall.station.installation.ProgramLog("znt")));
         QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
     }
 };

@@ -1,4 +1,5 @@
 // Reading carts and connecting the audio wall on the playout fixture.
+#include "NothingWritten.h"
 #include "PlayoutFixture.h"
 #include "ReadOnlyFolder.h"
 #include "platform/Clock.h"
@@ -35,6 +36,9 @@ private slots:
     void shortListIsFilledUp_data();
     void shortListIsFilledUp();
     void lastPartHoldsTheRemainder();
+    void cartCountNoWallHasIsRefused_data();
+    void cartCountNoWallHasIsRefused();
+    void sixDigitCartCountConnects();
     void backupCopiesListsIntoDatedFolder();
 };
 
@@ -568,6 +572,60 @@ void TestCartStore::lastPartHoldsTheRemainder() {
     CartInfo info;
     QCOMPARE(GetCartInfo(info, 9999), 0);
     QCOMPARE(GetCartInfo(info, 10000), -1);
+}
+
+// A number of carts that no audio wall has (a corrupt or hand-edited
+// Audwall.ini): the connect writes nothing into the cart folder, opens no
+// list, asks nothing and logs the number; every lookup gives a blank cart,
+// also from lists that a connect with a good number had opened.
+void TestCartStore::cartCountNoWallHasIsRefused_data() {
+    QTest::addColumn<qint32>("count");
+    QTest::addColumn<bool>("connectedBefore");
+    QTest::newRow("one above six digits") << 1000000 << false;
+    QTest::newRow("two thousand million") << 2000000000 << false;
+    QTest::newRow("two thousand million, lists open") << 2000000000 << true;
+    QTest::newRow("zero") << 0 << false;
+    QTest::newRow("negative") << -5 << false;
+}
+
+void TestCartStore::cartCountNoWallHasIsRefused() {
+    QFETCH(qint32, count);
+    QFETCH(bool, connectedBefore);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall(); // all eleven parts in one folder
+    if (connectedBefore) {
+        QCOMPARE(ConnectAudioWall(0, true), false);
+        QCOMPARE(TitleOf(1), QStringLiteral("Hello"));
+        QVERIFY(CartPart[2].IsOpen);
+    }
+    const QMap<QString, QByteArray> before = FolderContents(fixture.carts());
+    NoCarts = count;
+
+    {
+        const FileSizeCap cap(16 * 1024 * 1024);
+        QCOMPARE(ConnectAudioWall(0, false), true);
+        for (qint32 cart : {1, 1003, 10001}) {
+            CartInfo info;
+            QCOMPARE(GetCartInfo(info, cart), -1);
+            QCOMPARE(info, BlankCartInfo);
+        }
+    }
+    QVERIFY(FolderContents(fixture.carts()) == before);
+    QVERIFY2(fixture.prompter.messages.isEmpty(), qPrintable(fixture.prompter.texts().join('\n')));
+    for (int p = 1; p <= CartPartCount; ++p)
+        QVERIFY(!CartPart[p].IsOpen);
+    QCOMPARE(LinesContaining(fixture.LogLines(),
+                             QStringLiteral("Audio Wall not connected: NoCarts=%1 ").arg(count)),
+             1);
+}
+
+// Six-digit cart numbers are the most the cart file names allow.
+void TestCartStore::sixDigitCartCountConnects() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    NoCarts = 999999;
+    QCOMPARE(ConnectAudioWall(1, false), false);
+    QCOMPARE(TitleOf(1), QStringLiteral("Hello"));
 }
 
 void TestCartStore::backupCopiesListsIntoDatedFolder() {

@@ -1,7 +1,9 @@
 // ZNT's start-up: the order of its steps and log lines, its checks, the
 // playout environment with its dialogs, and the service windows it creates.
 #include "../AppFixture.h"
+#include "NothingWritten.h"
 #include "app/mainwindow/ServiceWindows.h"
+#include "platform/IniFile.h"
 #include "service/OutputDialogs.h"
 #include "service/frmService.h"
 
@@ -21,6 +23,7 @@ private slots:
     void audioWallConnects();
     void audioWallFailsTwice();
     void fileLocationsMendTheAudioWall();
+    void cartCountNoWallHasHoldsNoBox();
     void cancelledConfigurationChooser();
     void chosenConfigurationSetIsRead();
     void secondCopyEnds();
@@ -187,6 +190,38 @@ void TestStartUp::fileLocationsMendTheAudioWall() {
     QVERIFY(!app.prompter.texts().contains(
         QStringLiteral("You must set the File and Audio locations")));
     QCOMPARE(StartUpLines(app.LogLines()), FullStartUp(1));
+}
+
+// Audwall.ini holds a number of carts no audio wall has: the start-up goes
+// on without the audio wall, with no box or dialog to hold an unattended
+// station, and nothing is written into the cart folder.
+void TestStartUp::cartCountNoWallHasHoldsNoBox() {
+    AppFixture app;
+    app.usePlayoutFixture();
+    const QString carts = app.Path(QStringLiteral("d/playout/carts"));
+    IniFile wall(carts + QStringLiteral("/Audwall.ini"));
+    QVERIFY(wall.writeString(QStringLiteral("Audiowall"), QStringLiteral("NoCarts"),
+                             QStringLiteral("2000000000")));
+    QVERIFY(wall.writeString(QStringLiteral("Audiowall"), QStringLiteral("Version"),
+                             QStringLiteral("2.6")));
+    const QMap<QString, QByteArray> before = FolderContents(carts);
+    frmMain& main = app.makeMain();
+
+    {
+        const FileSizeCap cap(16 * 1024 * 1024);
+        QVERIFY(main.Load(QStringLiteral("/DEBUG")));
+    }
+
+    QVERIFY2(app.prompter.messages.isEmpty(), qPrintable(app.prompter.texts().join('\n')));
+    QVERIFY(!app.events.contains(QStringLiteral("file locations")));
+    QVERIFY(main.isVisible());
+    QCOMPARE(StartUpLines(app.LogLines()), FullStartUp(1));
+    QVERIFY(app.LogLines().contains(
+        QStringLiteral("Audio Wall not connected: NoCarts=2000000000 in Audwall.ini is not from 1 "
+                       "to 999999")));
+    QVERIFY(FolderContents(carts) == before);
+    CartInfo info;
+    QCOMPARE(GetCartInfo(info, 1), -1);
 }
 
 void TestStartUp::cancelledConfigurationChooser() {

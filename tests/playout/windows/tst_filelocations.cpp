@@ -26,6 +26,8 @@ private slots:
     void failedIniWriteKeepsDialogOpen();
     void movedPartReadsNoOldListUnderAMessage_data();
     void movedPartReadsNoOldListUnderAMessage();
+    void lookupLeavesPartsOkHasNotReached_data();
+    void lookupLeavesPartsOkHasNotReached();
     void browseReplacesFieldUnlessCancelled();
     void emptyFirstPartTakesTheDefaultNumberOfCarts();
     void folderFieldsSelectTheirTextOnFocus();
@@ -266,6 +268,86 @@ void TestFileLocations::movedPartReadsNoOldListUnderAMessage() {
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QCOMPARE(part1, QStringList{part1WhileShown});
     QCOMPARE(part2, QStringList{QStringLiteral("Cart Three Title")});
+}
+
+// OK decides the parts in order, and part 1's folder cannot be made: while
+// that is reported, an item message looks up a cart of part 2, which OK has
+// yet to reach. The lookup leaves part 2's new folder for OK to make and its
+// missing list for the create question of the connect after OK; a list
+// already there is read. The connect after OK asks about part 2's list
+// where one is missing, and the first lookup after it reads the new list.
+void TestFileLocations::lookupLeavesPartsOkHasNotReached_data() {
+    QTest::addColumn<QString>("newFolder");
+    QTest::addColumn<qint32>("whileShown");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("new folder, not made yet") << "missing" << -1 << true << "";
+    QTest::newRow("new folder without a list") << "empty" << -1 << true << "";
+    QTest::newRow("new folder with its list") << "list" << 0 << false << "Cart 1001";
+}
+
+void TestFileLocations::lookupLeavesPartsOkHasNotReached() {
+    QFETCH(QString, newFolder);
+    QFETCH(qint32, whileShown);
+    QFETCH(bool, asked);
+    QFETCH(QString, after);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    QVERIFY(QFile::copy(fixture.carts(QStringLiteral("CARTS1.LST")),
+                        fixture.carts(QStringLiteral("carts2.lst"))));
+    QCOMPARE(ConnectAudioWall(0, false), false);
+    const QString folder = fixture.Path(QStringLiteral("d/playout/New2"));
+    const QString list = folder + QStringLiteral("/Carts2.lst");
+    if (newFolder != QLatin1String("missing"))
+        QVERIFY(QDir().mkpath(folder));
+    if (newFolder == QLatin1String("list")) {
+        CartInfo info = BlankCartInfo;
+        info.Title1 = FitCartTitle(QStringLiteral("Cart 1001"));
+        info.Length = 10;
+        PlayoutFixture::WriteFile(list, ConvertCartInfoToListRecord(info).toBytes());
+    }
+    const auto titleOf = [](qint32 n) {
+        CartInfo info;
+        GetCartInfo(info, n);
+        return info.Title1.trimmed();
+    };
+
+    frmFileLocations dialog;
+    dialog.chkUseOneCartLocation->setChecked(false);
+    dialog.txtCartLocations[1]->setText(QStringLiteral("D:\\Playout\\Carts\\CARTS1.LST\\Part1"));
+    dialog.txtCartLocations[2]->setText(QStringLiteral("D:\\Playout\\New2"));
+    QList<qint32> lookups;
+    QStringList titles;
+    fixture.prompter.whileShown = [&](const FakePrompter::Message&) {
+        CartInfo info;
+        lookups.append(GetCartInfo(info, 1001));
+        titles.append(info.Title1.trimmed());
+    };
+
+    dialog.cmdDone_Click();
+
+    QCOMPARE(fixture.prompter.messages.size(), 1); // part 1's folder cannot be made
+    QCOMPARE(lookups, QList<qint32>{whileShown});
+    QCOMPARE(titles, QStringList{newFolder == QLatin1String("list") ? after : QString()});
+    QVERIFY(FolderExists(folder));
+    QCOMPARE(CartPart[2].State, 1);
+    QCOMPARE(QFileInfo::exists(list), newFolder == QLatin1String("list"));
+
+    // The caller connects the new folders, as the menu does after the dialog.
+    fixture.prompter.whileShown = nullptr;
+    fixture.prompter.clear();
+    fixture.prompter.queueAnswer(PromptAnswer::Ok); // part 1's folder is not there
+    fixture.prompter.queueAnswer(PromptAnswer::Yes);
+    ConnectAudioWall(0, false);
+    const QStringList aboutPart2 = fixture.prompter.texts().filter(QStringLiteral("New2"));
+    QCOMPARE(aboutPart2, asked ? QStringList{QStringLiteral(
+                                     "Part 2 of the AudioWall has not been found.\nDo you wish "
+                                     "to create it in :\nD:\\Playout\\New2\\Carts2.lst")}
+                               : QStringList());
+    QVERIFY(QFileInfo::exists(list));
+    QCOMPARE(titleOf(1001), after);
+    QCOMPARE(CartPart[2].State, 1);
 }
 
 void TestFileLocations::browseReplacesFieldUnlessCancelled() {
