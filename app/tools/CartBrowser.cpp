@@ -114,6 +114,9 @@ bool CartBrowserPaging::JumpToCart(qint32 n) {
 }
 
 qint32 CartsToBrowse() {
+    // A count no audio wall has leaves the wall unconnected: nothing to list.
+    if (!CartCountUsable())
+        return 0;
     const int lastPart = qBound(1, GetCartPart(NoCarts), CartPartCount);
     for (int p = 1; p <= lastPart; ++p) {
         if (!TrimBlanks(CartPart[p].Directory).isEmpty())

@@ -432,6 +432,11 @@ void TestCartBrowser::noAudioWallShowsNoRows() {
 
     fixture.useFixtureWall();
     QCOMPARE(CartsToBrowse(), 1200);
+    // A count no audio wall has (a damaged Audwall.ini) lists nothing.
+    for (const qint32 count : {2000000000, 1000000, 0, -5}) {
+        NoCarts = count;
+        QCOMPARE(CartsToBrowse(), 0);
+    }
 }
 
 void TestCartBrowser::notesOpenInTheTextViewer() {
