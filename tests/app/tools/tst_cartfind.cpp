@@ -30,6 +30,9 @@ void TestCartFind::jumpNumber_data() {
     QTest::newRow("digits then letters") << "12ab" << 12;
     QTest::newRow("decimal part") << "7.4" << 7;
     QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow(".4 is cart 0") << ".4" << 0;
+    QTest::newRow(".5 is cart 0") << ".5" << 0;
+    QTest::newRow("0.6 is cart 1") << "0.6" << 1;
 }
 
 void TestCartFind::jumpNumber() {
