@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -98,6 +99,30 @@ private slots:
             break;
         }
         QVERIFY(!prompter.noticeOpen(key));
+    }
+
+    // A notice raised under an active window that closes and goes right
+    // after (a window whose OK starts a send and closes it) stays up; the
+    // prompter takes it along when it goes.
+    void noticeOutlivesTheActiveWindow() {
+        QPointer<QMessageBox> box;
+        {
+            QtPrompter prompter;
+            auto* window = new QWidget;
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            const QString key = NoticeKey(this, "cause");
+            prompter.notify(QStringLiteral("Blank"), PromptIcon::Exclamation, {}, key);
+            QPointer<QWidget> closed(window);
+            window->close();
+            QTRY_VERIFY(!closed);
+            box = BoxWithText(QStringLiteral("Blank"));
+            QVERIFY(box);
+            QVERIFY(prompter.noticeOpen(key));
+        }
+        QVERIFY(!box);
     }
 
     void noNoticeOnceTheCloseHasBegun() {
