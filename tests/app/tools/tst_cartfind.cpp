@@ -38,7 +38,8 @@ void TestCartFind::jumpNumber_data() {
 void TestCartFind::jumpNumber() {
     QFETCH(QString, text);
     QFETCH(int, cart);
-    QCOMPARE(JumpDialogCart(text).value_or(0), cart);
+    QCOMPARE(JumpDialogCart(text),
+             cart == 0 ? std::nullopt : std::optional<qint32>(cart));
 }
 
 void TestCartFind::jumpDialogJumpsAndCloses_data() {
