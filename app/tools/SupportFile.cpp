@@ -65,8 +65,8 @@ void WriteSupportSetting(const QString& name, const QString& text) {
 }
 
 // The normal pointer for as long as a box is up: the busy pointer the job
-// set for the whole program is taken off and set again once the box has
-// gone, as the error report does.
+// set for the whole program (with any other set under it) is taken off, and
+// set again once the box has gone.
 class NormalPointer {
 public:
     NormalPointer() {

@@ -71,8 +71,7 @@ private slots:
         QCOMPARE(VisibleBoxes().size(), 2);
     }
 
-    // Escape, the close box, or the box destroyed (with the window it was
-    // shown over): each ends the notice.
+    // Escape, the close box, or the box destroyed: each ends the notice.
     void noticeEndsHoweverItsBoxGoes_data() {
         QTest::addColumn<int>("how");
         QTest::newRow("Escape") << 0;
