@@ -38,8 +38,7 @@ void TestCartFind::jumpNumber_data() {
 void TestCartFind::jumpNumber() {
     QFETCH(QString, text);
     QFETCH(int, cart);
-    QCOMPARE(JumpDialogCart(text),
-             cart == 0 ? std::nullopt : std::optional<qint32>(cart));
+    QCOMPARE(JumpDialogCart(text), cart == 0 ? std::nullopt : std::optional<qint32>(cart));
 }
 
 void TestCartFind::jumpDialogJumpsAndCloses_data() {
