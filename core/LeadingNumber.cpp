@@ -110,3 +110,7 @@ qint16 RoundToInteger(double value) {
         return std::numeric_limits<qint16>::max();
     return qint16(rounded);
 }
+
+double LeadingWholeNumber(const QString& text) {
+    return std::nearbyint(LeadingNumber(text)); // default mode: halves to even
+}

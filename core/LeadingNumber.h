@@ -23,3 +23,9 @@ qint32 RoundToLong(double value);
 
 // As RoundToLong, for the signed 16-bit range (Integer).
 qint16 RoundToInteger(double value);
+
+// The whole number a text stands for once stored as a number: its leading
+// number rounded half-to-even, not yet clamped into a setting's range. A
+// check of a number box tests this number, so that it refuses what would be
+// stored: ".4" is stored as 0 and is refused where 0 is.
+double LeadingWholeNumber(const QString& text);

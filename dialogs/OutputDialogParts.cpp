@@ -32,8 +32,7 @@ qint32 BoxLong(const QString& text) {
 
 std::optional<QString> CheckBoxInRange(const QString& text, const QString& name, qint32 low,
                                        qint32 high) {
-    // The default rounding mode rounds a half to the even neighbour.
-    const double number = std::nearbyint(LeadingNumber(text));
+    const double number = LeadingWholeNumber(text);
     if (number > high)
         return QStringLiteral("The %1 cannot be above %2").arg(name).arg(high);
     if (number < low)

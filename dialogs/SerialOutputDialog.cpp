@@ -36,7 +36,8 @@ SerialOutputFields SerialOutputFields::FromOutput(const clsZNTSerialOutput* outp
 }
 
 std::optional<QString> CheckSerialOutputFields(const SerialOutputFields& fields) {
-    const double port = LeadingNumber(fields.comPort);
+    // The port as stored: ".5" would be port 0.
+    const double port = LeadingWholeNumber(fields.comPort);
     if (!(port > 0 && port <= 16))
         return QStringLiteral("You must enter a Com Port number from 1 to 16");
     if (fields.settings.trimmed().isEmpty())

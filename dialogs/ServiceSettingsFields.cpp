@@ -143,8 +143,10 @@ ServiceSettingsCheck Refuse(Prompter& prompter, const Refusal& refusal) {
     return {false, refusal.generalTab};
 }
 
+// The numbers are checked as the service reads them, rounded: ".4" counts
+// as the 0 it becomes.
 bool OutOf(const QString& text, double low, double high) {
-    const double n = LeadingNumber(text);
+    const double n = LeadingWholeNumber(text);
     return n < low || n > high;
 }
 
@@ -177,7 +179,7 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
                           {QStringLiteral("To use the Travel Flag feature, you must enter the "
                                           "text to examine the Current Item's Title."),
                            excl, true});
-        if (LeadingNumber(f.travelFlagTimeout) == 0)
+        if (LeadingWholeNumber(f.travelFlagTimeout) == 0)
             return Refuse(prompter,
                           {QStringLiteral("To use the Travel Flag feature, you must enter the "
                                           "number of seconds to turn off the flag after."),
@@ -203,8 +205,7 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
         const auto& p = f.periodic[size_t(i)];
         if (!p.ticked)
             continue;
-        const double n = LeadingNumber(p.text);
-        if (n <= 0 || n > 3600)
+        if (OutOf(p.text, 1, 3600))
             return Refuse(prompter, {QStringLiteral("You must specify %1 Update Interval from 0 to "
                                                     "3600 seconds (1 hour)")
                                          .arg(QLatin1String(names[i])),

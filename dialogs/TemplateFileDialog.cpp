@@ -63,7 +63,8 @@ TemplateFileFields TemplateFileFields::FromParameters(const clsFileParameters* p
 std::optional<QString> CheckTemplateFileFields(const TemplateFileFields& fields) {
     const QString word = TemplateFileModeWord(fields.webMode);
     if (fields.addRefreshTag) {
-        const double seconds = LeadingNumber(fields.refreshSeconds);
+        // The seconds as stored: ".4" would be 0, no refresh tag at all.
+        const double seconds = LeadingWholeNumber(fields.refreshSeconds);
         if (!(seconds > 0 && seconds <= 3600))
             return QStringLiteral("You can only give a number from 1 to 3600 seconds (1 Hour) for "
                                   "the Auto-Refresh");

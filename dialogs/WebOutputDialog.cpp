@@ -31,10 +31,12 @@ WebOutputFields WebOutputFields::FromOutput(const clsZNTWebOutput* output) {
 std::optional<QString> CheckWebOutputFields(const WebOutputFields& fields) {
     if (const auto problem = CheckFileOutputFields(fields))
         return problem;
-    if (fields.serverName.isEmpty() || !(LeadingNumber(fields.serverPort) > 0) ||
+    // The ports as stored: ".4" would be port 0.
+    if (fields.serverName.isEmpty() || !(LeadingWholeNumber(fields.serverPort) > 0) ||
         fields.userName.isEmpty())
         return QStringLiteral("You must enter a valid FTP Server, Username and Password");
-    if (fields.useProxy && (fields.proxyName.isEmpty() || !(LeadingNumber(fields.proxyPort) > 0)))
+    if (fields.useProxy &&
+        (fields.proxyName.isEmpty() || !(LeadingWholeNumber(fields.proxyPort) > 0)))
         return QStringLiteral("You must give the details of the Proxy server to use");
     if (const auto refusal = CheckLongBox(fields.serverPort, QStringLiteral("Port number")))
         return refusal;

@@ -28,6 +28,21 @@ QString FirstValue(const QString& parameters, std::initializer_list<const char*>
     return QString();
 }
 
+// The first `limit` parts of `text` split at `separator`; the text after
+// them is not looked at.
+QStringList FirstParts(const QString& text, QChar separator, qsizetype limit) {
+    QStringList parts;
+    qsizetype from = 0;
+    while (parts.size() < limit) {
+        const qsizetype at = text.indexOf(separator, from);
+        parts.append(text.mid(from, at < 0 ? -1 : at - from));
+        if (at < 0)
+            break;
+        from = at + 1;
+    }
+    return parts;
+}
+
 } // namespace
 
 void ServiceWindowCore::SetZNTInformation(const QString& strMessage) {
@@ -111,10 +126,13 @@ void ServiceWindowCore::HandleCurrentItemsList(const QString& parameters) {
     const QString rest = foundAt > 0 ? parameters.mid(foundAt) : parameters;
     if (rest.isEmpty())
         return;
-    QStringList parts = rest.split(QLatin1Char(','));
+    // The list name, the current item and one item per next slot are read;
+    // the items after them would only be refused by the slots, so they are
+    // counted and never read, however long the line.
+    QStringList parts = FirstParts(rest, QLatin1Char(','), N + 2);
     if (parts.takeFirst().toUpper() != QStringLiteral("CURRENTITEMS"))
         return;
-    const int n = int(parts.size());
+    const qsizetype n = rest.count(QLatin1Char(','));
     if (n >= 1 && parts.first().contains(QStringLiteral("Reference={22}"), Qt::CaseInsensitive)) {
         for (QString& part : parts)
             part = DecodeSpecialCodes(part);
@@ -123,18 +141,20 @@ void ServiceWindowCore::HandleCurrentItemsList(const QString& parameters) {
                LogIndentNone);
 
     bool changed = false;
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; k <= int(parts.size()); ++k) {
         ItemInfoPtr item = std::make_shared<clsZNTItemInfo>();
         if (ParseItemMessage(*this, parts[k - 1], item) != ItemMessageHasInformation || !item)
             continue;
         if (k == 1) {
             changed = SetCurrentItem(item.get(), false) || changed;
         } else {
-            item->ItemIndexNumber = qint16(std::min(k - 1, 32767));
+            item->ItemIndexNumber = qint16(k - 1);
             changed = SetNextItem(item.get(), false) || changed;
         }
     }
-    changed = EmptyNextSlotsFrom(std::max(n, 1)) || changed;
+    // Past the last slot there is nothing to empty.
+    const int firstEmpty = int(std::min<qsizetype>(std::max<qsizetype>(n, 1), N + 1));
+    changed = EmptyNextSlotsFrom(firstEmpty) || changed;
     if (!changed)
         return;
     UpdateItemsList();

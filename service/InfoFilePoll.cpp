@@ -46,9 +46,10 @@ void ServiceWindowCore::tmrCheckInfoFile_Timer() {
     const QDateTime modified = file.lastModified();
     if (!modified.isValid() || modified == m_lastInfoFileTime)
         return;
-    m_lastInfoFileTime = modified;
-
     const qint32 sourceType = m_service->InfoSourceType;
+    m_lastInfoFileTime = modified;
+    m_lastInfoFileName = path;
+    m_lastInfoFileType = sourceType;
     ItemInfoList items;
     if (!ReadInfoFile(sourceType, path, items))
         return;

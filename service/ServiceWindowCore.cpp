@@ -244,11 +244,15 @@ void ServiceWindowCore::ServiceInfo_ServiceOpened() {
     grdItemInfo.SelectWholeRow(m_currentItemRow);
 
     const qint32 source = m_service->InfoSourceType;
+    // A reload that keeps the now-playing file and its kind (a settings OK)
+    // leaves an unchanged file unread; another file, kind or source reads it
+    // afresh.
+    if (m_service->InfoSourceFileName != m_lastInfoFileName || source != m_lastInfoFileType)
+        m_lastInfoFileTime = QDateTime();
     if (source == 0) {
         if (m_service->CastrelTCPControlPort > 0)
             m_steerlinkServer->Listen(kControlPortBase + m_service->CastrelTCPControlPort);
     } else if (source == 11 || source == 12 || source == 51) {
-        m_lastInfoFileTime = QDateTime();
         tmrCheckInfoFile.start();
     }
     m_information.MarkQuiet();

@@ -207,5 +207,9 @@ private:
     InformationStamp m_information;
     std::optional<qint64> m_lastDisplayRefreshMs;
     std::optional<qint64> m_travelRaisedMs;
+    // The now-playing file read last: its modification time then, and the
+    // name and source kind it was read under.
     QDateTime m_lastInfoFileTime;
+    QString m_lastInfoFileName;
+    qint32 m_lastInfoFileType = 0;
 };

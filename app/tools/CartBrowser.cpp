@@ -141,7 +141,8 @@ JumpAction DecideJump(const QString& boxText, qint32 selectedCart) {
 }
 
 bool JumpEnabled(const QString& boxText, qint32 noCarts) {
-    const double v = LeadingNumber(boxText);
+    // The cart the jump goes to: ".4" would be cart 0.
+    const double v = LeadingWholeNumber(boxText);
     return v > 0 && v <= noCarts;
 }
 

@@ -30,7 +30,8 @@ std::optional<qint32> JumpDialogCart(const QString& text) {
         while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
             ++end;
     }
-    const double v = LeadingNumber(text.left(end));
+    // The cart as jumped to: ".4" would be cart 0.
+    const double v = LeadingWholeNumber(text.left(end));
     if (v <= 0)
         return std::nullopt;
     return RoundToLong(v);

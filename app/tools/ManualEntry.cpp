@@ -87,7 +87,8 @@ QString BuildManualItemMessage(const ManualEntryFields& fields) {
     const int type = qBound(0, fields.ItemType, int(std::size(ItemTypeKeys)) - 1);
     QString message = QLatin1String(UpdateCommands[choice]);
     message += QStringLiteral(" ItemType=") + QLatin1String(ItemTypeKeys[type]);
-    if (LeadingNumber(fields.CartNumber) > 0)
+    // A cart number that rounds to 0 names no cart.
+    if (LeadingWholeNumber(fields.CartNumber) > 0)
         message += QStringLiteral(" CartNumber=") + fields.CartNumber.trimmed();
     // Escape-coded like every other value, so that a double quote in a title
     // neither cuts it short nor starts a key of its own.
@@ -365,7 +366,7 @@ void frmManualZNT::setNotes(const QString& text, const QString& rtf) {
 }
 
 void frmManualZNT::CopyDetails() {
-    if (LeadingNumber(txtCartNumber->text()) <= 0)
+    if (ReadCartNumberBox(txtCartNumber->text()) <= 0)
         return;
     const auto details = CopyCartDetails(mCartInfo, ReadCartNumberBox(txtCartNumber->text()));
     if (!details)

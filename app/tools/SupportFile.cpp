@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
@@ -63,18 +64,48 @@ void WriteSupportSetting(const QString& name, const QString& text) {
     SettingsStore::instance().writeString(HKEY_LOCAL_MACHINE, SupportKey, name, text);
 }
 
+// The normal pointer for as long as a box is up: the busy pointer the job
+// set for the whole program (with any other set under it) is taken off, and
+// set again once the box has gone.
+class NormalPointer {
+public:
+    NormalPointer() {
+        while (const QCursor* pointer = QApplication::overrideCursor()) {
+            m_taken.prepend(*pointer);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    ~NormalPointer() {
+        for (const QCursor& pointer : std::as_const(m_taken))
+            QApplication::setOverrideCursor(pointer);
+    }
+    NormalPointer(const NormalPointer&) = delete;
+    NormalPointer& operator=(const NormalPointer&) = delete;
+
+private:
+    QList<QCursor> m_taken; // the outermost first
+};
+
 // A Yes/No question; Yes is the default button unless the caller names No.
 PromptAnswer Ask(const QString& text, PromptAnswer defaultButton = PromptAnswer::Yes) {
+    const NormalPointer normal;
     return Prompter::current().message(text, PromptIcon::Question, PromptButtons::YesNo,
                                        AppInfo::Title, defaultButton);
 }
 
 void Exclaim(const QString& text) {
+    const NormalPointer normal;
     Prompter::current().message(text, PromptIcon::Exclamation, PromptButtons::Ok, AppInfo::Title);
 }
 
 void Inform(const QString& text) {
+    const NormalPointer normal;
     Prompter::current().message(text, PromptIcon::Information, PromptButtons::Ok, AppInfo::Title);
+}
+
+void ReportJobError(const QString& context) {
+    const NormalPointer normal;
+    ReportError(context, 0, false);
 }
 
 void AddIfLonger(QStringList& files, const QString& path) {
@@ -143,6 +174,7 @@ bool SupportPersonalDetails::complete() const {
 }
 
 bool SupportPersonalDetails::EditDetails(bool) {
+    const NormalPointer normal;
     const QString caption = QStringLiteral("Personal Details");
     const std::optional<QString> name =
         Prompter::current().input(QStringLiteral("Your name:"), caption, Name());
@@ -620,7 +652,7 @@ void frmSupportFile::ConnectGenerator() {
     connect(gen, &SupportFileGenerator::CreateFinished, this, [this] { HideProgress(); });
     connect(gen, &SupportFileGenerator::CreateFailed, this,
             [this](qint32, const QString& description) {
-                ReportError(QStringLiteral("creating the Support File - ") + description, 0, false);
+                ReportJobError(QStringLiteral("creating the Support File - ") + description);
                 HideProgress();
             });
     connect(gen, &SupportFileGenerator::UploadStarted, this,
@@ -633,11 +665,11 @@ void frmSupportFile::ConnectGenerator() {
         HideProgress();
         Inform(QStringLiteral("Your Support File has been successfully sent to Tolvane"));
     });
-    connect(
-        gen, &SupportFileGenerator::UploadFailed, this, [this](qint32, const QString& description) {
-            ReportError(QStringLiteral("uploading the Support File - ") + description, 0, false);
-            HideProgress();
-        });
+    connect(gen, &SupportFileGenerator::UploadFailed, this,
+            [this](qint32, const QString& description) {
+                ReportJobError(QStringLiteral("uploading the Support File - ") + description);
+                HideProgress();
+            });
     connect(gen, &SupportFileGenerator::ConfirmRequest, this, [](qint32 code, bool& cancel) {
         if (code != SupportFileGenerator::LargeFileConfirm)
             return;

@@ -90,6 +90,13 @@ PromptAnswer ToAnswer(int button) {
 
 QtPrompter::QtPrompter(QString programTitle) : m_programTitle(std::move(programTitle)) {}
 
+QtPrompter::~QtPrompter() {
+    const QList<const QObject*> open = m_noticeBoxes.values();
+    m_noticeBoxes.clear();
+    for (const QObject* box : open)
+        delete box;
+}
+
 QString QtPrompter::captionOrTitle(const QString& caption) const {
     if (!caption.isEmpty())
         return caption;
@@ -130,13 +137,14 @@ std::optional<QString> QtPrompter::input(const QString& prompt, const QString& c
 
 void QtPrompter::showNotice(const QString& text, PromptIcon icon, const QString& caption,
                             const QString& key) {
+    // Shown over no window, so that it outlives the one that is active now.
     auto* box =
-        new QMessageBox(ToIcon(icon), captionOrTitle(caption), text, QMessageBox::Ok, owner());
+        new QMessageBox(ToIcon(icon), captionOrTitle(caption), text, QMessageBox::Ok, nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setEscapeButton(QMessageBox::Ok);
     m_noticeBoxes.insert(key, box);
-    // Ended by its reader, or gone with the window it was shown over; a box
-    // that goes after another took its key frees nothing.
+    // Ended by its reader, or gone with the prompter; a box that goes after
+    // another took its key frees nothing.
     const auto ended = [this, key, box] {
         if (m_noticeBoxes.value(key) != box)
             return;

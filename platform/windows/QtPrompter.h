@@ -12,12 +12,18 @@ class QWidget;
 // default button (Enter) is the one the caller names, else the set's first
 // button (Ok, Yes, Retry or Abort). A notice is a box of its own that the
 // event loop shows (never a nested loop); it goes with its OK, its close box
-// or Escape.
+// or Escape. No window owns a notice: the window that was active when it was
+// raised may close meanwhile (the manual-entry window's OK closes it as its
+// push starts), and the notice stays until it is read.
 class QtPrompter final : public Prompter {
 public:
     // programTitle: the title of boxes without a caption of their own (the
     // application's name when empty).
     explicit QtPrompter(QString programTitle = QString());
+    // Notices still open go with the prompter (the program's end).
+    ~QtPrompter() override;
+    QtPrompter(const QtPrompter&) = delete;
+    QtPrompter& operator=(const QtPrompter&) = delete;
 
     PromptAnswer message(const QString& text, PromptIcon icon, PromptButtons buttons,
                          const QString& caption,
@@ -31,7 +37,8 @@ protected:
 
 private:
     QString captionOrTitle(const QString& caption) const;
-    // The window the box is shown over: the active window, if any.
+    // The window a box or input box is shown over: the active window, if
+    // any.
     static QWidget* owner();
 
     QString m_programTitle;

@@ -73,6 +73,19 @@ void TestSerialOutputDialog::checks_data() {
                         << "9600,n,8,1" << kComPortMessage;
     QTest::newRow("empty port") << ""
                                 << "9600,n,8,1" << kComPortMessage;
+    // The port is checked as stored, rounded half to even.
+    QTest::newRow(".4 is port 0") << ".4"
+                                  << "9600,n,8,1" << kComPortMessage;
+    QTest::newRow(".5 is port 0") << ".5"
+                                  << "9600,n,8,1" << kComPortMessage;
+    QTest::newRow("0.6 is port 1") << "0.6"
+                                   << "9600,n,8,1"
+                                   << "";
+    QTest::newRow("16.5 is port 16") << "16.5"
+                                     << "9600,n,8,1"
+                                     << "";
+    QTest::newRow("16.6 is port 17") << "16.6"
+                                     << "9600,n,8,1" << kComPortMessage;
     QTest::newRow("both wrong: port first") << "0"
                                             << "  " << kComPortMessage;
     QTest::newRow("blank settings") << "2"

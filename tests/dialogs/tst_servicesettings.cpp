@@ -252,6 +252,28 @@ void TestServiceSettings::checks_data() {
         << QStringList{"travel=T", "timeout=0"} << kTravelTime << true;
     QTest::newRow("travel timeout no number")
         << QStringList{"travel=T", "timeout=x"} << kTravelTime << true;
+    // The numbers are checked as stored (or read by the service), rounded
+    // half to even.
+    QTest::newRow("travel timeout .4 is 0")
+        << QStringList{"travel=T", "timeout=.4"} << kTravelTime << true;
+    QTest::newRow("travel timeout .5 is 0")
+        << QStringList{"travel=T", "timeout=.5"} << kTravelTime << true;
+    QTest::newRow("travel timeout 0.6 is 1")
+        << QStringList{"travel=T", "timeout=0.6"} << QString() << false;
+    QTest::newRow("travel timeout 32767.5 is 32768")
+        << QStringList{"travel=T", "timeout=32767.5"} << kTravelBeyond << true;
+    QTest::newRow("DAB .4 is 0") << QStringList{"DAB=.4"} << IntervalMessage("a DAB") << false;
+    QTest::newRow("HTTP .5 is 0") << QStringList{"HTTP=.5"} << IntervalMessage("an HTTP") << false;
+    QTest::newRow("Serial 0.6 is 1") << QStringList{"Serial=0.6"} << QString() << false;
+    QTest::newRow("Web 3600.5 is 3600") << QStringList{"Web=3600.5"} << QString() << false;
+    QTest::newRow("Encoder 3600.6 is 3601")
+        << QStringList{"Encoder=3600.6"} << IntervalMessage("an Encoder") << false;
+    QTest::newRow("999.4 updates are 999")
+        << QStringList{"numberUpdates=999.4"} << QString() << false;
+    QTest::newRow("999.6 updates are 1000")
+        << QStringList{"numberUpdates=999.6"} << kUpdates << false;
+    QTest::newRow("-0.4 updates are 0") << QStringList{"numberUpdates=-0.4"} << QString() << false;
+    QTest::newRow("display 3600.4 is 3600") << QStringList{"display=3600.4"} << QString() << false;
     QTest::newRow("travel not ticked, timeout 0")
         << QStringList{"travelOff=", "timeout=0"} << QString() << false;
     // The service holds the timeout in 16 bits.

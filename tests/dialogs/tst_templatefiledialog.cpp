@@ -75,10 +75,19 @@ void TestTemplateFileDialog::checks_data() {
     QTest::newRow("refresh -5") << false << true << "-5" << src << "out.htm" << kRefreshMessage;
     QTest::newRow("refresh 3600") << false << true << "3600" << src << "out.htm"
                                   << "";
-    QTest::newRow("refresh 3600.4")
-        << false << true << "3600.4" << src << "out.htm" << kRefreshMessage;
-    QTest::newRow("refresh 0.4") << false << true << "0.4" << src << "out.htm"
-                                 << "";
+    // The seconds are checked as stored, rounded half to even.
+    QTest::newRow("refresh 3600.4 is 3600") << false << true << "3600.4" << src << "out.htm"
+                                            << "";
+    QTest::newRow("refresh 3600.5 is 3600") << false << true << "3600.5" << src << "out.htm"
+                                            << "";
+    QTest::newRow("refresh 3600.6 is 3601")
+        << false << true << "3600.6" << src << "out.htm" << kRefreshMessage;
+    QTest::newRow("refresh 0.4 is 0")
+        << false << true << "0.4" << src << "out.htm" << kRefreshMessage;
+    QTest::newRow("refresh .5 is 0")
+        << false << true << ".5" << src << "out.htm" << kRefreshMessage;
+    QTest::newRow("refresh 0.6 is 1") << false << true << "0.6" << src << "out.htm"
+                                      << "";
     QTest::newRow("refresh 30 secs") << false << true << "30 secs" << src << "out.htm"
                                      << "";
     QTest::newRow("refresh text") << false << true << "soon" << src << "out.htm" << kRefreshMessage;

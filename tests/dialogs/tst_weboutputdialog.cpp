@@ -63,6 +63,29 @@ void TestWebOutputDialog::checks_data() {
                             << "0"
                             << "me" << false << ""
                             << "" << kServer;
+    // The ports are checked as stored, rounded half to even.
+    QTest::newRow("port .4 is 0") << true << "ftp.example"
+                                  << ".4"
+                                  << "me" << false << ""
+                                  << "" << kServer;
+    QTest::newRow("port .5 is 0") << true << "ftp.example"
+                                  << ".5"
+                                  << "me" << false << ""
+                                  << "" << kServer;
+    QTest::newRow("port 0.6 is 1") << true << "ftp.example"
+                                   << "0.6"
+                                   << "me" << false << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("proxy port .4 is 0") << true << "ftp.example"
+                                        << "21"
+                                        << "me" << true << "proxy"
+                                        << ".4" << kProxy;
+    QTest::newRow("proxy port 0.6 is 1") << true << "ftp.example"
+                                         << "21"
+                                         << "me" << true << "proxy"
+                                         << "0.6"
+                                         << "";
     QTest::newRow("empty server") << true << ""
                                   << "21"
                                   << "me" << false << ""

@@ -187,6 +187,33 @@ private slots:
         QCOMPARE(controller->Status(), steerlink::nccHasControl);
     }
 
+    // A list longer than the slots: the current item and one item per next
+    // slot are stored, and the items after them are counted but never read.
+    // One that would empty the current slot if parsed ("Promote=CURRENT")
+    // stands right after the last slot; no slot refusal is logged.
+    void itemsPastTheSlotsAreNotRead_data() {
+        QTest::addColumn<int>("items");
+        QTest::newRow("one item per slot") << 51;
+        QTest::newRow("one item past the slots") << 52;
+        QTest::newRow("many items past the slots") << 5000;
+    }
+    void itemsPastTheSlotsAreNotRead() {
+        QFETCH(int, items);
+        QString message = QStringLiteral("SET LOG CURRENTITEMS");
+        for (int i = 1; i <= items; ++i) {
+            message += i == 52 ? QStringLiteral(",Promote=CURRENT ItemName=Late")
+                               : QStringLiteral(",ItemName=Item%1").arg(i);
+        }
+        env->ClearLog();
+        QVERIFY(Send(message));
+        QCOMPARE(service().CurrentItem()->ItemName, QString("Item1"));
+        for (int i = 1; i <= 50; ++i)
+            QCOMPARE(service().NextItem(i)->ItemName, QStringLiteral("Item%1").arg(i + 1));
+        QCOMPARE(Pushes(), 1);
+        QVERIFY(env->LogLines().contains(QStringLiteral("Recieved %1 items").arg(items)));
+        QCOMPARE(env->LogLines().filter("Index Number Too High"), QStringList());
+    }
+
     void currentItemsListForms_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("current");

@@ -7,6 +7,8 @@
 #include "steerlink/NetworkControlServer.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 // Now-playing files of each kind, rewritten on disk, reach the slots and
@@ -21,7 +23,10 @@ private:
 
     ServiceWindowCore& core() { return win->core; }
     clsZNTService& service() { return win->core.ServiceInfo(); }
-    int Pushes() const { return env->Count("File1 update"); }
+    // Full pushes: updates of the file output (renumbered by a reload).
+    int Pushes() const {
+        return int(env->journal.filter(QRegularExpression("^File\\d+ update$")).size());
+    }
 
     static QByteArray Fixture(const QString& name) {
         QFile file(QStringLiteral(ZNT_FIXTURES_DIR "/nowplaying/") + name);
@@ -200,6 +205,42 @@ private slots:
         core().tmrCheckInfoFile_Timer();
         QCOMPARE(Pushes(), 0);
         QCOMPARE(service().NextItem(1)->ItemName, QString("Stale"));
+    }
+
+    // A reload of the service (its settings dialog's OK) that keeps the
+    // file and its kind reads an unchanged file no more; another file or
+    // kind is read at the next poll, though its time is the one read.
+    void reloadReadsOnlyAnotherSource_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("pushes");
+        QTest::newRow("same file, same kind") << "nowplaying.txt" << 51 << 1;
+        QTest::newRow("another file") << "other.txt" << 51 << 2;
+        QTest::newRow("another kind") << "nowplaying.txt" << 12 << 2;
+    }
+    void reloadReadsOnlyAnotherSource() {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(int, pushes);
+        Write(Fixture("generic.txt"), -10);
+        StartService(51);
+        core().tmrCheckInfoFile_Timer();
+        QCOMPARE(Pushes(), 1);
+        const QDateTime read = QFileInfo(path).lastModified();
+        path = env->Path(name);
+        if (kind != 51 || !QFile::exists(path)) {
+            Write(kind == 12 ? Fixture("dallet51.xml") : Fixture("generic.txt"), 0);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(read, QFileDevice::FileModificationTime));
+        }
+        kit::SetNumber(1, "InfoSourceType", kind);
+        kit::SetText(1, "InfoSourceFileName", path);
+        QVERIFY(core().LoadSettings());
+        core().tmrCheckInfoFile_Timer();
+        QCOMPARE(Pushes(), pushes);
+        core().tmrCheckInfoFile_Timer(); // untouched since: nothing
+        QCOMPARE(Pushes(), pushes);
     }
 
     void switchToControllerStopsPolling() {

@@ -54,6 +54,8 @@ public:
     std::optional<QString> input(const QString& prompt, const QString& caption,
                                  const QString& defaultText) override {
         asked.append({prompt, caption, defaultText});
+        if (whileAsked)
+            whileAsked(asked.constLast());
         return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
     }
 
@@ -86,6 +88,8 @@ public:
     // Runs while a message box is up, as the event loop runs under a modal
     // box: what else may happen before the user answers.
     std::function<void(const Message&)> whileShown;
+    // The same for an input box.
+    std::function<void(const Input&)> whileAsked;
 
     QQueue<PromptAnswer> answers;
     QQueue<std::optional<QString>> inputs;

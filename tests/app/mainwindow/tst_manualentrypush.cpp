@@ -1,17 +1,24 @@
 // The manual-entry window closed while its own push waits on a serial port
 // nobody reads: the push goes on from the event loop, its messages all
-// reached the service, and nothing of the closed window is touched.
+// reached the service, and nothing of the closed window is touched. A
+// notice its push raises stays up after the window has gone.
 #include "../../service/ServiceWindowTestKit.h"
+#include "HttpTestServer.h"
 #include "PtyPair.h"
 #include "app/mainwindow/ManualEntryForService.h"
 #include "app/mainwindow/ServiceWindows.h"
 #include "app/tools/ManualEntry.h"
+#include "outputs/HTTPOutput.h"
 #include "outputs/StandardOutputKinds.h"
+#include "platform/windows/QtPrompter.h"
 #include "service/frmService.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -67,6 +74,64 @@ private slots:
         QCOMPARE(window->ServiceInfo().PresenterReference, QString("P7"));
         child->Unload();
         // The unload stopped the output: the push ends on what it owns.
+        QTRY_VERIFY(!window->ServiceInfo().Sending());
+    }
+
+    // OK on the manual-entry window starts the push and closes the window;
+    // the push's notice of an HTTP output with a blank password is shown
+    // all the same, and stays up once the window has gone.
+    void noticeOfItsPushOutlivesTheWindow() {
+        kit::Environment env;
+        RegisterStandardOutputKinds(OutputFactory::instance());
+        QTcpServer peer;
+        QVERIFY(HttpTestServer::ListenOnShortPort(peer));
+        {
+            clsZNTService service(OutputFactory::instance());
+            service.SetServiceNumber(1);
+            auto http = std::make_shared<clsZNTHTTPOutput>();
+            http->ServerName = QStringLiteral("127.0.0.1");
+            http->ServerPort = qint16(peer.serverPort());
+            http->HTTPRequestType = clsZNTHTTPOutput::RequestGET;
+            http->URL = QStringLiteral("/nowplaying");
+            http->SimpleTextFormat = QStringLiteral("?title=<ZNT_NOW_ITEMNAME>");
+            http->bAuthentication = true;
+            http->mstrUsername = QStringLiteral("dj");
+            service.AddHTTPOutput(http);
+            service.StoreServiceInformation();
+        }
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetNumber(1, "InfoSourceType", 99);
+        kit::SetNumber(1, "InstantUpdate", 1);
+        QtPrompter prompter;
+        ScopedPrompter prompterGuard(prompter);
+
+        QWidget mainWindow;
+        mainWindow.show();
+        kit::FakeMainWindow link;
+        kit::FakeDialogs dialogs;
+        std::unique_ptr<ServiceChildWindow> child = StandardServiceWindows(dialogs)(link, 1);
+        auto* window = qobject_cast<frmService*>(child->Window());
+        QVERIFY(window);
+        QPointer<frmManualZNT> entry = ShowManualEntryFor(&mainWindow, *child);
+        entry->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(entry));
+        entry->txtItemName->setText("Typed Song");
+        entry->cmdOK->click();
+        QTRY_VERIFY(!entry);
+        const QString blank = QStringLiteral("The password for HTTP Authentication is blank");
+        const auto notice = [&]() -> QMessageBox* {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                if (box && box->isVisible() && box->text() == blank)
+                    return box;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(notice());
+        QTest::qWait(200);
+        QVERIFY(notice());
+        QCOMPARE(window->ServiceInfo().CurrentItem()->ItemName, QString("Typed Song"));
+        child->Unload();
         QTRY_VERIFY(!window->ServiceInfo().Sending());
     }
 };

@@ -187,6 +187,11 @@ void TestCartBrowser::jumpDecision_data() {
     QTest::newRow("another cart") << "13" << 12 << false << true;
     QTest::newRow("empty") << "" << 12 << false << false;
     QTest::newRow("zero") << "0" << 12 << false << false;
+    // The jump goes to the cart as rounded, half to even.
+    QTest::newRow(".4 is cart 0") << ".4" << 12 << false << false;
+    QTest::newRow(".5 is cart 0") << ".5" << 12 << false << false;
+    QTest::newRow("0.6 is cart 1") << "0.6" << 12 << false << true;
+    QTest::newRow("1200.5 is cart 1200") << "1200.5" << 1 << false << true;
     QTest::newRow("last cart") << "1200" << 1 << false << true;
     QTest::newRow("above the wall") << "1201" << 1 << false << false;
 }

@@ -30,12 +30,15 @@ void TestCartFind::jumpNumber_data() {
     QTest::newRow("digits then letters") << "12ab" << 12;
     QTest::newRow("decimal part") << "7.4" << 7;
     QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow(".4 is cart 0") << ".4" << 0;
+    QTest::newRow(".5 is cart 0") << ".5" << 0;
+    QTest::newRow("0.6 is cart 1") << "0.6" << 1;
 }
 
 void TestCartFind::jumpNumber() {
     QFETCH(QString, text);
     QFETCH(int, cart);
-    QCOMPARE(JumpDialogCart(text).value_or(0), cart);
+    QCOMPARE(JumpDialogCart(text), cart == 0 ? std::nullopt : std::optional<qint32>(cart));
 }
 
 void TestCartFind::jumpDialogJumpsAndCloses_data() {

@@ -107,6 +107,12 @@ void TestManualEntry::itemMessage_data() {
     QTest::newRow("cart 0") << 0 << 0 << "0"
                             << "" << none << ""
                             << "SET_CURRENT_ITEM  ItemType=Song";
+    QTest::newRow("cart .4 is 0") << 0 << 0 << ".4"
+                                  << "" << none << ""
+                                  << "SET_CURRENT_ITEM  ItemType=Song";
+    QTest::newRow("cart 0.6 is 1") << 0 << 0 << "0.6"
+                                   << "" << none << ""
+                                   << "SET_CURRENT_ITEM  ItemType=Song CartNumber=0.6";
     QTest::newRow("cart letters") << 0 << 0 << "abc"
                                   << "" << none << ""
                                   << "SET_CURRENT_ITEM  ItemType=Song";

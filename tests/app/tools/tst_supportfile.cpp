@@ -49,6 +49,8 @@ private slots:
     void cancelledDetailsMakeNothing();
     void saveFailureIsReported();
     void closeRefusedDuringJob();
+    void jobBoxesShowTheNormalPointer_data();
+    void jobBoxesShowTheNormalPointer();
     void keysOfTheWindow_data();
     void keysOfTheWindow();
     void uploadAnswers_data();
@@ -494,6 +496,65 @@ void TestSupportFile::closeRefusedDuringJob() {
         "You cannot close this window while a support file is being generated/uploaded")));
     QVERIFY(window->isVisible());
     QVERIFY(window->close());
+}
+
+// The job shows the busy pointer over the whole program while it works,
+// and the normal one under each box it raises; it sets the busy one again
+// after the box and takes it off at its end.
+void TestSupportFile::jobBoxesShowTheNormalPointer_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a cart that could not be included") << "cart";
+    QTest::newRow("the personal-details editor") << "details";
+    QTest::newRow("the failed creation") << "creation";
+}
+
+void TestSupportFile::jobBoxesShowTheNormalPointer() {
+    QFETCH(QString, cause);
+    SupportFixture fixture;
+    auto window = fixture.window();
+    SupportFileGenerator* generator = window->SupportFileGenerator1;
+    const auto busy = [] {
+        const QCursor* pointer = QApplication::overrideCursor();
+        return pointer && pointer->shape() == Qt::WaitCursor;
+    };
+    QList<bool> busyUnderBoxes;
+    fixture.prompter.whileShown = [&](const FakePrompter::Message&) { busyUnderBoxes << busy(); };
+    fixture.prompter.whileAsked = [&](const FakePrompter::Input&) { busyUnderBoxes << busy(); };
+    // Whether the archive is made under the busy pointer.
+    std::optional<bool> busyWhileMaking;
+    connect(generator, &SupportFileGenerator::CreateStarted, window.get(),
+            [&] { busyWhileMaking = busy(); });
+    if (cause == "cart") {
+        window->chkSendCart->setChecked(true);
+        window->txtCartNumber->setText(QStringLiteral("5000"));
+    } else if (cause == "details") {
+        generator->PersonalDetails().setDetails(QString(), QString());
+        fixture.prompter.queueInput(QStringLiteral("Ann"));
+        fixture.prompter.queueInput(QStringLiteral("ann@radio.example"));
+        fixture.prompter.queueInput(QStringLiteral("Radio North"));
+        fixture.prompter.queueAnswer(PromptAnswer::No); // no upload
+    } else {
+        // Stop, pressed as the archive is being made, makes it fail.
+        connect(generator, &SupportFileGenerator::CreateStarted, window.get(),
+                [&] { window->cmdStop->click(); });
+    }
+    QVERIFY(!QApplication::overrideCursor());
+    QCoro::waitFor(window->MakeFile());
+    QVERIFY(!busyUnderBoxes.isEmpty());
+    QCOMPARE(busyUnderBoxes, QList<bool>(busyUnderBoxes.size(), false));
+    if (cause == "cart") {
+        QCOMPARE(fixture.prompter.texts(), QStringList{"Cart 5000 could not be included"});
+    } else if (cause == "details") {
+        // Back under the busy pointer once the editor has gone.
+        QCOMPARE(fixture.prompter.asked.size(), 3);
+        QCOMPARE(busyWhileMaking, std::optional<bool>(true));
+        QCOMPARE(fixture.saveAsked, 1);
+    } else {
+        QCOMPARE(fixture.prompter.texts(),
+                 QStringList{"There was a problem creating the Support File - Stopped by the "
+                             "user"});
+    }
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestSupportFile::keysOfTheWindow_data() {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -70,8 +71,7 @@ private slots:
         QCOMPARE(VisibleBoxes().size(), 2);
     }
 
-    // Escape, the close box, or the box destroyed (with the window it was
-    // shown over): each ends the notice.
+    // Escape, the close box, or the box destroyed: each ends the notice.
     void noticeEndsHoweverItsBoxGoes_data() {
         QTest::addColumn<int>("how");
         QTest::newRow("Escape") << 0;
@@ -98,6 +98,30 @@ private slots:
             break;
         }
         QVERIFY(!prompter.noticeOpen(key));
+    }
+
+    // A notice raised under an active window that closes and goes right
+    // after (a window whose OK starts a send and closes it) stays up; the
+    // prompter takes it along when it goes.
+    void noticeOutlivesTheActiveWindow() {
+        QPointer<QMessageBox> box;
+        {
+            QtPrompter prompter;
+            auto* window = new QWidget;
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            const QString key = NoticeKey(this, "cause");
+            prompter.notify(QStringLiteral("Blank"), PromptIcon::Exclamation, {}, key);
+            QPointer<QWidget> closed(window);
+            window->close();
+            QTRY_VERIFY(!closed);
+            box = BoxWithText(QStringLiteral("Blank"));
+            QVERIFY(box);
+            QVERIFY(prompter.noticeOpen(key));
+        }
+        QVERIFY(!box);
     }
 
     void noNoticeOnceTheCloseHasBegun() {
