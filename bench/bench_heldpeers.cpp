@@ -6,8 +6,8 @@
 // one service whose Serial output (slow send, XON/XOFF, 115200 baud) is on a
 // pseudo-terminal: /0 the line open and idle; /1 held by the far end's XOFF
 // while an item comes every 500 ms, so that a send always waits for the line
-// to drain; /2 the same items on a line that flows. A held line should cost
-// about what an idle one costs.
+// to drain; /2 the same items on a line that flows. Waiting on a held line
+// should add next to nothing: /1 about /2, both near /0.
 //
 // NearEndBurst: a ShoutCast encoder output whose server takes the connection
 // and never answers; one item, then a burst of N CURRENTITEM_NEAREND lines
@@ -21,6 +21,8 @@
 //   cmake --build build-bench --target bench_heldpeers
 //   build-bench/bench/bench_heldpeers
 //   build-bench/bench/bench_heldpeers --benchmark_filter=NearEndBurst
+// Each case runs once; the times move with the machine's load, so compare
+// runs made side by side (--benchmark_repetitions=3 gives three of each).
 #include "BenchSupport.h"
 #include "E2eHarness.h"
 #include "E2eOutputs.h"
