@@ -12,16 +12,14 @@
 #include "E2eHarness.h"
 #include "E2eOutputs.h"
 #include "HttpTestServer.h"
+#include "ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTcpServer>
 #include <QThread>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -123,30 +121,6 @@ void MessageToFiles(benchmark::State& state) {
     znt.Stop();
 }
 
-// The processor time a process has used so far, in seconds.
-double CpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // The fields after the command's closing parenthesis; utime and stime
-    // are the 12th and 13th of them.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Lets the event loop run for `ms` (the silent peer takes connections).
-void RunEvents(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-}
-
 void CpuWhileWaiting(benchmark::State& state) {
     const int serviceCount = 20;
     const bool waiting = state.range(0) != 0;
@@ -185,16 +159,16 @@ void CpuWhileWaiting(benchmark::State& state) {
             return;
         }
     }
-    RunEvents(1000); // the start settles
+    Bench::RunEvents(1000); // the start settles
     for (auto _ : state) {
         if (waiting) {
             for (auto& controller : controllers)
                 controller->Send("SET_CURRENT_ITEM ItemName=Waiting ItemType=7");
-            RunEvents(300); // every request has gone out
+            Bench::RunEvents(300); // every request has gone out
         }
-        const double before = CpuSeconds(znt.Process().ProcessId());
-        RunEvents(kMeasureMs);
-        const double used = CpuSeconds(znt.Process().ProcessId()) - before;
+        const double before = Bench::CpuSeconds(znt.Process().ProcessId());
+        Bench::RunEvents(kMeasureMs);
+        const double used = Bench::CpuSeconds(znt.Process().ProcessId()) - before;
         state.SetIterationTime(used);
         state.counters["cpu_s_per_4s"] = used;
     }

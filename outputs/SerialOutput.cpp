@@ -226,23 +226,34 @@ clsZNTSerialOutput::SendSlowly(QPointer<SerialPortControl> port, QByteArray byte
 // Waits until the port has sent what it holds; false when it still holds
 // bytes after kDrainLimitMs (or the program is closing). A lost port, or one
 // taken away meanwhile, holds none.
+//
+// Our buffer tells when it hands bytes on (BytesWritten); the device
+// driver's queue does not, so it is looked at again once its bytes should
+// have left the line. A line that has moved since the last look is looked
+// at again after the line time of what it still holds; one that stood still
+// (held by flow control) half as often each time, down to once every
+// kDrainLookCapMs, so that a held line costs about what an idle one does.
 QCoro::Task<bool> clsZNTSerialOutput::WaitForDrain(QPointer<SerialPortControl> port) {
-    const auto drained = [this, port] { return !Holds(port) || port->OutBufferCount() == 0; };
+    const auto undrained = [this, port] { return Holds(port) ? port->OutBufferCount() : 0; };
     QElapsedTimer elapsed;
     elapsed.start();
-    // Our buffer tells when it empties; the device driver's queue does not,
-    // so it is looked at again once its bytes should have left the line.
+    int pending = undrained();
+    if (pending == 0)
+        co_return true;
+    int lookAfterMs = port->LineTimeMs(pending);
     while (true) {
-        if (drained())
-            co_return true;
         const qint64 left = kDrainLimitMs - elapsed.elapsed();
         if (left <= 0 || WaitsCancelled())
             co_return false;
-        const int lineTime = port->LineTimeMs(port->OutBufferCount());
-        const bool held = co_await AwaitCondition(drained, int(std::min<qint64>(left, lineTime)),
-                                                  {WakeOn(port, &SerialPortControl::BytesWritten)});
-        if (held)
+        co_await AwaitCondition([&undrained, pending] { return undrained() < pending; },
+                                int(std::min<qint64>(left, lookAfterMs)),
+                                {WakeOn(port, &SerialPortControl::BytesWritten)});
+        const int now = undrained();
+        if (now == 0)
             co_return true;
+        lookAfterMs =
+            now < pending ? port->LineTimeMs(now) : std::min(2 * lookAfterMs, kDrainLookCapMs);
+        pending = now;
     }
 }
 

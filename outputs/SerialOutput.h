@@ -26,6 +26,8 @@ public:
     static constexpr int kSliceLength = 8;
     static constexpr int kSlicePauseMs = 10;
     static constexpr int kDrainLimitMs = 2000;
+    // The longest time between two looks at a line that does not drain.
+    static constexpr int kDrainLookCapMs = 250;
 
     qint16 CommPort = 1;
     QString Settings = QStringLiteral("9600,n,8,1"); // baud rate, parity, data bits, stop bits

@@ -1,6 +1,7 @@
 #include "LoopGapMeter.h"
 #include "PtyPair.h"
 #include "TestInstallation.h"
+#include "WakeupCounter.h"
 
 #include "core/OutputFactory.h"
 #include "core/OutputTypes.h"
@@ -17,9 +18,12 @@
 #include <QLocale>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
+
+#include <poll.h>
 
 namespace {
 
@@ -211,6 +215,8 @@ private slots:
     void sendLogFolderThatCannotBeMadeHoldsNoSend();
     void farEndThatStopsReadingDoesNotHang_data();
     void farEndThatStopsReadingDoesNotHang();
+    void lineHeldByFlowControlIsLookedAtSeldom_data();
+    void lineHeldByFlowControlIsLookedAtSeldom();
     void portThatFailsToOpenShowsErrorUntilASendSucceeds();
     void vanishedPortIsReportedAndReopenedOnTheNextUpdate();
     void startOutputKeepsOrMovesAnOpenPort_data();
@@ -485,6 +491,56 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
     QVERIFY(f.Send(QStringLiteral("ok")));
     QCOMPARE(f.ReadFarEnd(2), QByteArray("ok"));
     QCOMPARE(f.Status(), QStringLiteral("OK"));
+}
+
+void TestSerialOutput::lineHeldByFlowControlIsLookedAtSeldom_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("releaseAfterMs"); // the far end's XON; -1: never
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QByteArray>("arriving");
+    QTest::newRow("115200 baud, held") << "115200,n,8,1" << -1 << false << QByteArray("Now play");
+    QTest::newRow("9600 baud, held") << "9600,n,8,1" << -1 << false << QByteArray("Now play");
+    QTest::newRow("115200 baud, released during the wait")
+        << "115200,n,8,1" << 300 << true << QByteArray("Now playing: Song A\r\n");
+}
+
+// The far end stops the line with XOFF in the middle of a slow send: the
+// wait for the slice to drain wakes a few times in its 2 s, not once per
+// line time of the slice, so a held line costs about what an idle one does.
+// An XON during the wait lets the send go on to its end.
+void TestSerialOutput::lineHeldByFlowControlIsLookedAtSeldom() {
+    QFETCH(QString, settings);
+    QFETCH(int, releaseAfterMs);
+    QFETCH(bool, sent);
+    QFETCH(QByteArray, arriving);
+
+    SerialFixture f;
+    f.output->UseSlowSend = true;
+    f.output->Settings = settings;
+    f.output->HandShaking = SerialPortControl::XonXoff;
+    f.Start();
+    QVERIFY(f.control.PortOpen());
+    const auto takesBytes = [&] {
+        pollfd device{f.pty->slave(), POLLOUT, 0};
+        return ::poll(&device, 1, 0) > 0;
+    };
+    QVERIFY(f.pty->write("\x13"));
+    QTRY_VERIFY_WITH_TIMEOUT(!takesBytes(), kTimeoutMs);
+    if (releaseAfterMs >= 0)
+        QTimer::singleShot(releaseAfterMs, [&] { f.pty->write("\x11"); });
+
+    QElapsedTimer clock;
+    clock.start();
+    const WakeupCounter counter;
+    QCOMPARE(f.Send(QStringLiteral("Now playing: Song A\r\n")), sent);
+    qInfo("%d wake-ups in %lld ms of the send", counter.wakeups(), clock.elapsed());
+    QVERIFY2(counter.wakeups() <= 60, "the wait kept looking at the held line");
+    QCOMPARE(f.Logged(QStringLiteral("Problem sending string: the port did not take the text "
+                                     "within 2 seconds, the rest of the line was dropped")),
+             !sent);
+
+    QVERIFY(f.pty->write("\x11"));
+    QCOMPARE(f.ReadFarEnd(arriving.size()), arriving);
 }
 
 void TestSerialOutput::portThatFailsToOpenShowsErrorUntilASendSucceeds() {
