@@ -5,9 +5,12 @@
 #include "PtyPair.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace e2e;
 
@@ -34,8 +37,6 @@ public:
     }
     quint16 Port() const { return m_server.serverPort(); }
     int Connections() const { return m_connections; }
-    // The first line of every request received, in order.
-    QList<QByteArray> Requests() const { return m_requests; }
     int PreCues() const {
         return int(std::count_if(m_requests.begin(), m_requests.end(),
                                  [](const QByteArray& line) { return IsPreCue(line); }));
@@ -84,18 +85,24 @@ constexpr int kCloseMs = 20000;
 // How long a travel text waiting for a replaced output may take to reach
 // the port once the edit is done.
 constexpr int kTravelMs = 20000;
-// Items in the case where pushes follow them.
+// Items in the case where pushes follow them, and the time between two.
 constexpr int kFollowedItems = 4;
+constexpr int kItemMs = 8000;
+// What holds the pre-cues while pushes go on.
+enum HeldBy { DeafEncoder, HeldSerialLine };
+// A Serial output's handshaking code for XON/XOFF.
+constexpr qint32 kXonXoff = 1;
+// Characters of a slow serial send that holds its line for a few seconds.
+constexpr int kSlowTextLength = 4000;
 
 const QByteArray kPage = "Now: <ZNT_NOW_ITEMNAME>";
 
-// Station with the encoder on `peer` and a File output after it (the File
-// kind comes after the encoder in every run).
-bool SeedEncoderAndFile(Station& station, const EncoderPeer& peer, bool instantUpdate) {
+// Station with instant updates, the encoder on `peer` and a File output
+// after it (the File kind comes after the encoder in every run).
+bool SeedEncoderAndFile(Station& station, const EncoderPeer& peer) {
     if (!WriteFile(station.Path("page.tpl"), kPage))
         return false;
     station.Seed([&](clsZNTService& service) {
-        service.InstantUpdate = instantUpdate;
         service.AddEncoderOutput(
             ShoutCastOutputFor(peer.Port(), "source-pw", "<ZNT_NOW_ITEMNAME>"));
         service.AddFileOutput(FileOutputFor(station.Path("page.tpl"), station.Path("now.txt")));
@@ -107,7 +114,7 @@ QByteArray Shown(const Station& station) {
     return ReadFile(station.Path("now.txt"));
 }
 
-QString SanitizerReportOf(Station& station) {
+QString SanitizerReportOf(const Station& station) {
     return SanitizerReport(station.znt.Output());
 }
 
@@ -123,11 +130,11 @@ void WatchFor(int ms, const std::function<void()>& watch) {
 
 } // namespace
 
-// A dead peer holds one output, not the station: the built znt with a
-// ShoutCast encoder whose server takes connections and never answers (or
-// never answers a pre-cue), and a File output after it in every run.
-// Pre-cues asked for an item that is no longer current do not hold the
-// newest item; pushes go on while a pre-cue waits; Exit's "close when the
+// A dead peer holds one output, not the station: the built znt with a File
+// output behind a ShoutCast encoder whose server takes connections and never
+// answers (or never answers a pre-cue), or beside a Serial output whose line
+// is held. Pre-cues asked for an item that is no longer current do not hold
+// the newest item; pushes go on while pre-cues wait; Exit's "close when the
 // updates have finished" ends while pre-cues keep coming; and a travel text
 // waiting for a Serial output's turn reaches the port through the output
 // that replaced it.
@@ -142,7 +149,7 @@ private slots:
         EncoderPeer encoder(EncoderPeer::Dead);
         QVERIFY(encoder.Listen());
         Station station;
-        QVERIFY(SeedEncoderAndFile(station, encoder, true));
+        QVERIFY(SeedEncoderAndFile(station, encoder));
         QVERIFY2(station.Start(), qPrintable(station.Error()));
 
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=First ItemType=7"));
@@ -173,17 +180,50 @@ private slots:
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
 
-    // Pushes (instant updates off) go on while a pre-cue waits on the
-    // encoder: items 8 s apart, each pre-cued 6 s and again 7 s in, on an
-    // encoder that answers titles at once and never a pre-cue. The second
-    // pre-cue of an item is stale once the next item is stored; the File
-    // output follows every item.
+    // Pushes (instant updates off) go on while pre-cues wait, items 8 s
+    // apart. On an encoder that answers titles at once and never a pre-cue,
+    // each item pre-cued 6 s and again 7 s in: the second pre-cue is stale
+    // once the next item is stored. On a Serial output (after the File kind
+    // in a run) whose line is held by XOFF, pre-cues with each item and
+    // every second after it: one of them always waits, and pushes go on
+    // beside them. The File output follows every item.
+    void pushesGoOnWhilePreCuesWait_data() {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QList<int>>("preCuesMs");
+        QTest::newRow("encoder deaf to pre-cues") << int(DeafEncoder) << QList<int>{6000, 7000};
+        QTest::newRow("serial line held by XOFF")
+            << int(HeldSerialLine) << QList<int>{0, 1000, 2000, 3000, 4000, 5000, 6000, 7000};
+    }
     void pushesGoOnWhilePreCuesWait() {
+        QFETCH(int, held);
+        QFETCH(QList<int>, preCuesMs);
         EncoderPeer encoder(EncoderPeer::DeafToPreCues);
-        QVERIFY(encoder.Listen());
+        PtyPair pty;
         Station station;
-        QVERIFY(SeedEncoderAndFile(station, encoder, false));
+        QVERIFY(WriteFile(station.Path("page.tpl"), kPage));
+        if (held == DeafEncoder) {
+            QVERIFY(encoder.Listen());
+        } else {
+            QVERIFY(pty.isOpen());
+            station.installation.SeedSerialPort(3, pty.slavePath());
+        }
+        station.Seed([&](clsZNTService& service) {
+            service.InstantUpdate = false;
+            if (held == DeafEncoder) {
+                service.AddEncoderOutput(
+                    ShoutCastOutputFor(encoder.Port(), "source-pw", "<ZNT_NOW_ITEMNAME>"));
+            } else {
+                auto serial = SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", "");
+                serial->HandShaking = kXonXoff;
+                serial->UseSlowSend = true;
+                service.AddSerialOutput(serial);
+            }
+            service.AddFileOutput(FileOutputFor(station.Path("page.tpl"), station.Path("now.txt")));
+        });
         QVERIFY2(station.Start(), qPrintable(station.Error()));
+        // The far end stops the line; it stays stopped.
+        if (held == HeldSerialLine)
+            QVERIFY(pty.write("\x13"));
 
         // Each text the File output shows, once, with when it came.
         QList<QByteArray> seen;
@@ -203,12 +243,14 @@ private slots:
         for (int i = 1; i <= kFollowedItems; ++i) {
             const QByteArray item = "Item" + QByteArray::number(i);
             items << "Now: " + item;
+            QElapsedTimer sinceItem;
+            sinceItem.start();
             QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=" + item + " ItemType=7"));
-            WatchFor(6000, look);
-            QVERIFY(station.controller.Send("CURRENTITEM_NEAREND"));
-            WatchFor(1000, look);
-            QVERIFY(station.controller.Send("CURRENTITEM_NEAREND"));
-            WatchFor(1000, look);
+            for (const int at : preCuesMs) {
+                WatchFor(int(at - sinceItem.elapsed()), look);
+                QVERIFY(station.controller.Send("CURRENTITEM_NEAREND"));
+            }
+            WatchFor(int(kItemMs - sinceItem.elapsed()), look);
         }
         WaitUntil(
             [&] {
@@ -216,8 +258,10 @@ private slots:
                 return !seen.isEmpty() && seen.last() == items.last();
             },
             kNewestItemMs);
-        qInfo("the File output showed %s; the encoder got %d pre-cues",
-              qPrintable(times.join(", ")), encoder.PreCues());
+        qInfo("the File output showed %s", qPrintable(times.join(", ")));
+        // The case holds only if the stopped line let nothing through.
+        if (held == HeldSerialLine)
+            QVERIFY2(pty.readAvailable().isEmpty(), "the line was not held");
         QVERIFY2(seen == items, qPrintable(times.join(", ")));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
@@ -231,7 +275,7 @@ private slots:
         EncoderPeer encoder(EncoderPeer::Dead);
         QVERIFY(encoder.Listen());
         Station station;
-        QVERIFY(SeedEncoderAndFile(station, encoder, true));
+        QVERIFY(SeedEncoderAndFile(station, encoder));
         Gui gui(station.Path("driver.sock"));
         QProcessEnvironment extra;
         gui.AddTo(extra);
@@ -321,9 +365,6 @@ private slots:
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
-
-private:
-    static constexpr int kSlowTextLength = 4000;
 };
 
 QTEST_GUILESS_MAIN(StaleWorkTest)
