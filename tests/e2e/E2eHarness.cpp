@@ -244,6 +244,19 @@ void Controller::ReadLines() {
     }
 }
 
+QString SanitizerReport(const QString& output) {
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             "runtime error:", "AddressSanitizer:DEADLYSIGNAL"}) {
+        const qsizetype at = output.indexOf(QLatin1String(mark));
+        if (at >= 0)
+            return output.mid(output.lastIndexOf(QLatin1Char('\n'), at) + 1)
+                .split(QLatin1Char('\n'))
+                .mid(0, 14)
+                .join(QLatin1Char('\n'));
+    }
+    return QString();
+}
+
 // Files.
 
 QByteArray ReadFile(const QString& path) {

@@ -139,6 +139,10 @@ private:
     QString m_error;
 };
 
+// The first lines of a sanitizer's report in a program's output; "" when
+// there is none.
+QString SanitizerReport(const QString& output);
+
 // The whole content of a file; "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);

@@ -18,17 +18,6 @@ const QString kSupportKey = QStringLiteral("SOFTWARE\\Tolvane\\ZNT\\Support");
 // The bound on the end, far below the upload's own stall limit of a minute.
 constexpr int kEndMs = 15000;
 
-// The first lines of a sanitizer's report in the output; "" when none.
-QString SanitizerReport(const QString& output) {
-    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                             "runtime error:", "AddressSanitizer:DEADLYSIGNAL"}) {
-        const qsizetype at = output.indexOf(mark);
-        if (at >= 0)
-            return output.mid(output.lastIndexOf('\n', at) + 1).split('\n').mid(0, 14).join('\n');
-    }
-    return QString();
-}
-
 // The message boxes and file dialogs among the driver's list of windows.
 QStringList Boxes(const QString& windowsReply) {
     QStringList boxes;
