@@ -69,6 +69,15 @@ quint16 FreeShortPort() {
     return 0;
 }
 
+bool ListenOnFreeShortPort(QTcpServer& server) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const quint16 port = FreeShortPort();
+        if (port != 0 && server.listen(QHostAddress::LocalHost, port))
+            return true;
+    }
+    return false;
+}
+
 // SocatPty.
 
 SocatPty::SocatPty(const QString& folder) : m_folder(folder) {}

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -87,5 +88,8 @@ private:
 // A free TCP port below 32768 on 127.0.0.1 (ports of some outputs are
 // 16-bit signed numbers); 0 when none was found.
 quint16 FreeShortPort();
+// Makes `server` listen on 127.0.0.1 at such a port; false when none was
+// taken in a few tries.
+bool ListenOnFreeShortPort(QTcpServer& server);
 
 } // namespace e2e

@@ -27,14 +27,7 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] { Accept(); });
     }
 
-    bool Listen() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const quint16 port = FreeShortPort();
-            if (port != 0 && m_server.listen(QHostAddress::LocalHost, port))
-                return true;
-        }
-        return false;
-    }
+    bool Listen() { return ListenOnFreeShortPort(m_server); }
     quint16 Port() const { return m_server.serverPort(); }
     int Connections() const { return m_connections; }
     int PreCues() const {
