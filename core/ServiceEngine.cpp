@@ -490,10 +490,14 @@ QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix,
             }
             if (rules.preCueOf)
                 ++m_waitingPreCues[*rules.preCueOf];
-            // Wakes when a turn ends, an output is replaced or the job goes
-            // stale, and looks again.
-            const bool came = co_await OutputTurns::AwaitTurn(
-                turn, [&rules, self] { return self && rules.IsStale(); });
+            // Wakes when a turn ends, the job goes stale or (when it follows
+            // replacements) the output leaves the list, and looks again.
+            const bool came =
+                co_await OutputTurns::AwaitTurn(turn, [&rules, self, output, outputType] {
+                    return self &&
+                           (rules.IsStale() || (rules.followReplacements &&
+                                                self->PositionOf(outputType, output.get()) == 0));
+                });
             if (!self)
                 co_return false;
             if (rules.preCueOf && --m_waitingPreCues[*rules.preCueOf] <= 0)

@@ -776,6 +776,8 @@ private slots:
         QTRY_VERIFY(!service->Sending());
         QCOMPARE(env->journal.filter(QRegularExpression("^(Held|New) (script|send|travel)")),
                  QStringList({expected}));
+        // It goes out at once, not after the replaced output's slow call.
+        QVERIFY(env->journal.indexOf(expected) < env->journal.indexOf("run finished"));
     }
 
     // A push is done once the update runs have ended: a pre-cue that still
