@@ -227,16 +227,22 @@ void clsZNTService::JobEnded() {
 // that change out (raised, lowered, raised: raised), so each output holds
 // at most a raise and a lower, whatever the controller sends.
 void clsZNTService::QueueTravelChange(bool activated, TravelTexts texts) {
-    const OutputList& serials = m_outputs[OutputTypeSerial];
+    const QPointer<clsZNTService> self(this);
     if (!texts.items)
         texts.items = ItemsSnapshot();
-    if (m_travelLines.size() < serials.size())
-        m_travelLines.resize(serials.size());
-    for (size_t index = 0; index < serials.size(); ++index) {
-        const OutputPtr& output = serials[index];
-        TravelLinePtr& line = m_travelLines[index];
-        if (!line)
-            line = std::make_shared<TravelLine>();
+    // A sender starts at once and may change the list (or end the service)
+    // before it first waits: the loop works on a copy and looks again.
+    const OutputList serials = m_outputs[OutputTypeSerial];
+    for (const OutputPtr& output : serials) {
+        const qint32 position = PositionOf(OutputTypeSerial, output.get());
+        if (position == 0)
+            continue;
+        if (m_travelLines.size() < size_t(position))
+            m_travelLines.resize(size_t(position));
+        TravelLinePtr& place = m_travelLines[size_t(position - 1)];
+        if (!place)
+            place = std::make_shared<TravelLine>();
+        const TravelLinePtr line = place;
         const auto formed = std::find_if(texts.texts.begin(), texts.texts.end(),
                                          [&](const auto& entry) { return entry.first == output; });
         TravelChange change;
@@ -251,6 +257,8 @@ void clsZNTService::QueueTravelChange(bool activated, TravelTexts texts) {
             line->sending = true;
             ++m_jobs;
             TravelSender(line);
+            if (!self)
+                return;
         }
     }
 }

@@ -713,6 +713,37 @@ private slots:
         QVERIFY(!env->journal.contains("run finished"));
     }
 
+    // A travel send that ends the service (or changes the serial list)
+    // before it first waits: the rest of the outputs are looked at afresh,
+    // and nothing of a destroyed service is touched.
+    void listChangedDuringATravelSend_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("service destroyed") << "destroy" << QStringList({"S1 travel on"});
+        QTest::newRow("output added") << "add" << QStringList({"S1 travel on", "S2 travel on"});
+        QTest::newRow("next output removed") << "remove" << QStringList({"S1 travel on"});
+    }
+    void listChangedDuringATravelSend() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        FakeOutputPtr first = Add("S1", OutputTypeSerial);
+        Add("S2", OutputTypeSerial);
+        first->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member != "travel on")
+                return;
+            if (change == "destroy")
+                service.reset();
+            else if (change == "add")
+                Add("S3", OutputTypeSerial);
+            else
+                service->RemoveSerialOutput(2);
+        };
+        QPointer<clsZNTService> watched = service.get();
+        watched->SetTravelFlagActivated();
+        QTRY_VERIFY(!watched || !watched->Sending());
+        QCOMPARE(env->journal.filter(" travel "), expected);
+    }
+
     void serviceDestroyedDuringRun() {
         FakeOutputPtr a = Add("A", OutputTypeDAB);
         Add("B", OutputTypeDAB);
