@@ -339,6 +339,9 @@ private:
     bool IsDue(qint32 outputType, bool forceFullUpdate) const;
     QCoro::Task<bool> RunKind(qint32 outputType);
     QCoro::Task<bool> RunRounds(EngineRun first);
+    // Awaits a job's body; an exception that escapes it (outside an output's
+    // call) ends the job and is logged. False when the service is gone.
+    QCoro::Task<bool> GuardJob(QString job, QCoro::Task<bool> body);
     // The pre-cue and the travel flag: jobs of their own, beside any run.
     QCoro::Task<> PreCueJob(quint64 itemGeneration);
     QCoro::Task<bool> PreCuePasses(quint64 itemGeneration);

@@ -136,17 +136,20 @@ void clsZNTService::WakeWaitingJobs() {
 // newer item is stored it calls no further output, and leaves a line it
 // waits in at once.
 QCoro::Task<> clsZNTService::PreCueJob(quint64 itemGeneration) {
-    const QPointer<clsZNTService> self(this);
-    bool alive = true;
-    try {
-        alive = co_await PreCuePasses(itemGeneration);
-    } catch (...) {
-        alive = !self.isNull();
-        if (alive)
-            LogJobFailure(QStringLiteral("PreCue"), std::current_exception());
-    }
+    const bool alive = co_await GuardJob(QStringLiteral("PreCue"), PreCuePasses(itemGeneration));
     if (alive)
         JobEnded();
+}
+
+QCoro::Task<bool> clsZNTService::GuardJob(QString job, QCoro::Task<bool> body) {
+    const QPointer<clsZNTService> self(this);
+    try {
+        co_return co_await body;
+    } catch (...) {
+        if (self)
+            LogJobFailure(job, std::current_exception());
+    }
+    co_return !self.isNull();
 }
 
 QCoro::Task<bool> clsZNTService::PreCuePasses(quint64 itemGeneration) {
@@ -184,18 +187,10 @@ void clsZNTService::RunExclusive(EngineRun run) {
 
 QCoro::Task<> clsZNTService::RunJobs(EngineRun first) {
     const QPointer<clsZNTService> self(this);
-    bool alive = true;
-    try {
-        alive = co_await RunRounds(first);
-    } catch (...) {
-        alive = !self.isNull();
-        if (alive) {
-            LogJobFailure(QStringLiteral("Update run"), std::current_exception());
-            Updating = false;
-        }
-    }
+    const bool alive = co_await GuardJob(QStringLiteral("Update run"), RunRounds(first));
     if (!alive)
         co_return;
+    Updating = false; // left raised by a run that an error ended
     m_engineBusy = false;
     emit RunsEnded();
     if (self)
@@ -295,15 +290,8 @@ qint32 clsZNTService::TravelPosition(const TravelLine* line) const {
 
 // Gives one serial output its waiting travel-flag changes, each in its turn.
 QCoro::Task<> clsZNTService::TravelSender(TravelLinePtr line) {
-    const QPointer<clsZNTService> self(this);
-    bool alive = true;
-    try {
-        alive = co_await SendTravelChanges(line);
-    } catch (...) {
-        alive = !self.isNull();
-        if (alive)
-            LogJobFailure(QStringLiteral("Travel flag send"), std::current_exception());
-    }
+    const bool alive =
+        co_await GuardJob(QStringLiteral("Travel flag send"), SendTravelChanges(line));
     line->sending = false;
     if (!alive)
         co_return;
