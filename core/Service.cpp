@@ -23,8 +23,6 @@ clsZNTService::clsZNTService(const OutputFactory& factory, QObject* parent)
 }
 
 clsZNTService::~clsZNTService() {
-    // Jobs waiting in an output's line end (they find the service gone).
-    m_turns->Close();
     if (m_serviceNumber != 0)
         ClearService();
 }
@@ -37,6 +35,7 @@ void clsZNTService::SetServiceNumber(qint16 vNewValue) {
     if (!self)
         return;
     if (vNewValue <= 0) {
+        DropKeptWork();
         WriteLogEx(QStringLiteral("Exit as no ServiceNumber"), 5, LogIndentBack);
         return;
     }
@@ -45,9 +44,9 @@ void clsZNTService::SetServiceNumber(qint16 vNewValue) {
     for (const qint32 kind : {OutputTypeWeb, OutputTypeHTTP, OutputTypeSerial, OutputTypeEncoder,
                               OutputTypeFile, OutputTypeDAB, OutputTypeRDS})
         LoadOutputs(kind);
-    // A job waiting for an output of the service before the reload serves
-    // the output now in its place.
-    WakeWaitingJobs();
+    // Work that waited for an output before the reload goes to the output
+    // now in its place (its sender starts once the outputs have started).
+    AdoptKeptWork();
     emit ServiceOpened();
     WriteLogEx(QStringLiteral("Finished ZNTService.ServiceNumber"), 5, LogIndentBack);
 }
@@ -58,6 +57,7 @@ void clsZNTService::ClearService() {
         WriteLogEx(QStringLiteral("Exit as no Service Number"), 5, LogIndentBack);
         return;
     }
+    KeepWaitingWork();
     for (const qint32 kind : {OutputTypeWeb, OutputTypeEncoder, OutputTypeHTTP, OutputTypeSerial,
                               OutputTypeFile, OutputTypeDAB, OutputTypeRDS}) {
         OutputList& list = *List(kind);
@@ -75,7 +75,6 @@ void clsZNTService::ClearService() {
     }
     m_keptKinds = {};
     m_serviceNumber = 0;
-    WakeWaitingJobs();
     emit ServiceClosed();
     WriteLogEx(QStringLiteral("Finished ZNTService.ClearService"), 5, LogIndentBack);
 }
@@ -91,7 +90,7 @@ void clsZNTService::SetCurrentItem(const clsZNTItemInfo& NewItem) {
     m_currentItem = NewItem.Copy();
     // Pre-cues of the item before are stale now.
     ++m_itemGeneration;
-    WakeWaitingJobs();
+    DropStalePreCues();
 }
 
 void clsZNTService::SetComingSoonItem(const clsZNTItemInfo& NewItem) {
@@ -146,11 +145,10 @@ void clsZNTService::RemoveOutput(qint32 outputType, qint32 outputNumber) {
     OutputList* list = List(outputType);
     if (!list || outputNumber < 1 || outputNumber > qint32(list->size()))
         return;
+    const OutputPtr removed = (*list)[outputNumber - 1];
     list->erase(list->begin() + (outputNumber - 1));
-    // The travel-flag changes kept for a removed serial output go with it.
-    if (outputType == OutputTypeSerial && outputNumber <= qint32(m_travelLines.size()))
-        m_travelLines.erase(m_travelLines.begin() + (outputNumber - 1));
-    WakeWaitingJobs();
+    // The work waiting for a removed output goes with it.
+    DropLine(removed.get());
 }
 
 void clsZNTService::ReplaceOutput(qint32 outputType, qint32 outputNumber, const OutputPtr& output) {
@@ -162,11 +160,13 @@ void clsZNTService::ReplaceOutput(qint32 outputType, qint32 outputNumber, const 
         if (old && old->Status() != OutputStatusOff)
             old->StopOutput();
     }
-    if (outputNumber >= 1 && outputNumber <= qint32(list->size()))
-        (*list)[outputNumber - 1] = output;
-    else
+    if (outputNumber >= 1 && outputNumber <= qint32(list->size())) {
+        const OutputPtr old = std::exchange((*list)[outputNumber - 1], output);
+        // The work waiting for the replaced output goes to its replacement.
+        MoveLine(old.get(), outputType, output);
+    } else {
         list->push_back(output);
-    WakeWaitingJobs();
+    }
 }
 
 std::shared_ptr<clsZNTService> clsZNTService::ItemsSnapshot() const {

@@ -2,8 +2,9 @@
 
 #include "core/ItemInfo.h"
 #include "core/OutputFactory.h"
-#include "core/OutputTurns.h"
+#include "core/OutputLine.h"
 #include "core/OutputTypes.h"
+#include "core/PassGate.h"
 #include "core/ZNTOutput.h"
 #include "platform/SettingsKeyCopy.h"
 
@@ -15,9 +16,9 @@
 #include <array>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // One service: one station's feed of now-playing information. It holds the
@@ -31,32 +32,22 @@
 //
 // Everything runs on the one program thread. Signals are meant for direct
 // connections: a handler runs to its end before the service goes on. A send
-// is a coroutine: while an output waits on its peer the event loop runs, so a
-// handler can ask for another update in the middle of one: such a request is
-// remembered and run once the running one has ended, never inside it. A
-// travel flag or pre-cue is a job of its own that goes out at once, beside a
-// run.
+// is a coroutine: while an output waits on its peer the event loop runs.
 //
-// One output, one job at a time: a job takes an output's turn before its
-// first call on it and keeps it until its last call there has ended
-// (OutputTurns), so jobs on one output follow each other in the order asked
-// while jobs on different outputs overlap.
+// No output waits for another output's peer. Each output has a line of its
+// own (OutputLine): its part of an update run (prepare, update, finish), a
+// pre-cue and a travel-flag change are work in that line, given to the
+// output one frame at a time in the order asked, while the outputs beside it
+// go on. Kinds and outputs start in their order, and as long as nothing
+// waits the outputs of a kind take each step pass by pass (PassGate). The
+// line holds only what the peer has not yet been given: runs join, stale
+// pre-cues are dropped, travel changes that cancel out go.
 //
-// A dead peer holds one output, not the service, and no line grows without
-// bound: runs asked for during a run merge into one; a pre-cue belongs to
-// the current item and is dropped once a newer item is stored before it has
-// gone out (and one asked while another of the same item waits is sent
-// once); each serial output keeps at most the travel-flag changes it has not
-// yet been given, in order (a raise and a lower that cancel out before
-// either went out become one).
-//
-// Changes to the outputs take effect at once, also during a send: a run
-// keeps its own reference to each output it calls, calls no output that has
-// left the list, and raises no event for it. An output takes part in a run
-// from its preparation on: one that joins the list during a run is left to
-// the next. A pre-cue or travel text that waits for an output replaced in
-// the meantime goes to the output now in its place. Once the program's close
-// has begun, no job calls an output.
+// Changes to the outputs take effect at once, also during a send: a frame
+// calls no output that has left the list and raises no event for it; an
+// output replaced (Edit OK, a settings OK's reload) hands the work waiting
+// in its line to the output now in its place. Once the program's close has
+// begun, no output is called.
 class clsZNTService : public QObject {
     Q_OBJECT
 
@@ -114,9 +105,12 @@ public:
 
     // Runs every kind that is due, in ascending kind code: with
     // ForceFullUpdate every kind that has outputs (and the rotating counter
-    // advances), else the kinds whose interval has passed since their last run.
+    // advances), else the kinds whose interval has passed since their last run
+    // (and whose last run has ended). Each output due is handed its part at
+    // once; RunsHandedOut follows.
     void UpdateOutputs(bool ForceFullUpdate);
     // One update run over the outputs of one kind (1 to 15; others: nothing).
+    // Asked for while a run of the kind is in progress, it joins that run.
     void UpdateOutputType(qint32 outputType);
     // The pre-cue: encoder outputs, then serial outputs, are sent "SAE".
     void CurrentItemNearEnd();
@@ -134,8 +128,9 @@ public:
     void SetTravelFlagActivated(TravelTexts texts);
     void SetTravelFlagCleared();
 
-    // True while any send of the service is in progress: an update run, a
-    // pre-cue, a travel-flag send (Updating covers update runs only).
+    // True while any send of the service is in progress or waits in an
+    // output's line: an update run, a pre-cue, a travel-flag send (Updating
+    // covers update runs only).
     bool Sending() const { return m_jobs > 0; }
 
     // From now on no new send starts (each request is logged and left): for
@@ -259,9 +254,10 @@ signals:
     void OutputUpdateFinished(qint32 outputType, qint16 outputNumber);
     void UpdateStarted();
     void UpdateFinished();
-    // The update runs have ended, and with them every run asked for
-    // meanwhile; pre-cue and travel-flag sends may still go on.
-    void RunsEnded();
+    // The runs asked for have been handed to every output due: each has
+    // gone out, goes out now, or waits in its output's line to read the
+    // newest items when its turn comes. A push is done then.
+    void RunsHandedOut();
     // The last send in progress has ended (Sending() is false again).
     void SendsEnded();
 
@@ -269,51 +265,23 @@ private:
     using OutputList = std::vector<OutputPtr>;
     // The member of an output that the engine calls.
     enum class OutputCall { Prepare, Update, Finish, PreCueEncoder, PreCueSerial, Travel };
-    // One update run of the engine.
-    struct EngineRun {
-        enum class What { Push, Kind } what = What::Push;
-        bool flag = false;     // Push: full update
-        qint32 outputType = 0; // Kind
-    };
-    // What a pass of a job calls on each output.
     struct PassCall {
         OutputCall call = OutputCall::Update;
         QString travelText{};   // Travel
         bool activated = false; // Travel
     };
-    // How a job treats outputs that change while it waits for their turn.
-    struct JobRules {
-        // An output replaced before the job's turn there: its replacement
-        // is served in its place.
-        bool followReplacements = false;
-        // The job has gone stale: it calls no further output (the ones it
-        // has prepared are still finished).
-        std::function<bool()> stale;
-        // A pre-cue: the item it belongs to, counted while it waits in line.
-        std::optional<quint64> preCueOf;
-        bool IsStale() const { return stale && stale(); }
+    // A run of one kind in progress: the outputs' parts it waits for, and
+    // the passes of the outputs it started itself.
+    struct KindRun {
+        std::shared_ptr<RunTally> tally = std::make_shared<RunTally>();
+        std::shared_ptr<PassGate> passes = std::make_shared<PassGate>();
     };
-    // A travel-flag change that a serial output has not yet been given.
-    struct TravelChange {
-        bool activated = false;
-        QString text; // formed for `formedFor`
-        std::weak_ptr<ZNTOutput> formedFor;
-        std::shared_ptr<clsZNTService> items; // to form the text of a replacement
-        OutputTurns::Turn turn;               // its place in the output's line
-    };
-    // The changes waiting for the serial output at one place in the list
-    // (at most a raise and a lower), and whether its sender job runs.
-    struct TravelLine {
-        std::deque<TravelChange> changes;
-        bool sending = false;
-    };
-    using TravelLinePtr = std::shared_ptr<TravelLine>;
-
-    // Runs asked for while another run of this service was going on.
-    struct PendingRuns {
-        std::optional<bool> push;  // UpdateOutputs; the value: full update
-        std::vector<qint32> kinds; // UpdateOutputType
-        bool Any() const { return push || !kinds.empty(); }
+    // Work that waited for an output when the service was reloaded, for the
+    // output loaded in its place.
+    struct KeptWork {
+        qint32 outputType = 0;
+        qint32 position = 0;
+        std::deque<OutputWork> work;
     };
 
     void ClearService();
@@ -331,38 +299,42 @@ private:
     // The engine. Its coroutines give false when the service was destroyed
     // while they waited (the caller must then stop at once, touching nothing
     // of the service).
-    void RunExclusive(EngineRun run);
-    QCoro::Task<> RunJobs(EngineRun first);
-    QCoro::Task<bool> DoRun(EngineRun run);
-    QCoro::Task<bool> RunPending(PendingRuns pending);
-    QCoro::Task<bool> DoUpdateOutputs(bool forceFullUpdate);
     bool IsDue(qint32 outputType, bool forceFullUpdate) const;
-    QCoro::Task<bool> RunKind(qint32 outputType);
-    QCoro::Task<bool> RunRounds(EngineRun first);
-    // Awaits a job's body; an exception that escapes it (outside an output's
-    // call) ends the job and is logged. False when the service is gone.
-    QCoro::Task<bool> GuardJob(QString job, QCoro::Task<bool> body);
-    // The pre-cue and the travel flag: jobs of their own, beside any run.
-    QCoro::Task<> PreCueJob(quint64 itemGeneration);
-    QCoro::Task<bool> PreCuePasses(quint64 itemGeneration);
+    void StartKindRun(qint32 outputType);
+    QCoro::Task<> KindRunJob(qint32 outputType);
+    void FinishKindRun(qint32 outputType, const std::shared_ptr<KindRun>& run);
+    void HandOutRun(qint32 outputType, const KindRun& run);
+    void HandOutPreCues(qint32 outputType);
     void QueueTravelChange(bool activated, TravelTexts texts);
-    static void AddTravelChange(TravelLine& line, TravelChange change);
-    QCoro::Task<> TravelSender(TravelLinePtr line);
-    QCoro::Task<bool> SendTravelChanges(TravelLinePtr line);
-    qint32 TravelPosition(const TravelLine* line) const;
-    QCoro::Task<bool> RunPasses(qint32 outputType, QString logPrefix, PassCall middle,
-                                JobRules rules);
-    QCoro::Task<bool> SendToOne(qint32 outputType, OutputPtr output, QString logPrefix,
-                                PassCall middle);
+    // Puts work in `output`'s line and starts the line's sender when it is
+    // idle; `passes` (may be null) paces the first frame with the others
+    // of its run. The sender starts at once and may end the service.
+    void HandOut(qint32 outputType, const OutputPtr& output, OutputWork work,
+                 const std::shared_ptr<PassGate>& passes);
+    OutputLinePtr LineFor(qint32 outputType, const OutputPtr& output);
+    void StartSender(const OutputLinePtr& line, std::shared_ptr<PassGate> passes);
+    void StartSenderSoon(const OutputLinePtr& line);
+    QCoro::Task<> LineSender(OutputLinePtr line, std::shared_ptr<PassGate> passes);
+    QCoro::Task<bool> SendWork(OutputLinePtr line, OutputWork work,
+                               std::shared_ptr<PassGate> passes);
+    PassCall MiddleCall(qint32 outputType, const OutputWork& work, const OutputPtr& output) const;
+    bool IsStale(const OutputWork& work) const;
+    void Settle(OutputWork& work);
+    void ForgetLine(const OutputLinePtr& line);
+    // The lines' side of the list members: work waiting for a removed output
+    // is dropped, for a replaced one it goes to the replacement.
+    void DropLine(const ZNTOutput* output);
+    void MoveLine(const ZNTOutput* from, qint32 outputType, const OutputPtr& to);
+    void DropStalePreCues();
+    void KeepWaitingWork();
+    void AdoptKeptWork();
+    void DropKeptWork();
     QCoro::Task<bool> CallStep(qint32 outputType, OutputPtr output, PassCall call);
     QCoro::Task<bool> CallOutput(QString what, OutputPtr output, PassCall call);
     QCoro::Task<> Invoke(ZNTOutput& output, PassCall call);
     void JobEnded();
     bool RefusedWhileClosing(const QString& what) const;
     std::shared_ptr<clsZNTService> ItemsSnapshot() const;
-    // Wakes the jobs waiting for a turn to look again (an output replaced,
-    // a newer item stored).
-    void WakeWaitingJobs();
 
     const OutputFactory& m_factory;
     qint16 m_serviceNumber = 0;
@@ -385,17 +357,18 @@ private:
     // End of each kind's last run on the monotonic clock; none before the first.
     std::array<std::optional<qint64>, NumberOfOutputTypes + 1> m_lastOutputUpdateMs;
 
-    bool m_engineBusy = false; // a run (and what was asked for meanwhile) is going on
-    int m_jobs = 0;            // sends in progress: runs and travel or pre-cue jobs beside them
+    // Sends in progress: each kind run, each line's sender, and a request
+    // while it hands out its work.
+    int m_jobs = 0;
     bool m_refuseNewSends = false;
-    PendingRuns m_pending;
     // Counts the current items stored: a pre-cue belongs to one of them.
     quint64 m_itemGeneration = 0;
-    // Pre-cue jobs waiting for a turn, by the item they belong to.
-    std::map<quint64, int> m_waitingPreCues;
-    // Travel-flag changes by serial output, in list order.
-    std::vector<TravelLinePtr> m_travelLines;
-    // Every job's place in the line of each output it calls.
-    std::shared_ptr<OutputTurns> m_turns = std::make_shared<OutputTurns>();
+    // Each output's line, while it has work.
+    std::unordered_map<const ZNTOutput*, OutputLinePtr> m_lines;
+    // The run of each kind in progress (index: kind code).
+    std::array<std::shared_ptr<KindRun>, NumberOfOutputTypes + 1> m_kindRuns;
+    int m_kindRunsActive = 0;
+    WorkSettledSignal m_workSettled;
+    std::vector<KeptWork> m_keptWork;
     QHash<QString, QString> m_silentPeers;
 };

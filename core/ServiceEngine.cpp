@@ -6,28 +6,27 @@
 #include "platform/Wait.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <utility>
 
 // The update engine: update runs over the outputs of a kind, the pre-cue and
-// the travel flag. Each is a job, a coroutine on the event loop: while an
-// output waits on its peer, timers, messages and the user's actions go on.
-// Every update run goes through RunExclusive, so that a run asked for while
-// another is going on is remembered and run once the first one has ended. A
-// pre-cue is a job of its own beside any run, and so is the sender of each
-// serial output's travel-flag changes. Jobs meet only at an output: each
-// takes the output's turn (OutputTurns) before its first call there, so one
-// output serves one job at a time, in the order asked.
-//
-// What waits for a dead peer stays bounded: runs merge, a pre-cue that has
-// gone stale is dropped, travel-flag changes that cancel out before either
-// went out are dropped. An exception that escapes a job outside an output's
-// call ends that job, logged, with its count restored.
+// the travel flag. No output waits for another output's peer: every request
+// hands each output concerned its work in the output's own line
+// (OutputLine), and one sender job per line gives the output that work, one
+// frame (prepare, the middle step, finish) at a time, as a coroutine on the
+// event loop. While an output waits on its peer, the others, the timers, the
+// controller and the user go on. A run of a kind raises its events around
+// the work of all its outputs: it ends once each output's part has ended.
 //
 // Whenever a coroutine here resumes, the service may have been destroyed
-// meanwhile: each checks its QPointer first and then touches nothing more.
+// meanwhile: each takes a QPointer as its first step, checks it after every
+// wait and every call that may reach outside, and then touches nothing more.
+// An exception that escapes a job outside an output's call ends that job,
+// logged; the service goes on.
 //
 // A co_await stands in a statement of its own, never in the condition of an
 // if or a loop: the compiler (GCC 12) leaks the awaited coroutine's frame
@@ -51,6 +50,22 @@ void LogJobFailure(const QString& job, const std::exception_ptr& error) {
     WriteLogAlways(job + QStringLiteral(" ended by an error: ") + ExceptionText(error));
 }
 
+QString JobName(const OutputWork& work) {
+    switch (work.what) {
+    case OutputWork::What::Run:
+        return QStringLiteral("Update run");
+    case OutputWork::What::PreCue:
+        return QStringLiteral("PreCue");
+    case OutputWork::What::Travel:
+        return QStringLiteral("Travel flag send");
+    }
+    return {};
+}
+
+void LogPreCueDropped() {
+    WriteLog(QStringLiteral("PreCue - dropped: a newer item was stored before it went out"), -1);
+}
+
 } // namespace
 
 bool clsZNTService::RefusedWhileClosing(const QString& what) const {
@@ -61,15 +76,36 @@ bool clsZNTService::RefusedWhileClosing(const QString& what) const {
     return true;
 }
 
+void clsZNTService::JobEnded() {
+    if (--m_jobs == 0)
+        emit SendsEnded();
+}
+
+// Requests. Each holds a job while it hands out its work, so that the end
+// of a send it starts and ends at once is not taken for the end of all.
+
 void clsZNTService::UpdateOutputs(bool ForceFullUpdate) {
     if (RefusedWhileClosing(QStringLiteral("Update")))
         return;
-    if (m_engineBusy) {
-        WriteLog(QStringLiteral("Update asked for during a run: held until it ends"), 5);
-        m_pending.push = m_pending.push.value_or(false) || ForceFullUpdate;
-        return;
+    const QPointer<clsZNTService> self(this);
+    ++m_jobs;
+    if (m_kindRunsActive == 0)
+        m_silentPeers.clear();
+    if (ForceFullUpdate) {
+        WriteLog(QStringLiteral("Doing FULL Update"), -1);
+        const qint32 next = qint32(LastUpdateOnServerIndex) + 1;
+        LastUpdateOnServerIndex = next > NumberUpdatesOnServer ? 1 : qint16(next);
     }
-    RunExclusive({EngineRun::What::Push, ForceFullUpdate, 0});
+    for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
+        if (!IsDue(kind, ForceFullUpdate))
+            continue;
+        StartKindRun(kind);
+        if (!self)
+            return;
+    }
+    emit RunsHandedOut();
+    if (self)
+        JobEnded();
 }
 
 void clsZNTService::UpdateOutputType(qint32 outputType) {
@@ -77,27 +113,68 @@ void clsZNTService::UpdateOutputType(qint32 outputType) {
         return;
     if (RefusedWhileClosing(QStringLiteral("Update")))
         return;
-    if (m_engineBusy) {
-        WriteLog(QStringLiteral("Update asked for during a run: held until it ends"), 5);
-        if (std::find(m_pending.kinds.begin(), m_pending.kinds.end(), outputType) ==
-            m_pending.kinds.end())
-            m_pending.kinds.push_back(outputType);
+    const QPointer<clsZNTService> self(this);
+    ++m_jobs;
+    if (m_kindRunsActive == 0)
+        m_silentPeers.clear();
+    StartKindRun(outputType);
+    if (!self)
         return;
-    }
-    RunExclusive({EngineRun::What::Kind, false, outputType});
+    emit RunsHandedOut();
+    if (self)
+        JobEnded();
+}
+
+bool clsZNTService::IsDue(qint32 outputType, bool forceFullUpdate) const {
+    if (OutputCount(outputType) <= 0)
+        return false;
+    if (forceFullUpdate)
+        return true;
+    // A periodic run adds nothing to a run of the kind still in progress.
+    if (m_kindRuns[outputType])
+        return false;
+    const qint32 interval = OutputUpdateInterval(outputType);
+    if (interval <= 0)
+        return false;
+    const std::optional<qint64>& last = m_lastOutputUpdateMs[outputType];
+    if (!last)
+        return true;
+    const double seconds = double(Clock::current().monotonicMs() - *last) / 1000.0;
+    return seconds > double(interval);
 }
 
 void clsZNTService::CurrentItemNearEnd() {
     if (RefusedWhileClosing(QStringLiteral("PreCue")))
         return;
-    const auto waiting = m_waitingPreCues.find(m_itemGeneration);
-    if (waiting != m_waitingPreCues.end() && waiting->second > 0) {
-        WriteLog(QStringLiteral("PreCue - asked again while one for this item waits: sent once"),
-                 -1);
-        return;
-    }
+    const QPointer<clsZNTService> self(this);
     ++m_jobs;
-    PreCueJob(m_itemGeneration);
+    for (const qint32 kind : {OutputTypeEncoder, OutputTypeSerial}) {
+        HandOutPreCues(kind);
+        if (!self)
+            return;
+    }
+    JobEnded();
+}
+
+// The pre-cue of one kind: each output is handed it in its own line; those
+// that take it at once go through the passes together.
+void clsZNTService::HandOutPreCues(qint32 outputType) {
+    const QPointer<clsZNTService> self(this);
+    const auto passes = std::make_shared<PassGate>();
+    const OutputList outputs = m_outputs[outputType];
+    for (const OutputPtr& output : outputs) {
+        if (WaitsCancelled())
+            break;
+        if (PositionOf(outputType, output.get()) == 0)
+            continue;
+        OutputWork work;
+        work.what = OutputWork::What::PreCue;
+        work.itemGeneration = m_itemGeneration;
+        HandOut(outputType, output, std::move(work), passes);
+        if (!self)
+            break;
+    }
+    passes->Open(PassGate::kFinish);
 }
 
 clsZNTService::TravelTexts clsZNTService::FormTravelTexts(bool activated) {
@@ -128,431 +205,362 @@ void clsZNTService::SetTravelFlagCleared() {
     QueueTravelChange(false, FormTravelTexts(false));
 }
 
-void clsZNTService::WakeWaitingJobs() {
-    m_turns->Wake();
-}
-
-// The pre-cue belongs to the item current when it was asked for: once a
-// newer item is stored it calls no further output, and leaves a line it
-// waits in at once.
-QCoro::Task<> clsZNTService::PreCueJob(quint64 itemGeneration) {
-    const bool alive = co_await GuardJob(QStringLiteral("PreCue"), PreCuePasses(itemGeneration));
-    if (alive)
-        JobEnded();
-}
-
-QCoro::Task<bool> clsZNTService::GuardJob(QString job, QCoro::Task<bool> body) {
-    const QPointer<clsZNTService> self(this);
-    try {
-        co_return co_await body;
-    } catch (...) {
-        if (self)
-            LogJobFailure(job, std::current_exception());
-    }
-    co_return !self.isNull();
-}
-
-QCoro::Task<bool> clsZNTService::PreCuePasses(quint64 itemGeneration) {
-    const QPointer<clsZNTService> self(this);
-    JobRules rules;
-    rules.followReplacements = true;
-    rules.preCueOf = itemGeneration;
-    rules.stale = [self, itemGeneration] {
-        return self && self->m_itemGeneration != itemGeneration;
-    };
-    const auto dropped = [&] {
-        if (!rules.IsStale())
-            return false;
-        WriteLog(QStringLiteral("PreCue - dropped: a newer item was stored before it went out"),
-                 -1);
-        return true;
-    };
-    for (const auto& [kind, call] : {std::pair{OutputTypeEncoder, OutputCall::PreCueEncoder},
-                                     std::pair{OutputTypeSerial, OutputCall::PreCueSerial}}) {
-        const bool alive =
-            co_await RunPasses(kind, QStringLiteral("PreCue - "), {call, {}, false}, rules);
-        if (!alive)
-            co_return false;
-        if (dropped())
-            co_return true;
-    }
-    co_return true;
-}
-
-void clsZNTService::RunExclusive(EngineRun run) {
-    m_engineBusy = true;
-    ++m_jobs;
-    RunJobs(run);
-}
-
-QCoro::Task<> clsZNTService::RunJobs(EngineRun first) {
-    const QPointer<clsZNTService> self(this);
-    const bool alive = co_await GuardJob(QStringLiteral("Update run"), RunRounds(first));
-    if (!alive)
-        co_return;
-    Updating = false; // left raised by a run that an error ended
-    m_engineBusy = false;
-    emit RunsEnded();
-    if (self)
-        JobEnded();
-}
-
-QCoro::Task<bool> clsZNTService::RunRounds(EngineRun first) {
-    m_silentPeers.clear();
-    bool alive = co_await DoRun(first);
-    // What was asked for meanwhile, once each; what those runs are asked for
-    // in turn follows in the next round.
-    while (alive && m_pending.Any()) {
-        const PendingRuns pending = std::exchange(m_pending, PendingRuns{});
-        m_silentPeers.clear();
-        alive = co_await RunPending(pending);
-    }
-    co_return alive;
-}
-
-void clsZNTService::JobEnded() {
-    if (--m_jobs == 0)
-        emit SendsEnded();
-}
-
-// Travel-flag changes, kept per serial output in the order they were made.
-// A change takes its place in the output's line when it is made; of the
-// changes the output has not yet been given, one that repeats the state
-// before it replaces it, and one that undoes the change before it cancels
-// that change out (raised, lowered, raised: raised), so each output holds
-// at most a raise and a lower, whatever the controller sends.
+// Each serial output is told in a frame of its own, so that a held line
+// holds its own output only.
 void clsZNTService::QueueTravelChange(bool activated, TravelTexts texts) {
     const QPointer<clsZNTService> self(this);
     if (!texts.items)
         texts.items = ItemsSnapshot();
-    // A sender starts at once and may change the list (or end the service)
-    // before it first waits: the loop works on a copy and looks again.
+    ++m_jobs;
     const OutputList serials = m_outputs[OutputTypeSerial];
     for (const OutputPtr& output : serials) {
-        const qint32 position = PositionOf(OutputTypeSerial, output.get());
-        if (position == 0)
+        if (PositionOf(OutputTypeSerial, output.get()) == 0)
             continue;
-        if (m_travelLines.size() < size_t(position))
-            m_travelLines.resize(size_t(position));
-        TravelLinePtr& place = m_travelLines[size_t(position - 1)];
-        if (!place)
-            place = std::make_shared<TravelLine>();
-        const TravelLinePtr line = place;
         const auto formed = std::find_if(texts.texts.begin(), texts.texts.end(),
                                          [&](const auto& entry) { return entry.first == output; });
-        TravelChange change;
-        change.activated = activated;
-        change.text = formed != texts.texts.end() ? formed->second
-                                                  : output->TravelFlagText(*texts.items, activated);
-        change.formedFor = output;
-        change.items = texts.items;
-        change.turn = OutputTurns::Ask(m_turns, output);
-        AddTravelChange(*line, std::move(change));
-        if (!line->sending) {
-            line->sending = true;
-            ++m_jobs;
-            TravelSender(line);
-            if (!self)
-                return;
-        }
+        OutputWork work;
+        work.what = OutputWork::What::Travel;
+        work.activated = activated;
+        work.text = formed != texts.texts.end() ? formed->second
+                                                : output->TravelFlagText(*texts.items, activated);
+        work.formedFor = output;
+        work.items = texts.items;
+        HandOut(OutputTypeSerial, output, std::move(work), nullptr);
+        if (!self)
+            return;
     }
-}
-
-void clsZNTService::AddTravelChange(TravelLine& line, TravelChange change) {
-    std::deque<TravelChange>& changes = line.changes;
-    const auto keepPlace = [&](TravelChange& kept) {
-        // The earlier place in the line, the newer text.
-        change.turn = std::move(kept.turn);
-        kept = std::move(change);
-    };
-    if (!changes.empty() && changes.back().activated == change.activated) {
-        keepPlace(changes.back());
-        return;
-    }
-    if (changes.size() >= 2 && changes[changes.size() - 2].activated == change.activated) {
-        WriteLog(QStringLiteral("Travel flag changed back before the change went out: the "
-                                "change is dropped"),
-                 -1);
-        changes.pop_back();
-        keepPlace(changes.back());
-        return;
-    }
-    changes.push_back(std::move(change));
-}
-
-qint32 clsZNTService::TravelPosition(const TravelLine* line) const {
-    for (size_t index = 0; index < m_travelLines.size(); ++index) {
-        if (m_travelLines[index].get() == line)
-            return qint32(index + 1);
-    }
-    return 0;
-}
-
-// Gives one serial output its waiting travel-flag changes, each in its turn.
-QCoro::Task<> clsZNTService::TravelSender(TravelLinePtr line) {
-    const bool alive =
-        co_await GuardJob(QStringLiteral("Travel flag send"), SendTravelChanges(line));
-    line->sending = false;
-    if (!alive)
-        co_return;
-    // Changes that came while it ended wait for the next change's sender.
-    line->changes.clear();
     JobEnded();
 }
 
-QCoro::Task<bool> clsZNTService::SendTravelChanges(TravelLinePtr line) {
+// Runs of a kind.
+
+void clsZNTService::StartKindRun(qint32 outputType) {
+    if (const std::shared_ptr<KindRun> running = m_kindRuns[outputType]) {
+        WriteLog(QStringLiteral("Update asked for during a run of its kind: it joins that run"), 5);
+        if (IsOutputKind(outputType))
+            HandOutRun(outputType, *running);
+        return;
+    }
+    ++m_jobs;
+    KindRunJob(outputType);
+}
+
+QCoro::Task<> clsZNTService::KindRunJob(qint32 outputType) {
     const QPointer<clsZNTService> self(this);
-    while (!line->changes.empty()) {
-        if (WaitsCancelled())
-            co_return true;
-        // The output now in the line's place: a replacement takes over the
-        // changes its predecessor was not yet given.
-        const qint32 position = TravelPosition(line.get());
-        const OutputPtr output = position > 0 ? Output(OutputTypeSerial, position) : nullptr;
-        if (!output) {
-            WriteLog(QStringLiteral("Travel flag - the output is gone: its changes are dropped"),
-                     -1);
-            co_return true;
-        }
-        if (line->changes.front().turn.Output() != output) {
-            for (TravelChange& change : line->changes)
-                change.turn = OutputTurns::Ask(m_turns, output);
-        }
-        if (!line->changes.front().turn.IsUp()) {
-            // Wakes when a turn ends or an output is replaced.
-            const bool came =
-                co_await OutputTurns::AwaitTurn(line->changes.front().turn, [self, output, line] {
-                    return self && self->Output(OutputTypeSerial,
-                                                self->TravelPosition(line.get())) != output;
-                });
-            if (!self)
-                co_return false;
-            if (m_turns->IsClosed())
-                co_return true;
-            Q_UNUSED(came);
-            continue; // looks again: the turn, or the output in the place
-        }
-        TravelChange change = std::move(line->changes.front());
-        line->changes.pop_front();
-        const QString text = change.formedFor.lock() == output
-                                 ? change.text
-                                 : output->TravelFlagText(*change.items, change.activated);
-        const bool alive = co_await SendToOne(OutputTypeSerial, output, QStringLiteral("Update - "),
-                                              {OutputCall::Travel, text, change.activated});
-        if (!alive)
-            co_return false;
+    const auto run = std::make_shared<KindRun>();
+    m_kindRuns[outputType] = run;
+    ++m_kindRunsActive;
+    try {
+        const ItemInfoPtr current = CurrentItem();
+        WriteLogEx(QStringLiteral("Started ZNTService.UpdateOutputType(") +
+                       QString::number(outputType) + QStringLiteral("): '") + current->ItemName +
+                       QStringLiteral("' by '") + current->Artists + QLatin1Char('\''),
+                   5, LogIndentDeeper);
+        Updating = true;
+        emit UpdateStarted();
+        if (self && IsOutputKind(outputType))
+            HandOutRun(outputType, *run);
+    } catch (...) {
+        if (self)
+            LogJobFailure(QStringLiteral("Update run"), std::current_exception());
     }
-    co_return true;
-}
-
-QCoro::Task<bool> clsZNTService::DoRun(EngineRun run) {
-    switch (run.what) {
-    case EngineRun::What::Push:
-        co_return co_await DoUpdateOutputs(run.flag);
-    case EngineRun::What::Kind:
-        co_return co_await RunKind(run.outputType);
-    }
-    co_return true;
-}
-
-QCoro::Task<bool> clsZNTService::RunPending(PendingRuns pending) {
-    if (pending.push) {
-        const bool alive = co_await DoUpdateOutputs(*pending.push);
-        if (!alive)
-            co_return false;
-    }
-    for (const qint32 kind : pending.kinds) {
-        const bool alive = co_await RunKind(kind);
-        if (!alive)
-            co_return false;
-    }
-    co_return true;
-}
-
-QCoro::Task<bool> clsZNTService::DoUpdateOutputs(bool forceFullUpdate) {
-    if (forceFullUpdate) {
-        WriteLog(QStringLiteral("Doing FULL Update"), -1);
-        const qint32 next = qint32(LastUpdateOnServerIndex) + 1;
-        LastUpdateOnServerIndex = next > NumberUpdatesOnServer ? 1 : qint16(next);
-    }
-    for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
-        if (!IsDue(kind, forceFullUpdate))
-            continue;
-        const bool alive = co_await RunKind(kind);
-        if (!alive)
-            co_return false;
-    }
-    co_return true;
-}
-
-bool clsZNTService::IsDue(qint32 outputType, bool forceFullUpdate) const {
-    if (OutputCount(outputType) <= 0)
-        return false;
-    if (forceFullUpdate)
-        return true;
-    const qint32 interval = OutputUpdateInterval(outputType);
-    if (interval <= 0)
-        return false;
-    const std::optional<qint64>& last = m_lastOutputUpdateMs[outputType];
-    if (!last)
-        return true;
-    const double seconds = double(Clock::current().monotonicMs() - *last) / 1000.0;
-    return seconds > double(interval);
-}
-
-QCoro::Task<bool> clsZNTService::RunKind(qint32 outputType) {
-    if (outputType < 1 || outputType > NumberOfOutputTypes)
-        co_return true;
-    const QPointer<clsZNTService> self(this);
-    const ItemInfoPtr current = CurrentItem();
-    WriteLogEx(QStringLiteral("Started ZNTService.UpdateOutputType(") +
-                   QString::number(outputType) + QStringLiteral("): '") + current->ItemName +
-                   QStringLiteral("' by '") + current->Artists + QLatin1Char('\''),
-               5, LogIndentDeeper);
-    Updating = true;
-    emit UpdateStarted();
+    // The outputs that took their part at once go through the passes
+    // together; one that waits goes on alone.
+    run->passes->Open(PassGate::kFinish);
     if (!self)
-        co_return false;
-    if (IsOutputKind(outputType)) {
-        const bool alive =
-            co_await RunPasses(outputType, QStringLiteral("Update - "), {OutputCall::Update}, {});
-        if (!alive)
-            co_return false;
-    }
+        co_return;
+    const std::shared_ptr<RunTally> tally = run->tally;
+    co_await AwaitCondition([self, tally] { return !self || tally->outstanding <= 0; }, INT_MAX,
+                            {WakeOn(&m_workSettled, &WorkSettledSignal::Settled)});
+    if (!self)
+        co_return;
+    FinishKindRun(outputType, run);
+}
+
+void clsZNTService::FinishKindRun(qint32 outputType, const std::shared_ptr<KindRun>& run) {
+    const QPointer<clsZNTService> self(this);
+    if (m_kindRuns[outputType] == run)
+        m_kindRuns[outputType].reset();
+    --m_kindRunsActive;
     m_lastOutputUpdateMs[outputType] = Clock::current().monotonicMs();
-    Updating = false;
-    emit UpdateFinished();
+    Updating = m_kindRunsActive > 0;
+    try {
+        emit UpdateFinished();
+        if (self)
+            WriteLogEx(QStringLiteral("Finished ZNTService.UpdateOutputType"), 5, LogIndentBack);
+    } catch (...) {
+        if (self)
+            LogJobFailure(QStringLiteral("Update run"), std::current_exception());
+    }
+    if (self)
+        JobEnded();
+}
+
+// Hands every output of the kind, as the list stands now, its part of the
+// run. An output that leaves the list meanwhile is skipped; one that joins
+// it is left to the next run.
+void clsZNTService::HandOutRun(qint32 outputType, const KindRun& run) {
+    const QPointer<clsZNTService> self(this);
+    const OutputList outputs = m_outputs[outputType];
+    for (const OutputPtr& output : outputs) {
+        if (WaitsCancelled())
+            return; // the program is closing: no output is called any more
+        if (PositionOf(outputType, output.get()) == 0)
+            continue;
+        OutputWork work;
+        work.what = OutputWork::What::Run;
+        work.waiters.push_back(run.tally);
+        HandOut(outputType, output, std::move(work), run.passes);
+        if (!self)
+            return;
+    }
+}
+
+// Output lines.
+
+void clsZNTService::HandOut(qint32 outputType, const OutputPtr& output, OutputWork work,
+                            const std::shared_ptr<PassGate>& passes) {
+    const OutputLinePtr line = LineFor(outputType, output);
+    for (const std::shared_ptr<RunTally>& waiter : work.waiters)
+        ++waiter->outstanding;
+    const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ') +
+                         QString::number(PositionOf(outputType, output.get()));
+    const OutputWork::What what = work.what;
+    switch (line->Add(std::move(work))) {
+    case OutputLine::Added::Queued:
+        break;
+    case OutputLine::Added::Joined:
+        WriteLog(what == OutputWork::What::PreCue
+                     ? QStringLiteral("PreCue - asked again while one for this item waits for ") +
+                           word + QStringLiteral(": sent once")
+                     : QStringLiteral("Update - one waits for ") + word +
+                           QStringLiteral(": they go out as one with the newest items"),
+                 -1);
+        break;
+    case OutputLine::Added::Replaced:
+        break;
+    case OutputLine::Added::CancelledOut:
+        WriteLog(QStringLiteral("Travel flag changed back before the change went out: the "
+                                "change is dropped"),
+                 -1);
+        break;
+    }
+    if (!line->sending)
+        StartSender(line, passes);
+}
+
+OutputLinePtr clsZNTService::LineFor(qint32 outputType, const OutputPtr& output) {
+    OutputLinePtr& line = m_lines[output.get()];
+    if (!line)
+        line = std::make_shared<OutputLine>(outputType, output);
+    return line;
+}
+
+void clsZNTService::StartSender(const OutputLinePtr& line, std::shared_ptr<PassGate> passes) {
+    line->sending = true;
+    ++m_jobs;
+    LineSender(line, std::move(passes));
+}
+
+// For work handed to an output that has just taken another's place: the
+// sender starts from the event loop, once the output has been started.
+void clsZNTService::StartSenderSoon(const OutputLinePtr& line) {
+    if (line->sending)
+        return;
+    line->sending = true;
+    ++m_jobs;
+    QTimer::singleShot(0, this, [this, line] { LineSender(line, nullptr); });
+}
+
+// Gives one output the work in its line, a frame at a time.
+QCoro::Task<> clsZNTService::LineSender(OutputLinePtr line, std::shared_ptr<PassGate> passes) {
+    const QPointer<clsZNTService> self(this);
+    while (line->HasWork() && !WaitsCancelled()) {
+        OutputWork work = line->TakeNext();
+        try {
+            const bool alive = co_await SendWork(line, work, std::exchange(passes, nullptr));
+            Q_UNUSED(alive);
+        } catch (...) {
+            if (self)
+                LogJobFailure(JobName(work), std::current_exception());
+        }
+        if (!self) {
+            line->sending = false;
+            co_return;
+        }
+        Settle(work);
+    }
+    line->sending = false;
+    // What the close left in the line is dropped with it.
+    for (OutputWork& left : line->TakeAll())
+        Settle(left);
+    ForgetLine(line);
+    JobEnded();
+}
+
+// One frame on the line's output: prepare, the middle step, finish, each
+// only while the output is in the list. A pre-cue gone stale before its
+// middle step is not given it (the output is still finished).
+QCoro::Task<bool> clsZNTService::SendWork(OutputLinePtr line, OutputWork work,
+                                          std::shared_ptr<PassGate> passes) {
+    const QPointer<clsZNTService> self(this);
+    const qint32 outputType = line->OutputType();
+    const OutputPtr output = line->Output();
+    const QString prefix = work.what == OutputWork::What::PreCue ? QStringLiteral("PreCue - ")
+                                                                 : QStringLiteral("Update - ");
+    const auto listed = [&] {
+        return !WaitsCancelled() && PositionOf(outputType, output.get()) != 0;
+    };
+    const auto logStep = [&](const char* step) {
+        WriteLog(prefix + QLatin1String(step) + OutputTypeLogWord(outputType) + QLatin1Char(' ') +
+                     QString::number(PositionOf(outputType, output.get())),
+                 -1);
+    };
+    if (IsStale(work)) {
+        LogPreCueDropped();
+        co_return true;
+    }
+    if (!listed())
+        co_return true;
+    logStep("Preparing ");
+    bool alive = co_await CallStep(outputType, output, {OutputCall::Prepare});
+    if (!alive)
+        co_return false;
+    if (passes)
+        co_await passes->Reached(PassGate::kMiddle);
     if (!self)
         co_return false;
-    WriteLogEx(QStringLiteral("Finished ZNTService.UpdateOutputType"), 5, LogIndentBack);
-    co_return true;
-}
-
-// The three passes over the outputs of one kind: every output prepared, then
-// every output given the middle step, then every output finished. Each pass
-// works on the list as it stands when the pass begins; an output that leaves
-// the list (it was deleted or replaced) is not called again, one that joined
-// it after the preparation is left to the next job (a job that follows
-// replacements serves the output that took the place of one it had not yet
-// prepared), and the events carry each output's number at the moment they
-// are raised. The job waits for each output's turn before preparing it and
-// lets go of it once the output is finished (or the job ends). A job gone
-// stale prepares no further output and gives the middle step to none, but
-// finishes those it prepared.
-QCoro::Task<bool> clsZNTService::RunPasses(qint32 outputType, QString logPrefix, PassCall middle,
-                                           JobRules rules) {
-    const QPointer<clsZNTService> self(this);
-    const std::shared_ptr<OutputTurns> turns = m_turns;
-    const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ');
-    const auto logStep = [&](const char* stepWord, const OutputPtr& output) {
-        const qint32 number = PositionOf(outputType, output.get());
-        WriteLog(logPrefix + QLatin1String(stepWord) + word + QString::number(number), -1);
-    };
-    const OutputList outputs = *List(outputType);
-    // The output to serve for entry `index` of the list the job began with:
-    // that output while it is in the list, else (when the job follows
-    // replacements) a new output now in its place.
-    const auto outputFor = [&](size_t index) -> OutputPtr {
-        const OutputPtr& listed = outputs[index];
-        if (PositionOf(outputType, listed.get()) != 0)
-            return listed;
-        if (!rules.followReplacements)
-            return nullptr;
-        OutputPtr now = Output(outputType, qint32(index + 1));
-        if (now && std::find(outputs.begin(), outputs.end(), now) == outputs.end())
-            return now;
-        return nullptr;
-    };
-
-    // The outputs this job prepared, each with its turn.
-    std::vector<OutputTurns::Turn> prepared;
-    for (size_t index = 0; index < outputs.size() && !rules.IsStale(); ++index) {
-        OutputTurns::Turn turn;
-        while (true) {
-            if (WaitsCancelled())
-                co_return true; // the program is closing: no output is called any more
-            const OutputPtr output = rules.IsStale() ? nullptr : outputFor(index);
-            if (!output)
-                break;
-            if (turn.Output() != output)
-                turn = OutputTurns::Ask(turns, output);
-            if (turn.IsUp()) {
-                logStep("Preparing ", output);
-                const bool alive = co_await CallStep(outputType, output, {OutputCall::Prepare});
-                if (!alive)
-                    co_return false;
-                prepared.push_back(std::move(turn));
-                break;
-            }
-            if (rules.preCueOf)
-                ++m_waitingPreCues[*rules.preCueOf];
-            // Wakes when a turn ends, the job goes stale or (when it follows
-            // replacements) the output leaves the list, and looks again.
-            const bool came =
-                co_await OutputTurns::AwaitTurn(turn, [&rules, self, output, outputType] {
-                    return self &&
-                           (rules.IsStale() || (rules.followReplacements &&
-                                                self->PositionOf(outputType, output.get()) == 0));
-                });
-            if (!self)
-                co_return false;
-            if (rules.preCueOf && --m_waitingPreCues[*rules.preCueOf] <= 0)
-                m_waitingPreCues.erase(*rules.preCueOf);
-            if (turns->IsClosed())
-                co_return true;
-            Q_UNUSED(came);
-        }
-    }
-
-    const std::array<std::pair<const char*, PassCall>, 2> passes{{
-        {"Updating ", middle},
-        {"Finishing ", {OutputCall::Finish}},
-    }};
-    for (const auto& [stepWord, call] : passes) {
-        const OutputList now = *List(outputType);
-        for (const OutputPtr& output : now) {
-            if (WaitsCancelled())
-                co_return true;
-            const auto held =
-                std::find_if(prepared.begin(), prepared.end(), [&](const OutputTurns::Turn& turn) {
-                    return turn.Output() == output;
-                });
-            if (held == prepared.end() || PositionOf(outputType, output.get()) == 0)
-                continue;
-            if (call.call == middle.call && rules.IsStale())
-                continue;
-            logStep(stepWord, output);
-            const bool alive = co_await CallStep(outputType, output, call);
-            if (!alive)
-                co_return false;
-            // The job lets go of the output once it is finished there.
-            if (call.call == OutputCall::Finish)
-                prepared.erase(held);
-        }
-    }
-    co_return true;
-}
-
-// One output's preparation, middle step and finish, with its turn taken
-// beforehand (a travel-flag change to one serial output).
-QCoro::Task<bool> clsZNTService::SendToOne(qint32 outputType, OutputPtr output, QString logPrefix,
-                                           PassCall middle) {
-    const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ');
-    for (const auto& [stepWord, call] :
-         std::array<std::pair<const char*, PassCall>, 3>{{{"Preparing ", {OutputCall::Prepare}},
-                                                          {"Updating ", middle},
-                                                          {"Finishing ", {OutputCall::Finish}}}}) {
-        if (WaitsCancelled())
-            co_return true;
-        const qint32 number = PositionOf(outputType, output.get());
-        if (number == 0)
-            co_return true;
-        WriteLog(logPrefix + QLatin1String(stepWord) + word + QString::number(number), -1);
-        const bool alive = co_await CallStep(outputType, output, call);
+    if (IsStale(work)) {
+        LogPreCueDropped();
+    } else if (listed()) {
+        logStep("Updating ");
+        alive = co_await CallStep(outputType, output, MiddleCall(outputType, work, output));
         if (!alive)
             co_return false;
     }
-    co_return true;
+    if (passes)
+        co_await passes->Reached(PassGate::kFinish);
+    if (!self)
+        co_return false;
+    if (!listed())
+        co_return true;
+    logStep("Finishing ");
+    co_return co_await CallStep(outputType, output, {OutputCall::Finish});
+}
+
+clsZNTService::PassCall clsZNTService::MiddleCall(qint32 outputType, const OutputWork& work,
+                                                  const OutputPtr& output) const {
+    switch (work.what) {
+    case OutputWork::What::Run:
+        return {OutputCall::Update};
+    case OutputWork::What::PreCue:
+        return {outputType == OutputTypeEncoder ? OutputCall::PreCueEncoder
+                                                : OutputCall::PreCueSerial};
+    case OutputWork::What::Travel:
+        // A text formed for the output this one replaced is formed anew in
+        // this output's format, from the items as they stood.
+        return {OutputCall::Travel,
+                work.formedFor.lock() == output || !work.items
+                    ? work.text
+                    : output->TravelFlagText(*work.items, work.activated),
+                work.activated};
+    }
+    return {};
+}
+
+bool clsZNTService::IsStale(const OutputWork& work) const {
+    return work.what == OutputWork::What::PreCue && work.itemGeneration != m_itemGeneration;
+}
+
+void clsZNTService::Settle(OutputWork& work) {
+    if (work.waiters.empty())
+        return;
+    for (const std::shared_ptr<RunTally>& waiter : work.waiters)
+        --waiter->outstanding;
+    work.waiters.clear();
+    emit m_workSettled.Settled();
+}
+
+void clsZNTService::ForgetLine(const OutputLinePtr& line) {
+    const auto found = m_lines.find(line->Output().get());
+    if (found != m_lines.end() && found->second == line && !line->HasWork() && !line->sending)
+        m_lines.erase(found);
+}
+
+void clsZNTService::DropLine(const ZNTOutput* output) {
+    const auto found = m_lines.find(output);
+    if (found == m_lines.end())
+        return;
+    const OutputLinePtr line = found->second;
+    m_lines.erase(found);
+    std::deque<OutputWork> dropped = line->TakeAll();
+    if (!dropped.empty())
+        WriteLog(QStringLiteral("Update - the output is gone: the work waiting for it is dropped"),
+                 -1);
+    for (OutputWork& work : dropped)
+        Settle(work);
+}
+
+void clsZNTService::MoveLine(const ZNTOutput* from, qint32 outputType, const OutputPtr& to) {
+    const auto found = m_lines.find(from);
+    if (found == m_lines.end())
+        return;
+    const OutputLinePtr old = found->second;
+    m_lines.erase(found);
+    std::deque<OutputWork> waiting = old->TakeAll();
+    if (waiting.empty())
+        return;
+    const OutputLinePtr line = LineFor(outputType, to);
+    for (OutputWork& work : waiting)
+        line->Add(std::move(work));
+    StartSenderSoon(line);
+}
+
+void clsZNTService::DropStalePreCues() {
+    for (const auto& [output, line] : m_lines) {
+        Q_UNUSED(output);
+        if (line->DropStalePreCues(m_itemGeneration) > 0)
+            LogPreCueDropped();
+    }
+}
+
+// A reload (the service settings' OK) replaces every output: the pre-cues
+// and travel changes waiting for one go to the output loaded at its place.
+void clsZNTService::KeepWaitingWork() {
+    const auto lines = std::exchange(m_lines, {});
+    for (const auto& [output, line] : lines) {
+        std::deque<OutputWork> waiting = line->TakeAll();
+        KeptWork kept;
+        kept.outputType = line->OutputType();
+        kept.position = PositionOf(kept.outputType, output);
+        for (OutputWork& work : waiting) {
+            if (work.what == OutputWork::What::Run || kept.position == 0)
+                Settle(work);
+            else
+                kept.work.push_back(std::move(work));
+        }
+        if (!kept.work.empty())
+            m_keptWork.push_back(std::move(kept));
+    }
+}
+
+void clsZNTService::DropKeptWork() {
+    for (KeptWork& kept : std::exchange(m_keptWork, {})) {
+        for (OutputWork& work : kept.work)
+            Settle(work);
+    }
+}
+
+void clsZNTService::AdoptKeptWork() {
+    for (KeptWork& kept : std::exchange(m_keptWork, {})) {
+        const OutputPtr output = Output(kept.outputType, kept.position);
+        if (!output)
+            continue;
+        const OutputLinePtr line = LineFor(kept.outputType, output);
+        for (OutputWork& work : kept.work)
+            line->Add(std::move(work));
+        StartSenderSoon(line);
+    }
 }
 
 // One output's step with its events: OutputUpdateStarting before the
@@ -586,8 +594,8 @@ QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, P
     co_return !self.isNull();
 }
 
-// An output that throws is logged and left behind; the run goes on with the
-// next one, so every run still ends with Updating False and UpdateFinished.
+// An output that throws is logged and left behind; the run goes on, so every
+// run still ends with Updating False and UpdateFinished.
 QCoro::Task<bool> clsZNTService::CallOutput(QString what, OutputPtr output, PassCall call) {
     const QPointer<clsZNTService> self(this);
     try {

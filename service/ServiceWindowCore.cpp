@@ -56,9 +56,11 @@ ServiceWindowCore::ServiceWindowCore(MainWindowLink& mainWindow, ServiceDialogs&
             &ServiceWindowCore::ServiceInfo_ServiceClosed);
     connect(service, &clsZNTService::UpdateFinished, this,
             &ServiceWindowCore::ServiceInfo_UpdateFinished);
-    // A push is done when the service's update runs have ended: a pre-cue
-    // or travel-flag send that waits on its peer holds no push behind it.
-    connect(service, &clsZNTService::RunsEnded, this, &ServiceWindowCore::ServiceInfo_RunsEnded);
+    // A push is done once every output due has been handed its part: an
+    // output that waits on its peer holds no push behind it, and the push
+    // timer goes on (a later push joins the part still waiting there).
+    connect(service, &clsZNTService::RunsHandedOut, this,
+            &ServiceWindowCore::ServiceInfo_RunsHandedOut);
     // The end of any send counts as an update finished: a close that waits
     // for the updates waits for travel-flag and pre-cue sends as well.
     connect(service, &clsZNTService::SendsEnded, this,
@@ -273,7 +275,7 @@ void ServiceWindowCore::ServiceInfo_UpdateFinished() {
     m_mainWindow.ServiceFinished();
 }
 
-void ServiceWindowCore::ServiceInfo_RunsEnded() {
+void ServiceWindowCore::ServiceInfo_RunsHandedOut() {
     if (!m_pushAsked || bUnloaded)
         return;
     m_pushAsked = false;

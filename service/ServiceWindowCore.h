@@ -164,7 +164,7 @@ private:
     // Pushes.
     void ClearTravelFlagWhenDue();
     // The service's sends have ended: what the push asked for has gone out.
-    void ServiceInfo_RunsEnded();
+    void ServiceInfo_RunsHandedOut();
 
     // Controller link.
     void ConnectControllerLink();

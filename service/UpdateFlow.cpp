@@ -9,10 +9,10 @@
 // information has been quiet for 1.5 seconds; the travel flag's clear; the
 // outputs grid's periodic refresh.
 
-// The push goes out from the event loop; ServiceInfo_RunsEnded finishes it
-// once the service's update runs have ended (a push asked for during a run
-// is run by the service after it), whatever pre-cue or travel-flag send
-// still waits on its peer.
+// The push goes out from the event loop; ServiceInfo_RunsHandedOut finishes it
+// once every output due has been handed its part (an output whose peer still
+// holds an earlier part reads the newest items when its turn comes), whatever
+// send still waits on a peer.
 void ServiceWindowCore::UpdateOutputs(bool ForceUpdate) {
     if (m_editingProperties)
         return;

@@ -368,32 +368,38 @@ private slots:
         QCOMPARE(env->journal.last(), QString("run finished"));
     }
 
-    // A request made by a handler while an output waits in the middle of a
-    // run is held and run once after it.
-    void requestDuringRunIsHeld_data() {
+    // A request made by a handler while an output is in the middle of a run
+    // never nests on that output: a run of the same kind joins the run in
+    // progress, and the output is given one more frame after its current
+    // one, however often it was asked, reading the newest items then.
+    // Other kinds' outputs are served at once.
+    void requestDuringRunJoinsIt_data() {
         QTest::addColumn<int>("request"); // 0 push, 1 full push, 2 kind run
-        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("fileFrames");
+        QTest::addColumn<int>("serialUpdates");
         QTest::addColumn<int>("counter");
-        QTest::newRow("push: nothing due yet") << 0 << QStringList() << 1;
-        QTest::newRow("full push") << 1
-                                   << QStringList({"run started", "F update", "run finished",
-                                                   "run started", "run finished"})
-                                   << 2;
-        QTest::newRow("kind run") << 2 << QStringList({"run started", "F update", "run finished"})
-                                  << 1;
+        QTest::newRow("push: nothing due yet") << 0 << 1 << 1 << 1;
+        QTest::newRow("full push") << 1 << 2 << 3 << 3;
+        QTest::newRow("kind run") << 2 << 2 << 1 << 1;
     }
-    void requestDuringRunIsHeld() {
+    void requestDuringRunJoinsIt() {
         QFETCH(int, request);
-        QFETCH(QStringList, after);
+        QFETCH(int, fileFrames);
+        QFETCH(int, serialUpdates);
         QFETCH(int, counter);
         FakeOutputPtr file = Add("F", OutputTypeFile);
         Add("S", OutputTypeSerial);
         service->SetOutputUpdateInterval(OutputTypeFile, 10);
         int asked = 0;
+        int fileRuns = 0;
+        connect(service.get(), &clsZNTService::UpdateFinished, this, [&] {
+            if (!env->journal.filter(QRegularExpression("^F ")).isEmpty())
+                ++fileRuns;
+        });
         file->OnCall = [&](FakeOutput&, const QString& member) {
             if (member != "update" || asked++ > 0)
                 return;
-            // Asked twice: still run once.
+            // Asked twice: still one more frame.
             for (int i = 0; i < 2; ++i) {
                 switch (request) {
                 case 0:
@@ -409,94 +415,88 @@ private slots:
             }
         };
         service->UpdateOutputs(true);
+        QTRY_VERIFY(!service->Sending());
 
-        // The first push ran whole (a File run, then a Serial run) before
-        // anything else: its second "run finished" comes before the rest.
-        qsizetype firstEnd = env->journal.indexOf("run finished");
-        firstEnd = env->journal.indexOf("run finished", firstEnd + 1);
-        QVERIFY(firstEnd > 0);
-        QCOMPARE(env->journal.mid(0, firstEnd + 1).count("run started"), 2);
-        QCOMPARE(env->journal.mid(0, firstEnd + 1).count("F update"), 1);
-        QStringList rest;
-        for (const QString& line : env->journal.mid(firstEnd + 1)) {
-            if (line.startsWith("run") || line == "F update")
-                rest << line;
-        }
-        QCOMPARE(rest, after);
+        QStringList frames;
+        for (int i = 0; i < fileFrames; ++i)
+            frames << "F prepare" << "F update" << "F finish";
+        QCOMPARE(env->journal.filter(QRegularExpression("^F ")), frames);
+        QCOMPARE(env->journal.count("S update"), serialUpdates);
         QCOMPARE(int(service->LastUpdateOnServerIndex), counter);
         QVERIFY(!service->Updating);
     }
 
-    // A travel flag or pre-cue asked for in the middle of a run is a job of
-    // its own: it goes out at once on outputs the run does not hold, and
-    // waits for its turn on an output the run has prepared and not yet
-    // finished (serial for the travel flag, encoder and serial for the
-    // pre-cue), in the order asked. What waits stays bounded: pre-cues of
-    // one item that wait together go out once, a newer item drops them, and
-    // travel-flag changes that cancel out before either went out are
-    // dropped. "asked" marks the moment the waiting output's call goes on.
+    // A travel flag or pre-cue asked for in the middle of a run goes out at
+    // once on the outputs that are free, and waits in the line of an output
+    // that is in the middle of its frame (serial for the travel flag,
+    // encoder and serial for the pre-cue) until that frame has ended. What
+    // waits stays bounded: pre-cues of one item that wait together go out
+    // once, a newer item drops them, and travel-flag changes that cancel out
+    // before either went out are dropped. "asked" marks the moment the
+    // waiting output's call goes on.
     void travelAndPreCueDuringRun_data() {
         QTest::addColumn<qint32>("waitingKind");
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<QStringList>("expected");
         const QString sae = "SAE\\r\\n";
-        const QStringList preCue = {"E script CMD " + sae, "E finish", "S send " + sae, "S finish"};
+        const QStringList encoderPreCue = {"E script CMD " + sae, "E finish"};
+        const QStringList serialPreCue = {"S send " + sae, "S finish"};
         QTest::newRow("travel during a File call: at once")
             << qint32(OutputTypeFile) << QStringList({"on"})
-            << QStringList(
-                   {"F update", "S travel on", "S finish", "asked", "F finish", "run finished"});
+            << QStringList({"F update", "S travel on", "S finish", "asked", "F finish"});
         QTest::newRow("two travel states during a File call: both at once")
             << qint32(OutputTypeFile) << QStringList({"on", "off"})
             << QStringList({"F update", "S travel on", "S finish", "S travel off", "S finish",
-                            "asked", "F finish", "run finished"});
+                            "asked", "F finish"});
         QTest::newRow("travel during an encoder call: at once")
             << qint32(OutputTypeEncoder) << QStringList({"on"})
-            << QStringList(
-                   {"E update", "S travel on", "S finish", "asked", "E finish", "run finished"});
+            << QStringList({"E update", "S travel on", "S finish", "asked", "E finish"});
         QTest::newRow("travel during the serial output's run: after it")
             << qint32(OutputTypeSerial) << QStringList({"on"})
-            << QStringList(
-                   {"S update", "asked", "S finish", "run finished", "S travel on", "S finish"});
+            << QStringList({"S update", "asked", "S finish", "S travel on", "S finish"});
         QTest::newRow("two travel states during the serial output's run: both, in order")
             << qint32(OutputTypeSerial) << QStringList({"on", "off"})
-            << QStringList({"S update", "asked", "S finish", "run finished", "S travel on",
-                            "S finish", "S travel off", "S finish"});
+            << QStringList({"S update", "asked", "S finish", "S travel on", "S finish",
+                            "S travel off", "S finish"});
         QTest::newRow("two pre-cues during a File call: two, at once")
             << qint32(OutputTypeFile) << QStringList({"precue", "precue"})
-            << QStringList({"F update"}) + preCue + preCue +
-                   QStringList({"asked", "F finish", "run finished"});
+            << QStringList({"F update"}) + encoderPreCue + serialPreCue + encoderPreCue +
+                   serialPreCue + QStringList({"asked", "F finish"});
         QTest::newRow("raised, lowered, raised during the serial output's run: raised once")
             << qint32(OutputTypeSerial) << QStringList({"on", "off", "on"})
-            << QStringList(
-                   {"S update", "asked", "S finish", "run finished", "S travel on", "S finish"});
+            << QStringList({"S update", "asked", "S finish", "S travel on", "S finish"});
         QTest::newRow("a thousand changes during the serial output's run: the last two")
             << qint32(OutputTypeSerial) << QStringList(500, "on,off").join(',').split(',')
-            << QStringList({"S update", "asked", "S finish", "run finished", "S travel on",
-                            "S finish", "S travel off", "S finish"});
+            << QStringList({"S update", "asked", "S finish", "S travel on", "S finish",
+                            "S travel off", "S finish"});
         QTest::newRow("raised twice during the serial output's run: once")
             << qint32(OutputTypeSerial) << QStringList({"on", "on"})
-            << QStringList(
-                   {"S update", "asked", "S finish", "run finished", "S travel on", "S finish"});
-        QTest::newRow("two pre-cues during an encoder run: once, after it")
+            << QStringList({"S update", "asked", "S finish", "S travel on", "S finish"});
+        // The serial output is free: it takes each pre-cue at once.
+        QTest::newRow("two pre-cues during an encoder run: the encoder once, after it")
             << qint32(OutputTypeEncoder) << QStringList({"precue", "precue"})
-            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue;
-        QTest::newRow("a thousand pre-cues during an encoder run: once, after it")
+            << QStringList({"E update"}) + serialPreCue + serialPreCue +
+                   QStringList({"asked", "E finish"}) + encoderPreCue;
+        QStringList thousand = {"E update"};
+        for (int i = 0; i < 1000; ++i)
+            thousand += serialPreCue;
+        QTest::newRow("a thousand pre-cues during an encoder run: the encoder once, after it")
             << qint32(OutputTypeEncoder) << QStringList(1000, "precue")
-            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue;
-        QTest::newRow("pre-cue during an encoder run, then a newer item: dropped")
+            << thousand + QStringList({"asked", "E finish"}) + encoderPreCue;
+        QTest::newRow("pre-cue during an encoder run, then a newer item: dropped there")
             << qint32(OutputTypeEncoder) << QStringList({"precue", "item"})
-            << QStringList({"E update", "asked", "E finish", "run finished"});
+            << QStringList({"E update"}) + serialPreCue + QStringList({"asked", "E finish"});
         QTest::newRow("pre-cue, newer item, pre-cue during an encoder run: the newer one")
             << qint32(OutputTypeEncoder) << QStringList({"precue", "item", "precue"})
-            << QStringList({"E update", "asked", "E finish", "run finished"}) + preCue;
+            << QStringList({"E update"}) + serialPreCue + serialPreCue +
+                   QStringList({"asked", "E finish"}) + encoderPreCue;
         QTest::newRow("pre-cue during a serial run, then a newer item: the encoder only")
             << qint32(OutputTypeSerial) << QStringList({"precue", "item"})
-            << QStringList({"S update", "E script CMD " + sae, "E finish", "asked", "S finish",
-                            "run finished"});
+            << QStringList({"S update"}) + encoderPreCue + QStringList({"asked", "S finish"});
         QTest::newRow("pre-cue during a serial run: the encoder at once, the serial after it")
             << qint32(OutputTypeSerial) << QStringList({"precue"})
-            << QStringList({"S update", "E script CMD " + sae, "E finish", "asked", "S finish",
-                            "run finished", "S send " + sae, "S finish"});
+            << QStringList({"S update"}) + encoderPreCue + QStringList({"asked", "S finish"}) +
+                   serialPreCue;
     }
     void travelAndPreCueDuringRun() {
         QFETCH(qint32, waitingKind);
@@ -532,16 +532,16 @@ private slots:
         QStringList seen;
         for (const QString& line : env->journal) {
             if (line.endsWith(" update") || line.endsWith(" finish") || line == "asked" ||
-                line == "run finished" || line.contains("travel") || line.contains("SAE"))
+                line.contains("travel") || line.contains("SAE"))
                 seen << line;
         }
         QCOMPARE(seen, expected);
     }
 
-    // One output, one job at a time: a pre-cue that reached the encoder while
-    // the run waited on an earlier kind keeps the encoder until its last call
-    // there has ended; the run's calls on the encoder come after it, never in
-    // between (they would share its one connection).
+    // One output, one job at a time: the encoder's run goes out beside the
+    // DAB output's wait, and a pre-cue asked for meanwhile waits until the
+    // run's last call on the encoder has ended; the two frames never share
+    // the encoder (its one connection).
     void runWaitsForTheEncodersPreCue() {
         FakeOutputPtr dab = Add("D", OutputTypeDAB);
         FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
@@ -554,8 +554,8 @@ private slots:
         service->UpdateOutputs(true);
         QTRY_VERIFY_WITH_TIMEOUT(!service->Sending(), 10000);
         QCOMPARE(env->journal.filter(QRegularExpression("^E ")),
-                 QStringList({"E prepare", "E script CMD SAE\\r\\n", "E finish", "E prepare",
-                              "E update", "E finish"}));
+                 QStringList({"E prepare", "E update", "E finish", "E prepare",
+                              "E script CMD SAE\\r\\n", "E finish"}));
     }
 
     // An output that joins the list while a run is under way (Edit OK, a
@@ -662,24 +662,24 @@ private slots:
         QCOMPARE(env->journal.last(), QString("run finished"));
     }
 
-    // An output deleted while another one waits is not called at all, and
-    // the run raises no event for it; one deleted while it waits itself
-    // ends its call on what it owns and is not called again either. The
-    // other output gets its three calls.
+    // An output deleted while its call waits ends that call on what it owns
+    // and is not called again, and the run raises no event for it; the
+    // other output, waiting beside it, gets its three calls.
     void outputsRemovedWhileARunWaits_data() {
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QStringList>("removedCalls");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("the waiting output") << "A" << QStringList{"A prepare"} << "B";
-        QTest::newRow("the next output") << "B" << QStringList{} << "A";
+        QTest::newRow("the first output") << "A" << QStringList{"A prepare"} << "B";
+        QTest::newRow("the next output") << "B" << QStringList{"B prepare"} << "A";
     }
     void outputsRemovedWhileARunWaits() {
         QFETCH(QString, removed);
         QFETCH(QStringList, removedCalls);
         QFETCH(QString, kept);
         FakeOutputPtr a = Add("A", OutputTypeHTTP);
-        Add("B", OutputTypeHTTP);
+        FakeOutputPtr b = Add("B", OutputTypeHTTP);
         a->DelayMs = 150;
+        b->DelayMs = 150;
         QTimer::singleShot(50, service.get(),
                            [&] { service->RemoveHTTPOutput(removed == "A" ? 1 : 2); });
         service->UpdateOutputType(OutputTypeHTTP);
@@ -701,14 +701,16 @@ private slots:
     // what it owns, and nothing of the service is touched again.
     void serviceDestroyedWhileAnOutputWaits() {
         FakeOutputPtr a = Add("A", OutputTypeWeb);
-        Add("B", OutputTypeWeb);
+        FakeOutputPtr b = Add("B", OutputTypeWeb);
         a->DelayMs = 150;
+        b->DelayMs = 150;
         QPointer<clsZNTService> watched = service.get();
         watched->UpdateOutputs(true);
         QVERIFY(watched->Sending());
         QTimer::singleShot(30, this, [&] { service.reset(); });
         QTRY_VERIFY(!watched);
         QTest::qWait(300);
+        QVERIFY(!env->journal.contains("A update"));
         QVERIFY(!env->journal.contains("B update"));
         QVERIFY(!env->journal.contains("run finished"));
     }
@@ -819,7 +821,7 @@ private slots:
         Add("F", OutputTypeFile);
         encoder->DelayMs = 300;
         QStringList seen;
-        connect(service.get(), &clsZNTService::RunsEnded, this,
+        connect(service.get(), &clsZNTService::RunsHandedOut, this,
                 [&] { seen << QString("runs ended, sending %1").arg(service->Sending()); });
         connect(service.get(), &clsZNTService::SendsEnded, this, [&] { seen << "sends ended"; });
         service->CurrentItemNearEnd();
@@ -848,7 +850,7 @@ private slots:
         int ended = 0;
         connect(service.get(), &clsZNTService::SendsEnded, this, [&] { ++ended; });
         service->UpdateOutputType(OutputTypeEncoder);
-        service->UpdateOutputType(OutputTypeFile); // held until the first run ends
+        service->UpdateOutputType(OutputTypeEncoder); // waits for the first one
         service->RefuseNewSends();
         env->journal.clear();
         if (request == "update")
@@ -863,8 +865,8 @@ private slots:
             service->SetTravelFlagCleared();
         QTRY_COMPARE(ended, 1);
         QCOMPARE(env->journal.filter(QRegularExpression("^[ES] ")),
-                 QStringList({"E update", "E finish"}));
-        QVERIFY(env->journal.contains("F update"));
+                 QStringList({"E update", "E finish", "E prepare", "E update", "E finish"}));
+        QVERIFY(!env->journal.contains("F update"));
         QVERIFY(env->LogLines().filter("not started: the program closes").size() == 1);
         QCOMPARE(service->TravelFlagActivated, 0.0);
     }

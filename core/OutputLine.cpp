@@ -1,0 +1,83 @@
+#include "core/OutputLine.h"
+
+#include <algorithm>
+#include <iterator>
+
+OutputLine::Added OutputLine::Add(OutputWork work) {
+    switch (work.what) {
+    case OutputWork::What::Run:
+        return AddRun(std::move(work));
+    case OutputWork::What::PreCue:
+        return AddPreCue(std::move(work));
+    case OutputWork::What::Travel:
+        return AddTravel(std::move(work));
+    }
+    return Added::Queued;
+}
+
+OutputWork OutputLine::TakeNext() {
+    OutputWork next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    return next;
+}
+
+int OutputLine::DropStalePreCues(quint64 current) {
+    const auto stale = [current](const OutputWork& work) {
+        return work.what == OutputWork::What::PreCue && work.itemGeneration != current;
+    };
+    const auto before = m_waiting.size();
+    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), stale), m_waiting.end());
+    return int(before - m_waiting.size());
+}
+
+OutputLine::Added OutputLine::AddRun(OutputWork work) {
+    // The last run waiting, unless a travel change waits behind it.
+    for (auto waiting = m_waiting.rbegin(); waiting != m_waiting.rend(); ++waiting) {
+        if (waiting->what == OutputWork::What::Travel)
+            break;
+        if (waiting->what == OutputWork::What::Run) {
+            std::move(work.waiters.begin(), work.waiters.end(),
+                      std::back_inserter(waiting->waiters));
+            return Added::Joined;
+        }
+    }
+    m_waiting.push_back(std::move(work));
+    return Added::Queued;
+}
+
+OutputLine::Added OutputLine::AddPreCue(OutputWork work) {
+    DropStalePreCues(work.itemGeneration);
+    const bool waits = std::any_of(m_waiting.begin(), m_waiting.end(), [](const OutputWork& w) {
+        return w.what == OutputWork::What::PreCue;
+    });
+    if (waits)
+        return Added::Joined;
+    m_waiting.push_back(std::move(work));
+    return Added::Queued;
+}
+
+OutputLine::Added OutputLine::AddTravel(OutputWork work) {
+    std::vector<OutputWork*> changes;
+    for (OutputWork& waiting : m_waiting) {
+        if (waiting.what == OutputWork::What::Travel)
+            changes.push_back(&waiting);
+    }
+    const auto takeOver = [&work](OutputWork& kept) {
+        kept.text = std::move(work.text);
+        kept.formedFor = std::move(work.formedFor);
+        kept.items = std::move(work.items);
+    };
+    if (!changes.empty() && changes.back()->activated == work.activated) {
+        takeOver(*changes.back());
+        return Added::Replaced;
+    }
+    if (changes.size() >= 2 && changes[changes.size() - 2]->activated == work.activated) {
+        const OutputWork* undone = changes.back();
+        takeOver(*changes[changes.size() - 2]);
+        m_waiting.erase(std::find_if(m_waiting.begin(), m_waiting.end(),
+                                     [undone](const OutputWork& w) { return &w == undone; }));
+        return Added::CancelledOut;
+    }
+    m_waiting.push_back(std::move(work));
+    return Added::Queued;
+}

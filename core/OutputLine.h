@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/ZNTOutput.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class clsZNTService;
+
+// A run of one kind counts the outputs' parts it has handed out and not yet
+// seen end.
+struct RunTally {
+    int outstanding = 0;
+};
+
+// One piece of work for one output: its part of an update run, a pre-cue,
+// or a travel-flag change. Each goes out as one frame on the output
+// (prepare, the middle step, finish).
+struct OutputWork {
+    enum class What { Run, PreCue, Travel };
+    What what = What::Run;
+    // PreCue: the current item it belongs to (the service counts them).
+    quint64 itemGeneration = 0;
+    // Travel: raised or lowered, the text formed for `formedFor`, and the
+    // items as they stood, to form the text of an output that replaces it.
+    bool activated = false;
+    QString text;
+    std::weak_ptr<ZNTOutput> formedFor;
+    std::shared_ptr<clsZNTService> items;
+    // Run: the runs that wait for it to end.
+    std::vector<std::shared_ptr<RunTally>> waiters;
+};
+
+// What one output has yet to be given, in the order asked. The line holds
+// only what its peer has not yet been given, whatever a controller sends:
+// - a run asked for while one waits joins it (it reads the newest items
+//   when its turn comes), unless a travel-flag change waits behind that
+//   one: the flag and the item behind it keep their order;
+// - a pre-cue asked for while one of the same item waits joins it, and a
+//   pre-cue whose item is no longer current is dropped;
+// - of the travel-flag changes waiting, one that repeats the state before
+//   it replaces it (the earlier place, the newer text), and one that undoes
+//   the change before it cancels that change out (raised, lowered, raised:
+//   raised), so at most a raise and a lower wait.
+// One sender job per line gives the output its work, one frame at a time.
+class OutputLine {
+public:
+    OutputLine(qint32 outputType, OutputPtr output)
+        : m_outputType(outputType), m_output(std::move(output)) {}
+
+    qint32 OutputType() const { return m_outputType; }
+    const OutputPtr& Output() const { return m_output; }
+
+    // What became of work added to the line.
+    enum class Added {
+        Queued,      // it waits at the end of the line
+        Joined,      // it joined work of its kind that waits
+        Replaced,    // a travel change that took the place of its repeat
+        CancelledOut // a travel change that undid the one before it
+    };
+    Added Add(OutputWork work);
+
+    bool HasWork() const { return !m_waiting.empty(); }
+    OutputWork TakeNext();
+    // Takes out every waiting piece of work: for a line that moves to the
+    // output's replacement, or is dropped with its output.
+    std::deque<OutputWork> TakeAll() { return std::exchange(m_waiting, {}); }
+    // Drops the waiting pre-cues of an item other than `current`; gives how
+    // many were dropped.
+    int DropStalePreCues(quint64 current);
+
+    // Its sender job runs (or is about to start).
+    bool sending = false;
+
+private:
+    Added AddRun(OutputWork work);
+    Added AddPreCue(OutputWork work);
+    Added AddTravel(OutputWork work);
+
+    qint32 m_outputType;
+    OutputPtr m_output;
+    std::deque<OutputWork> m_waiting;
+};
+using OutputLinePtr = std::shared_ptr<OutputLine>;
+
+// Tells the runs waiting for work that some has ended.
+class WorkSettledSignal : public QObject {
+    Q_OBJECT
+
+signals:
+    void Settled();
+};
