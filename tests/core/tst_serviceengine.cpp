@@ -419,7 +419,9 @@ private slots:
 
         QStringList frames;
         for (int i = 0; i < fileFrames; ++i)
-            frames << "F prepare" << "F update" << "F finish";
+            frames << "F prepare"
+                   << "F update"
+                   << "F finish";
         QCOMPARE(env->journal.filter(QRegularExpression("^F ")), frames);
         QCOMPARE(env->journal.count("S update"), serialUpdates);
         QCOMPARE(int(service->LastUpdateOnServerIndex), counter);
@@ -811,6 +813,136 @@ private slots:
                  QStringList({expected}));
         // It goes out at once, not after the replaced output's slow call.
         QVERIFY(env->journal.indexOf(expected) < env->journal.indexOf("run finished"));
+    }
+
+    // No output waits for another output's peer: while the encoder's first
+    // call waits, the File output is given every item and the serial
+    // output every pre-cue at once, and each push is handed out at once.
+    // The encoder's line holds what its peer has not yet been given: one
+    // more frame, which reads the newest item, and the newest item's
+    // pre-cue (those of the items before it are dropped there).
+    void deadPeerHoldsItsOwnOutputOnly_data() {
+        QTest::addColumn<int>("items");
+        QTest::newRow("three items") << 3;
+        QTest::newRow("a thousand items") << 1000;
+    }
+    void deadPeerHoldsItsOwnOutputOnly() {
+        QFETCH(int, items);
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        FakeOutputPtr file = Add("F", OutputTypeFile);
+        Add("S", OutputTypeSerial);
+        encoder->DelayMs = 300;
+        QStringList published;
+        const auto record = [&](FakeOutput& self, const QString& member) {
+            if (member == "update")
+                published << self.Name + " " + service->CurrentItem()->ItemName;
+        };
+        encoder->OnCall = record;
+        file->OnCall = record;
+        int handedOut = 0;
+        connect(service.get(), &clsZNTService::RunsHandedOut, this, [&] { ++handedOut; });
+        QStringList expectedFile;
+        for (int i = 1; i <= items; ++i) {
+            const QString name = QStringLiteral("Item%1").arg(i);
+            service->SetCurrentItem(NamedItem(name));
+            service->UpdateOutputs(true);
+            service->CurrentItemNearEnd();
+            expectedFile << "F " + name;
+        }
+        QCOMPARE(published.filter(QRegularExpression("^F ")), expectedFile);
+        QCOMPARE(int(env->journal.count("S send SAE\\r\\n")), items);
+        QCOMPARE(handedOut, items);
+        QVERIFY(service->Updating); // the encoder's run is still in progress
+        QVERIFY(!env->journal.contains("E update"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!service->Sending(), 10000);
+        const QString newest = QStringLiteral("E Item%1").arg(items);
+        QCOMPARE(published.filter(QRegularExpression("^E ")), QStringList({newest, newest}));
+        QCOMPARE(env->journal.count("E script CMD SAE\\r\\n"), 1);
+        QVERIFY(!service->Updating);
+    }
+
+    // "dropped" is written only for a pre-cue whose call was skipped: one
+    // that went out in full is not, when a newer item follows.
+    void droppedPreCueIsLoggedOnlyWhenACallIsSkipped_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("went out in full") << "after" << true;
+        QTest::newRow("waiting behind a run") << "waiting" << false;
+        QTest::newRow("prepared, not yet sent") << "prepared" << false;
+    }
+    void droppedPreCueIsLoggedOnlyWhenACallIsSkipped() {
+        QFETCH(QString, when);
+        QFETCH(bool, sent);
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        if (when == "waiting") {
+            encoder->DelayMs = 100;
+            service->UpdateOutputType(OutputTypeEncoder);
+        }
+        bool stored = false;
+        encoder->OnCall = [&](FakeOutput&, const QString& member) {
+            if (when == "prepared" && member == "prepare" && !std::exchange(stored, true))
+                service->SetCurrentItem(NamedItem("Newer"));
+        };
+        service->CurrentItemNearEnd();
+        if (when != "prepared")
+            service->SetCurrentItem(NamedItem("Newer"));
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(env->journal.contains("E script CMD SAE\\r\\n"), sent);
+        QCOMPARE(env->LogLines().filter("PreCue - dropped").size(), sent ? 0 : 1);
+        // A pre-cue that was prepared is finished all the same.
+        if (when == "prepared")
+            QCOMPARE(env->journal.filter(QRegularExpression("^E ")),
+                     QStringList({"E prepare", "E finish"}));
+    }
+
+    // An error that ends a pre-cue as it leaves the line leaves no trace:
+    // a later pre-cue for the same item goes out.
+    void preCueEndedByAnErrorLeavesLaterOnesFree() {
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        encoder->DelayMs = 100;
+        service->UpdateOutputType(OutputTypeEncoder);
+        service->CurrentItemNearEnd(); // waits for the run's frame
+        bool thrown = false;
+        const QMetaObject::Connection failing =
+            connect(service.get(), &clsZNTService::OutputUpdateStarting, this, [&] {
+                if (!std::exchange(thrown, true))
+                    throw std::runtime_error("handler failure");
+            });
+        QTRY_VERIFY(!service->Sending());
+        QVERIFY(thrown);
+        QCOMPARE(env->LogLines().filter("PreCue ended by an error: handler failure").size(), 1);
+        disconnect(failing);
+        encoder->DelayMs = 0;
+        service->CurrentItemNearEnd();
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(env->journal.count("E script CMD SAE\\r\\n"), 1);
+    }
+
+    // A reload (the service settings' OK) replaces every output: a pre-cue
+    // waiting for the old encoder goes to the one loaded in its place, once
+    // it has been started; a run waiting there is left to the next push.
+    void waitingPreCueGoesToTheReloadedOutput() {
+        service->SetServiceNumber(1);
+        FakeOutputPtr held = Add("Held", OutputTypeEncoder);
+        QVERIFY(service->StoreServiceInformation());
+        held->DelayMs = 200;
+        service->UpdateOutputType(OutputTypeEncoder);
+        service->UpdateOutputType(OutputTypeEncoder); // waits behind the first
+        service->CurrentItemNearEnd();
+        // The window starts the loaded outputs after the service opens.
+        QTimer::singleShot(0, this, [&] { service->EncoderOutput(1)->StartOutput(nullptr); });
+        service->SetServiceNumber(1);
+        const OutputPtr loaded = service->EncoderOutput(1);
+        QVERIFY(loaded && loaded != held);
+        QTRY_VERIFY(!service->Sending());
+        const QStringList calls =
+            env->journal.filter(QRegularExpression("^(Held|Encoder1) (script|update)"));
+        // The old encoder's call ended with its removal; the run waiting
+        // behind it was dropped with it.
+        QCOMPARE(calls, QStringList({"Encoder1 script CMD SAE\\r\\n"}));
+        QVERIFY(env->journal.indexOf("Encoder1 start") < env->journal.indexOf("Encoder1 prepare"));
+        QVERIFY(!service->Updating);
     }
 
     // A push is done once the update runs have ended: a pre-cue that still

@@ -904,9 +904,11 @@ private slots:
     void sameSilentServerIsWaitedForOncePerRun_data() {
         silentServerHoldsTheRunOnceWithItsCause_data();
     }
-    // A second output to the same silent server in the same run skips it with
-    // the first one's cause instead of waiting its own time limit; the next
-    // run tries the server again.
+    // Two outputs to the same silent server wait for it side by side, so the
+    // server holds the run for one time limit, not two; each logs the cause
+    // of its own wait. A run asked for meanwhile joins theirs and skips the
+    // server with that cause instead of waiting again; once the runs have
+    // ended, the next one tries the server again.
     void sameSilentServerIsWaitedForOncePerRun() {
         QFETCH(QByteArray, greeting);
         QFETCH(QList<QByteArray>, replies);
@@ -935,20 +937,24 @@ private slots:
 
         LoopGapMeter meter;
         meter.start();
-        web.Run();
+        web.fx.Run(OutputTypeWeb);
+        // Both go to the server at once: neither waits for the other.
+        QTRY_COMPARE(peer.connections(), 2);
+        web.fx.Run(OutputTypeWeb);
+        web.WaitForSends();
         meter.stopAndReport("run with two outputs to the server");
-        QCOMPARE(second->Status(), 8);
+        QCOMPARE(first->Status(), second->Status());
         const QString log = web.Log();
         const QString cause = logged.section(QRegularExpression(" [-:] "), -1);
-        QCOMPARE(log.count("(not tried again in this update run)"), 1);
+        // Each output's own wait, and each joined frame's skip.
+        const QRegularExpression ownWait(QRegularExpression::escape(logged) + "\\s*$");
+        QCOMPARE(log.split('\n').filter(ownWait).size(), 2);
+        QCOMPARE(log.count("(not tried again in this update run)"), 2);
         QVERIFY2(log.contains(cause + " (not tried again in this update run)"), qPrintable(log));
-        // Only the first output ever sent a command past the log-on.
-        QCOMPARE(peer.received().count("TYPE I"), greeting.isEmpty() ? 0 : 1);
-        const int connections = peer.connections();
-        QCOMPARE(connections, greeting.isEmpty() ? 1 : 2);
+        QCOMPARE(peer.connections(), 2);
 
         web.Run();
-        QVERIFY(peer.connections() > connections);
+        QVERIFY(peer.connections() > 2);
     }
 
     void waitEndsOnWhatTheOutputOwns_data() {
