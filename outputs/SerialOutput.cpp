@@ -140,10 +140,17 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
     }
 
     const QString escaped = EncodeSpecialCodes(strString);
-    const QByteArray bytes = StringToByteArray(strString);
+    QByteArray bytes = StringToByteArray(strString);
     // The port this send goes out of, and its send log, as they are now.
     const QPointer<SerialPortControl> port = m_commControl;
     const QString logName = SendLogFileName();
+    // A text cut short before this one left the far end inside a line: its
+    // line end goes first, so that this text begins a line of its own.
+    const QByteArray owed = port->BeginText(LineEndOf(bytes));
+    if (!owed.isEmpty()) {
+        kLog.Line(QStringLiteral("Serial: the text before was cut short, ending its line first"));
+        bytes.prepend(owed);
+    }
     SendResult result;
     if (UseSlowSend) {
         kLog.Line(QStringLiteral("Slow sending Serial '") + escaped + QLatin1Char('\''));
@@ -162,10 +169,22 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
                             this);
         }
         m_failed = result != SendResult::Sent;
+        if (result == SendResult::Sent)
+            port->EndText();
     }
     kLog.Line(QStringLiteral("Finished serial send."));
     kLog.Finished("SendString");
     co_return result == SendResult::Sent;
+}
+
+// The line end that closes the line a text ends in: its own last CR LF, LF
+// or CR; CR LF for a text that ends without one.
+QByteArray clsZNTSerialOutput::LineEndOf(const QByteArray& bytes) {
+    for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+        if (bytes.endsWith(lineEnd))
+            return lineEnd;
+    }
+    return QByteArrayLiteral("\r\n");
 }
 
 bool clsZNTSerialOutput::Holds(const QPointer<SerialPortControl>& port) const {

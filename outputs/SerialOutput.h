@@ -20,7 +20,10 @@ class SerialPortControl;
 // to the event loop while it waits, at most kDrainLimitMs per slice for the
 // port to take it, so the rest of the program goes on meanwhile. The service's
 // engine gives an output one job at a time, so two texts never mix on the
-// line.
+// line. A text cut short (its drain limit, the port let go of, closed or
+// lost) leaves the far end inside a line; the next text out of that port,
+// from this output or the one that took the port over, begins with that
+// line's end.
 class clsZNTSerialOutput : public ZNTOutput {
 public:
     static constexpr int kSliceLength = 8;
@@ -77,6 +80,7 @@ public:
 private:
     enum class SendResult { Sent, Failed, Cut };
 
+    static QByteArray LineEndOf(const QByteArray& bytes);
     bool OpenPort(const QString& failurePrefix);
     QCoro::Task<> SendTravelString(clsZNTService& ParentService, QString text, const char* member);
     // True while the output still holds `port`, the control a send began on.

@@ -90,6 +90,10 @@ QObject* ControlArrays::Create(qint32 outputType, int index) {
 
 SerialPortControl* ControlArrays::NewSerial(int index) {
     auto* port = new SerialPortControl(this);
+    // An output restarted on another element after a delete still finds
+    // the line its cut text left open on its port.
+    if (const SerialPortControl* first = commSerial(1))
+        port->ShareLinesWith(*first);
     connect(port, &SerialPortControl::OnComm, this, [this, index] { emit SerialCommEvent(index); });
     return port;
 }

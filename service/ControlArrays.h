@@ -13,7 +13,8 @@ class SocketControl;
 // encoder and HTTP sockets (sckEncoder, sckHTTP) and DAB clients
 // (DABClient). Each starts with element 1; element n is lent to output n of
 // its kind and is created on demand, the missing elements in ascending
-// order. Elements live as long as the arrays.
+// order. Elements live as long as the arrays. The serial ports share their
+// record of the lines a cut text left open on each device.
 //
 // Socket events are handled here: an error or a close by the peer closes the
 // socket, and data an HTTP output did not take is discarded. Serial and DAB

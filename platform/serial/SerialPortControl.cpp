@@ -4,6 +4,8 @@
 #include "platform/serial/SerialLineSettings.h"
 #include "platform/serial/SerialPortPaths.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QSerialPort>
 
@@ -59,16 +61,24 @@ bool readyForBytes(QSerialPort* port) {
     return port->handle() >= 0 && ::poll(&device, 1, 0) > 0;
 }
 
+QString deviceKey(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
 } // namespace
 
 SerialPortControl::SerialPortControl(QObject* parent)
-    : QObject(parent), m_port(new QSerialPort(this)) {
+    : QObject(parent), m_port(new QSerialPort(this)),
+      m_owedByDevice(std::make_shared<QHash<QString, QByteArray>>()) {
     connect(m_port, &QSerialPort::readyRead, this, &SerialPortControl::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPortControl::onPortError);
     connect(m_port, &QSerialPort::bytesWritten, this, &SerialPortControl::BytesWritten);
 }
 
-SerialPortControl::~SerialPortControl() = default;
+SerialPortControl::~SerialPortControl() {
+    close();
+}
 
 bool SerialPortControl::setCommPort(int portNumber) {
     if (PortOpen())
@@ -106,7 +116,7 @@ bool SerialPortControl::PortOpen() const {
 bool SerialPortControl::setPortOpen(bool open) {
     CallScope scope(m_callDepth);
     if (!open) {
-        m_port->close();
+        close();
         return true;
     }
     if (PortOpen())
@@ -129,12 +139,31 @@ bool SerialPortControl::open() {
                         QStringLiteral("Access to the device was denied") + reason);
         return fail(ErrDeviceNotAvailable, QStringLiteral("The device is not available") + reason);
     }
+    m_device = deviceKey(path);
+    m_owedLineEnd = m_owedByDevice->take(m_device);
     m_port->setReadBufferSize(kInBufferSize);
     if (!applyLineSettings()) {
-        m_port->close();
+        close();
         return false;
     }
     return true;
+}
+
+// Bytes still queued are dropped: what the far end got of the text they
+// belong to may stop inside its line.
+void SerialPortControl::close() {
+    if (!m_port->isOpen())
+        return;
+    const bool dropping = m_port->bytesToWrite() > 0 || driverOutQueue(m_port) > 0;
+    if (dropping && m_owedLineEnd.isEmpty())
+        m_owedLineEnd = m_textLineEnd;
+    m_port->close();
+    if (!m_owedLineEnd.isEmpty())
+        m_owedByDevice->insert(m_device, m_owedLineEnd);
+    m_owedLineEnd.clear();
+    m_textOpen = false;
+    m_textLineEnd.clear();
+    m_textTail.clear();
 }
 
 bool SerialPortControl::applyLineSettings() {
@@ -177,8 +206,35 @@ bool SerialPortControl::Output(const QByteArray& bytes) {
             ErrWriteFailed,
             QStringLiteral("Error writing to the device (%1: %2)").arg(m_port->portName(), reason));
     }
+    noteQueued(bytes);
     pushOut();
     return PortOpen(); // false when the port was lost while pushing the bytes out
+}
+
+// While a text is open, the line stays owed its end until the bytes queued
+// last end with it.
+void SerialPortControl::noteQueued(const QByteArray& bytes) {
+    if (!m_textOpen)
+        return;
+    const qsizetype kept = m_textLineEnd.size();
+    m_textTail = bytes.size() >= kept ? bytes.right(kept) : (m_textTail + bytes).right(kept);
+    m_owedLineEnd = m_textTail == m_textLineEnd ? QByteArray() : m_textLineEnd;
+}
+
+QByteArray SerialPortControl::BeginText(const QByteArray& lineEnd) {
+    m_textOpen = true;
+    m_textLineEnd = lineEnd;
+    m_textTail.clear();
+    return m_owedLineEnd;
+}
+
+void SerialPortControl::ShareLinesWith(const SerialPortControl& other) {
+    m_owedByDevice = other.m_owedByDevice;
+}
+
+void SerialPortControl::EndText() {
+    m_textOpen = false;
+    m_owedLineEnd.clear();
 }
 
 void SerialPortControl::pushOut() {
@@ -229,7 +285,7 @@ void SerialPortControl::onPortError() {
         return;
     const QString description =
         QStringLiteral("The port was lost (%1: %2)").arg(m_port->portName(), m_port->errorString());
-    m_port->close();
+    close();
     fail(ErrPortLost, description);
     raiseCommEvent(SerialCommEvents::PortLost);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QSerialPort;
 
@@ -34,6 +37,14 @@ class QSerialPort;
 // Events that arise inside a call (a lost port found while writing) are
 // raised once control is back in the event loop, never in the middle of the
 // caller's own code.
+//
+// Texts and their lines: a sender marks each text with BeginText, giving
+// the line end that closes its line, and with EndText once all of it was
+// queued. A text that stops inside a line (its send cut short, or bytes of
+// it dropped as the port closed or was lost) leaves the far end a line
+// without its end; the next BeginText on the same device gives that line
+// end, to go out ahead of the next text, whichever sender opens the device
+// next through this control or one that shares its record of lines.
 class SerialPortControl : public QObject {
     Q_OBJECT
     Q_PROPERTY(int CommPort READ CommPort WRITE setCommPort)
@@ -98,6 +109,18 @@ public:
     int LineTimeMs(int bytes) const;
     void setOutBufferSize(int bytes) { m_outBufferSize = bytes; }
 
+    // Begins a text whose line ends with `lineEnd`; gives the line end a
+    // text before it left owing on this device ("" when none), which the
+    // caller sends ahead of the text. It stays owed until bytes of the text
+    // are queued.
+    QByteArray BeginText(const QByteArray& lineEnd);
+    // The text begun last was queued whole: whatever it ended with, it
+    // leaves no line owed unless its bytes are dropped at a close.
+    void EndText();
+    // From now on this control keeps its record of the lines left open on
+    // each device together with `other` (the controls one window lends).
+    void ShareLinesWith(const SerialPortControl& other);
+
     // Received bytes waiting; Input takes all of them.
     int InBufferCount() const;
     QByteArray Input();
@@ -116,6 +139,9 @@ signals:
 private:
     bool fail(int number, const QString& description);
     bool open();
+    // Closes the port, keeping for its device the line a text left open.
+    void close();
+    void noteQueued(const QByteArray& bytes);
     bool applyLineSettings();
     bool applyXonXoffToo();
     void pushOut();
@@ -134,4 +160,15 @@ private:
     QString m_errorDescription;
     int m_callDepth = 0;
     QList<int> m_pendingEvents;
+    // The device the port is open on (its canonical path).
+    QString m_device;
+    // The text being sent: its line end and the last bytes of it queued.
+    bool m_textOpen = false;
+    QByteArray m_textLineEnd;
+    QByteArray m_textTail;
+    // The line end owed to the far end ("" when its line is ended).
+    QByteArray m_owedLineEnd;
+    // The line ends owed to devices whose port was closed with a line left
+    // open, by canonical device path.
+    std::shared_ptr<QHash<QString, QByteArray>> m_owedByDevice;
 };

@@ -2,10 +2,43 @@
 #include "E2eHarness.h"
 #include "E2eOutputs.h"
 #include "E2ePeers.h"
+#include "PtyPair.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
+#include <algorithm>
+
+#include <poll.h>
+
 using namespace e2e;
+
+namespace {
+
+// What cuts a slow send of a long line before its end.
+enum CutBy { DrainLimit, EditOk, DeleteBefore };
+// A Serial output's handshaking code for XON/XOFF.
+constexpr qint32 kXonXoff = 1;
+// Characters of a slow send that still holds its line once a dialog has
+// been worked.
+constexpr int kLongLine = 4000;
+
+// Everything the send logs under `folder` hold.
+QByteArray SendLogs(const QString& folder) {
+    QByteArray all;
+    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        all += ReadFile(files.next());
+    return all;
+}
+
+// Whether the far end of `pty` has stopped the line (XOFF) for the program.
+bool LineHeld(const PtyPair& pty) {
+    pollfd device{pty.slave(), POLLOUT, 0};
+    return ::poll(&device, 1, 0) == 0;
+}
+
+} // namespace
 
 // A Serial output of the built znt on a pseudo-terminal pair: the exact
 // bytes of each item, and the travel-flag texts around a travel item.
@@ -45,6 +78,122 @@ private slots:
         QVERIFY2(pty.ReadUntil(received, "NP=Music\r\n"), received.constData());
         QVERIFY2(pty.ReadUntil(received, "TA=0\r\n"), received.constData());
         QVERIFY(station.Stop());
+    }
+
+    // A slow send of a long line cut before its end: by its 2 s drain limit
+    // on a line held by XOFF (then XON and a new item), by an Edit OK of the
+    // output (a travel text waiting for it goes out through the output that
+    // replaced it), or by the delete of the Serial output before it (which
+    // restarts it on the same port). The far end gets the fragment as a line
+    // of its own: the next text begins after its line end, never glued to it.
+    void cutLineEndsBeforeTheNextText_data() {
+        QTest::addColumn<int>("cutBy");
+        QTest::addColumn<QByteArrayList>("nextTexts"); // the texts that follow, in any order
+        QTest::newRow("drain limit, line held by XOFF")
+            << int(DrainLimit) << QByteArrayList{"NP=Next"};
+        QTest::newRow("Edit OK mid-send")
+            << int(EditOk) << QByteArrayList{"TA=1\r\n", "NP=TRAVEL news"};
+        QTest::newRow("Serial output before it deleted mid-send")
+            << int(DeleteBefore) << QByteArrayList{"NP=Next"};
+    }
+    void cutLineEndsBeforeTheNextText() {
+        QFETCH(int, cutBy);
+        QFETCH(QByteArrayList, nextTexts);
+        Station station;
+        PtyPair pty;
+        PtyPair before;
+        QVERIFY(pty.isOpen() && before.isOpen());
+        station.installation.SeedSerialPort(3, pty.slavePath());
+        station.installation.SeedSerialPort(4, before.slavePath());
+        const QString filler(kLongLine, QLatin1Char('y'));
+        station.Seed([&](clsZNTService& service) {
+            service.LoggingPath = station.Path("sendlogs");
+            service.TravelFlagActivateString = "TRAVEL";
+            if (cutBy == DeleteBefore)
+                service.AddSerialOutput(
+                    SerialOutputFor(4, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", ""));
+            auto serial = SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>" + filler, "{0D}{0A}",
+                                          "TA=1{0D}{0A}", "TA=0{0D}{0A}");
+            serial->UseSlowSend = true;
+            serial->HandShaking = kXonXoff;
+            service.AddSerialOutput(serial);
+        });
+        Gui gui(station.Path("driver.sock"));
+        QProcessEnvironment extra;
+        gui.AddTo(extra);
+        QVERIFY2(station.Start({}, extra), qPrintable(station.Error()));
+        QVERIFY(gui.Connect());
+        // Whatever the output sent as it opened the port is not this case's.
+        QTest::qWait(200);
+        pty.readAvailable();
+        QByteArray received;
+        const auto arrived = [&](const QByteArray& bytes) {
+            received += pty.readAvailable();
+            return received.contains(bytes);
+        };
+        // The case holds only while the send of the long line is going on.
+        const auto stillSending = [&] {
+            arrived(QByteArray());
+            return received.startsWith("NP=Song") && !received.contains("\r\n");
+        };
+
+        if (cutBy == DrainLimit) {
+            QVERIFY(pty.write("\x13"));
+            QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
+        }
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Song ItemType=7"));
+        if (cutBy == DrainLimit) {
+            QVERIFY2(
+                WaitUntil([&] {
+                    return SendLogs(station.Path("sendlogs")).contains("{PARTLY SENT} NP=Song");
+                }),
+                SendLogs(station.Path("sendlogs")).right(200).constData());
+            QVERIFY(pty.write("\x11"));
+            QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Next ItemType=7"));
+        } else if (cutBy == EditOk) {
+            QVERIFY2(WaitUntil([&] { return arrived("NP=Song"); }), received.constData());
+            QVERIFY(
+                station.controller.Send("SET_CURRENT_ITEM ItemName=\"TRAVEL news\" ItemType=9"));
+            const QString dialog = "Serial Output Properties";
+            QVERIFY2(gui.Ok({"select", station.ServiceName(), "Serial", "1"}),
+                     qPrintable(gui.Error()));
+            QVERIFY2(gui.Ok({"menu", "Edit"}), qPrintable(gui.Error()));
+            QVERIFY2(gui.OkWithin({"set", dialog, "9600,n,8,1", "19200,n,8,1"}, 10000),
+                     qPrintable(gui.Error()));
+            QVERIFY2(stillSending(), "the send ended before the edit: the long line is too short");
+            QVERIFY2(gui.Ok({"click", dialog, "OK"}), qPrintable(gui.Error()));
+            QVERIFY2(gui.GoneWithin(dialog, 10000), qPrintable(gui.Error()));
+        } else {
+            QVERIFY2(WaitUntil([&] { return arrived("NP=Song"); }), received.constData());
+            QVERIFY2(gui.Ok({"select", station.ServiceName(), "Serial", "1"}),
+                     qPrintable(gui.Error()));
+            QVERIFY2(gui.Ok({"menu", "Delete"}), qPrintable(gui.Error()));
+            QVERIFY2(stillSending(),
+                     "the send ended before the delete: the long line is too short");
+            QVERIFY2(gui.Answer("Yes").startsWith("Do you want to delete this"),
+                     qPrintable(gui.Error()));
+            QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Next ItemType=7"));
+        }
+
+        const auto allArrived = [&] {
+            return std::all_of(nextTexts.begin(), nextTexts.end(), arrived);
+        };
+        QVERIFY2(WaitUntil(allArrived), received.right(200).constData());
+        // The first line is the cut one, shorter than the whole; each text
+        // after it begins a line of its own.
+        const qsizetype lineEnd = received.indexOf("\r\n");
+        const QByteArray firstLine = received.left(lineEnd);
+        const QByteArray cutLine = "NP=Song" + filler.toLatin1();
+        QVERIFY2(lineEnd > 0 && cutLine.startsWith(firstLine) && firstLine.size() < cutLine.size(),
+                 received.right(200).constData());
+        for (const QByteArray& text : nextTexts) {
+            const qsizetype at = received.indexOf(text);
+            QVERIFY2(at > lineEnd && received.mid(at - 2, 2) == "\r\n",
+                     received.mid(std::max<qsizetype>(at - 40, 0), 80).constData());
+        }
+        QVERIFY(station.Stop());
+        QVERIFY2(SanitizerReport(station.znt.Output()).isEmpty(),
+                 qPrintable(SanitizerReport(station.znt.Output())));
     }
 
     // The send-log folder cannot be made (a log share gone): one box says

@@ -207,6 +207,8 @@ private slots:
     void sendsOfOneOutputKeepTheirOrder();
     void portLetGoOfDuringASlowSend_data();
     void portLetGoOfDuringASlowSend();
+    void cutLineEndsBeforeTheNextText_data();
+    void cutLineEndsBeforeTheNextText();
     void travelFlagAndPreCueStrings_data();
     void travelFlagAndPreCueStrings();
     void sendLogFileNamesAndEscapedLines_data();
@@ -346,6 +348,95 @@ void TestSerialOutput::portLetGoOfDuringASlowSend() {
     QVERIFY(!QFileInfo::exists(f.LogFolder()));
 }
 
+namespace {
+
+// What ends a send before its text is out in full, and where the next text
+// comes from: the same output, the output that replaced it on the same
+// control, or the same output restarted on another control of the same port
+// (as the outputs behind a deleted one are).
+enum CutBy { DrainLimit, OutputReplaced, OutputMoved };
+
+} // namespace
+
+void TestSerialOutput::cutLineEndsBeforeTheNextText_data() {
+    QTest::addColumn<int>("cutBy");
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("lineLeftOpen");
+    const QByteArray longLine = QByteArray(400, 'y') + "\r\n";
+    QTest::newRow("slow send past its drain limit on a line held by XOFF")
+        << int(DrainLimit) << true << QByteArray("NP=Song B by C\r\n") << true;
+    QTest::newRow("drain limit on the last slice: the text was handed over whole")
+        << int(DrainLimit) << true << QByteArray("TA=1\r\n") << false;
+    QTest::newRow("slow send, output replaced") << int(OutputReplaced) << true << longLine << true;
+    QTest::newRow("slow send, output restarted on another control")
+        << int(OutputMoved) << true << longLine << true;
+    QTest::newRow("whole send dropped in part as the port closed, output replaced")
+        << int(OutputReplaced) << false << QByteArray(256 * 1024, 'w') + "\r\n"
+        << true;
+}
+
+// A send ended before its text went out in full leaves the far end a line
+// without its end; the next text on that port, whoever sends it, begins with
+// that line end, so it never joins the fragment. A text that was handed over
+// whole owes nothing.
+void TestSerialOutput::cutLineEndsBeforeTheNextText() {
+    QFETCH(int, cutBy);
+    QFETCH(bool, slow);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, lineLeftOpen);
+
+    SerialFixture f;
+    f.output->UseSlowSend = slow;
+    f.output->HandShaking = SerialPortControl::XonXoff;
+    f.output->SimpleTextFormat = QString::fromLatin1(text);
+    f.control.setOutBufferSize(8 * 1024 * 1024);
+    f.Start();
+    QByteArray received;
+    clsZNTSerialOutput* next = f.output;
+    SerialPortControl otherControl;
+    clsZNTSerialOutput replacement;
+    if (cutBy == DrainLimit) {
+        const auto takesBytes = [&] {
+            pollfd device{f.pty->slave(), POLLOUT, 0};
+            return ::poll(&device, 1, 0) > 0;
+        };
+        QVERIFY(f.pty->write("\x13"));
+        QTRY_VERIFY_WITH_TIMEOUT(!takesBytes(), kTimeoutMs);
+        QVERIFY(!f.Send(QString::fromLatin1(text)));
+        QVERIFY(f.Logged(QStringLiteral("Problem sending string: the port did not take the text")));
+        QVERIFY(f.pty->write("\x11"));
+    } else {
+        f.service->UpdateOutputType(OutputTypeSerial);
+        received = f.ReadFarEnd(8);
+        f.output->StopOutput();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
+        if (cutBy == OutputReplaced) {
+            replacement.CommPort = f.output->CommPort;
+            replacement.StartOutput(&f.control);
+            next = &replacement;
+        } else {
+            otherControl.ShareLinesWith(f.control);
+            f.output->StartOutput(&otherControl);
+        }
+    }
+
+    const QByteArray nextText = "TA=0\r\n";
+    QVERIFY(QCoro::waitFor(next->SendString(*f.service, QString::fromLatin1(nextText))));
+    received += f.DrainFarEnd();
+    if (!lineLeftOpen) {
+        QCOMPARE(received, text + nextText);
+        return;
+    }
+    // The case holds only if the first text was cut inside its line.
+    const QByteArray ended = "\r\n" + nextText;
+    QVERIFY2(received.endsWith(ended), received.right(60).constData());
+    const QByteArray fragment = received.chopped(ended.size());
+    QVERIFY2(!fragment.isEmpty() && fragment.size() < text.size() - 2 && text.startsWith(fragment),
+             fragment.right(60).constData());
+    QVERIFY(f.Logged(QStringLiteral("Serial: the text before was cut short")));
+}
+
 void TestSerialOutput::travelFlagAndPreCueStrings_data() {
     QTest::addColumn<QString>("activateFormat");
     QTest::addColumn<QString>("deactivateFormat");
@@ -446,13 +537,17 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang_data() {
     QTest::addColumn<QByteArray>("arriving");
     QTest::addColumn<QString>("mark");
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<QByteArray>("next"); // what the next send puts on the line
     // Whole send: the control's own buffer is full, the line is refused.
     QTest::newRow("whole send") << false << qsizetype(0) << QByteArray() << "{NOT SENT} "
-                                << "Problem sending string: Transmit Buffer Full";
-    // Slow send: the first slice is queued but never drains; the rest is dropped.
+                                << "Problem sending string: Transmit Buffer Full"
+                                << QByteArray("ok");
+    // Slow send: the first slice is queued but never drains; the rest is
+    // dropped, and the next text first ends the line it began.
     QTest::newRow("slow send") << true << qsizetype(256 * 1024) << QByteArray("Now play")
                                << "{PARTLY SENT} "
-                               << "Problem sending string: the port did not take the text";
+                               << "Problem sending string: the port did not take the text"
+                               << QByteArray("\r\nok");
 }
 
 void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
@@ -461,6 +556,7 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
     QFETCH(QByteArray, arriving);
     QFETCH(QString, mark);
     QFETCH(QString, problem);
+    QFETCH(QByteArray, next);
 
     SerialFixture f;
     f.output->UseSlowSend = slow;
@@ -489,7 +585,7 @@ void TestSerialOutput::farEndThatStopsReadingDoesNotHang() {
 
     // A send that goes through clears the error.
     QVERIFY(f.Send(QStringLiteral("ok")));
-    QCOMPARE(f.ReadFarEnd(2), QByteArray("ok"));
+    QCOMPARE(f.ReadFarEnd(next.size()), next);
     QCOMPARE(f.Status(), QStringLiteral("OK"));
 }
 

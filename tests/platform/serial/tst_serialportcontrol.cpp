@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include <poll.h>
 #include <termios.h>
 
 namespace {
@@ -25,6 +26,16 @@ QByteArray allByteValues() {
         bytes.append(char(i));
     return bytes + "TA=1\r\n";
 }
+
+// Where the next text begins after one that may have left its line open.
+enum NextText {
+    SameOpenPort,    // the port stays open
+    NextNotQueued,   // a text begun in between queued nothing
+    Reopened,        // the port was closed and opened again
+    SharingControl,  // a control that shares the record opens the device
+    ControlOfItsOwn, // a control with a record of its own opens the device
+    AnotherDevice,   // the same control opens another device
+};
 
 } // namespace
 
@@ -46,6 +57,8 @@ private slots:
     void refusedCallsGiveErrorNumbers_data();
     void refusedCallsGiveErrorNumbers();
     void vanishingPortIsReportedAndClosed();
+    void lineLeftOpenIsOwedToItsDevice_data();
+    void lineLeftOpenIsOwedToItsDevice();
 
 private:
     bool openOnPty(SerialPortControl& control);
@@ -290,6 +303,97 @@ void TestSerialPortControl::vanishingPortIsReportedAndClosed() {
     QCOMPARE(control.OutBufferCount(), 0);
     QVERIFY(!control.Output("TA=0\r\n"));
     QCOMPARE(control.ErrorNumber(), int(SerialPortControl::ErrPortNotOpen));
+}
+
+void TestSerialPortControl::lineLeftOpenIsOwedToItsDevice_data() {
+    QTest::addColumn<QByteArray>("queued"); // of the text "NP=A\r\nNP=B\r\n"
+    QTest::addColumn<bool>("ended");        // EndText: all of it was queued
+    QTest::addColumn<bool>("held");         // the far end holds the line (XOFF)
+    QTest::addColumn<int>("next");
+    QTest::addColumn<QByteArray>("owed");
+    const QByteArray whole = "NP=A\r\nNP=B\r\n";
+    QTest::newRow("text queued whole")
+        << whole << true << false << int(SameOpenPort) << QByteArray();
+    QTest::newRow("text cut inside a line")
+        << QByteArray("NP=A\r\nNP") << false << false << int(SameOpenPort) << QByteArray("\r\n");
+    QTest::newRow("text cut at a line end")
+        << QByteArray("NP=A\r\n") << false << false << int(SameOpenPort) << QByteArray();
+    QTest::newRow("text cut inside its line end")
+        << QByteArray("NP=A\r") << false << false << int(SameOpenPort) << QByteArray("\r\n");
+    QTest::newRow("a text between queued nothing")
+        << QByteArray("NP") << false << false << int(NextNotQueued) << QByteArray("\r\n");
+    QTest::newRow("text queued whole, dropped at the close")
+        << whole << true << true << int(Reopened) << QByteArray("\r\n");
+    QTest::newRow("text queued whole, gone out before the close")
+        << whole << true << false << int(Reopened) << QByteArray();
+    QTest::newRow("cut, then reopened")
+        << QByteArray("NP") << false << false << int(Reopened) << QByteArray("\r\n");
+    QTest::newRow("cut, then opened through a control sharing the record")
+        << QByteArray("NP") << false << false << int(SharingControl) << QByteArray("\r\n");
+    QTest::newRow("cut, then opened through a control of its own")
+        << QByteArray("NP") << false << false << int(ControlOfItsOwn) << QByteArray();
+    QTest::newRow("cut, then the control opens another device")
+        << QByteArray("NP") << false << false << int(AnotherDevice) << QByteArray();
+}
+
+// A text that stops inside a line leaves that line's end owed to the device,
+// given by the next BeginText on it; a text queued whole, or one cut at a
+// line end, owes nothing unless its bytes are dropped at a close.
+void TestSerialPortControl::lineLeftOpenIsOwedToItsDevice() {
+    QFETCH(QByteArray, queued);
+    QFETCH(bool, ended);
+    QFETCH(bool, held);
+    QFETCH(int, next);
+    QFETCH(QByteArray, owed);
+
+    SerialPortControl control;
+    QVERIFY(control.setHandshaking(SerialPortControl::XonXoff));
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    const auto lineHeld = [&] {
+        pollfd device{m_pty->slave(), POLLOUT, 0};
+        return ::poll(&device, 1, 0) == 0;
+    };
+    if (held) {
+        QVERIFY(m_pty->write("\x13"));
+        QTRY_VERIFY_WITH_TIMEOUT(lineHeld(), kTimeoutMs);
+    }
+    QCOMPARE(control.BeginText("\r\n"), QByteArray());
+    QVERIFY(control.Output(queued));
+    if (ended)
+        control.EndText();
+    QCOMPARE(control.OutBufferCount() > 0, held);
+
+    SerialPortControl sharing;
+    sharing.ShareLinesWith(control);
+    SerialPortControl ofItsOwn;
+    PtyPair other;
+    SerialPortControl* opened = &control;
+    switch (next) {
+    case NextNotQueued:
+        control.BeginText("\r\n");
+        break;
+    case Reopened:
+        QVERIFY(control.setPortOpen(false));
+        QVERIFY(control.setPortOpen(true));
+        break;
+    case SharingControl:
+    case ControlOfItsOwn:
+        QVERIFY(control.setPortOpen(false));
+        opened = next == SharingControl ? &sharing : &ofItsOwn;
+        QVERIFY2(openOnPty(*opened), qPrintable(opened->ErrorDescription()));
+        break;
+    case AnotherDevice:
+        QVERIFY(control.setPortOpen(false));
+        QVERIFY(m_installation->store().writeString(HKEY_LOCAL_MACHINE, kPortsKey,
+                                                    QStringLiteral("COM%1").arg(kPtyPort + 1),
+                                                    other.slavePath()));
+        QVERIFY(control.setCommPort(kPtyPort + 1));
+        QVERIFY(control.setPortOpen(true));
+        break;
+    default:
+        break;
+    }
+    QCOMPARE(opened->BeginText("\r\n"), owed);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortControl)
