@@ -136,6 +136,8 @@ public:
     // From now on no new send starts (each request is logged and left): for
     // a program that closes once the sends in progress or waiting have ended.
     void RefuseNewSends() { m_refuseNewSends = true; }
+    // New sends start again: the close that refused them was withdrawn.
+    void AcceptNewSends() { m_refuseNewSends = false; }
 
     static constexpr qint32 NumberOutputTypes() { return NumberOfOutputTypes; }
 

@@ -84,6 +84,9 @@ public:
 
     // Pushes and timers (UpdateFlow.cpp, InfoFilePoll.cpp).
     void UpdateOutputs(bool ForceUpdate);
+    // The service starts new sends again (a close that refused them was
+    // withdrawn); a push refused meanwhile is made by the push timer.
+    void AcceptNewSends();
     void cmdForceUpdate_Click();
     void tmrUpdateOutputs_Timer();
     void tmrUpdateOutputsDisplay_Timer();

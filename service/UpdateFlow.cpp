@@ -29,6 +29,14 @@ void ServiceWindowCore::UpdateOutputs(bool ForceUpdate) {
     m_service->UpdateOutputs(full);
 }
 
+// A refused push started no run, so no end of one restarts the push timer:
+// it starts here, and pushes what is due as its ticks do.
+void ServiceWindowCore::AcceptNewSends() {
+    m_service->AcceptNewSends();
+    if (m_enabled && !m_editingProperties && !bUnloaded)
+        tmrUpdateOutputs.start();
+}
+
 void ServiceWindowCore::ClearTravelFlagWhenDue() {
     if (m_service->TravelFlagActivated <= 0 || !m_service->TravelFlagDeactivatePending)
         return;

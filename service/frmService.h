@@ -58,6 +58,7 @@ public:
         m_core.UpdateFTPProgress(OutputNumber, progress);
     }
     void UpdateOutputs(bool ForceUpdate) { m_core.UpdateOutputs(ForceUpdate); }
+    void AcceptNewSends() { m_core.AcceptNewSends(); }
     void cmdAddOutput_Click() { m_core.cmdAddOutput_Click(); }
     QString GetHelpMessage() const { return m_core.GetHelpMessage(); }
     void SetColumnProperties(GridData& GridControl, int ColumnNumber, const QString& Caption,

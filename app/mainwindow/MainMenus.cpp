@@ -167,8 +167,7 @@ void frmMain::restoreFromTray() {
 }
 
 void frmMain::mnuFileExit_Click() {
-    if (Prompter::current().message(QuitQuestion(), PromptIcon::Question, PromptButtons::YesNo,
-                                    AppInfo::Title, PromptAnswer::No) == PromptAnswer::Yes)
+    if (AskToQuit())
         CloseByProgram();
 }
 

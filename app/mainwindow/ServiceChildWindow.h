@@ -23,6 +23,9 @@ public:
     // Stores the service's settings and closes the service; the window is
     // then destroyed with this object.
     virtual void Unload() = 0;
+    // The service starts new sends again after a close that refused them
+    // was withdrawn, pushes refused meanwhile included.
+    virtual void AcceptNewSends() = 0;
 
     virtual void EditProperties() = 0;
     virtual void EditOutput() = 0;

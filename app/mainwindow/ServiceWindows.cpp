@@ -24,6 +24,10 @@ public:
         if (m_window)
             m_window->Unload();
     }
+    void AcceptNewSends() override {
+        if (m_window)
+            m_window->AcceptNewSends();
+    }
     void EditProperties() override {
         if (m_window)
             m_window->EditProperties();

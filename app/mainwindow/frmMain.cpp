@@ -41,6 +41,11 @@ void Log(const QString& text) {
 
 const QString ZntKey = QStringLiteral("Software\\Tolvane\\ZNT");
 
+// An update run, a pre-cue or a travel-flag send is in progress.
+bool ServiceSending(ServiceChildWindow& child) {
+    return child.ServiceInfo().Updating || child.ServiceInfo().Sending();
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
@@ -119,6 +124,9 @@ void frmMain::createServiceWindow(qint16 serviceNumber) {
         sub = m_mdiArea->addSubWindow(child->Window());
         sub->setGeometry(ServiceWindowLayout().serviceGeometry(serviceNumber));
     }
+    // A service added while a close waits starts no send, as the others.
+    if (child && bCloseOnFinished)
+        child->ServiceInfo().RefuseNewSends();
     Services.push_back(std::move(child));
     m_subWindows.push_back(sub);
 }
@@ -196,6 +204,9 @@ void frmMain::RemoveService(qint32 serviceNumber) {
                          NumberServices, 0);
     }
     LoadServices();
+    // A removed service's sends count as ended: a close that waited for
+    // them completes once the others' have.
+    ServiceFinished();
 }
 
 void frmMain::unloadLastService() {
@@ -241,28 +252,45 @@ void frmMain::sizeToServices() {
 
 bool frmMain::AnyServiceSending() const {
     for (const auto& child : Services) {
-        if (child && (child->ServiceInfo().Updating || child->ServiceInfo().Sending()))
+        if (child && ServiceSending(*child))
             return true;
     }
     return false;
 }
 
 void frmMain::ServiceFinished() {
-    if (!bCloseOnFinished || AnyServiceSending())
+    if (!bCloseOnFinished || m_closeQueued)
         return;
-    bCloseOnFinished = false;
-    // The update run that called us is still on the stack: close from the
-    // event loop, once it has returned.
+    // The send that called us is still on the stack: the close completes
+    // from the event loop, once it has returned.
+    m_closeQueued = true;
     QTimer::singleShot(0, this, &frmMain::completeWaitingClose);
 }
 
 void frmMain::completeWaitingClose() {
-    if (AnyServiceSending()) {
-        // Another send began meanwhile: wait for it as well.
-        bCloseOnFinished = true;
+    m_closeQueued = false;
+    // A send still in progress finishes the job when it ends; a close
+    // request whose questions are up decides itself once they are answered.
+    if (!bCloseOnFinished || m_closeQuestions > 0 || AnyServiceSending())
+        return;
+    // A dialog holds its caller on the stack: end it as Cancel first.
+    if (EndOpenDialogs()) {
+        ServiceFinished();
         return;
     }
     CloseByProgram();
+}
+
+bool frmMain::AskToQuit() {
+    ++m_closeQuestions;
+    const bool quit =
+        Prompter::current().message(QuitQuestion(), PromptIcon::Question, PromptButtons::YesNo,
+                                    AppInfo::Title, PromptAnswer::No) == PromptAnswer::Yes;
+    --m_closeQuestions;
+    // The last answer holds: No also withdraws a close that waits.
+    if (!quit)
+        withdrawWaitingClose();
+    return quit;
 }
 
 void frmMain::CloseByProgram() {
@@ -276,8 +304,9 @@ void frmMain::CloseBySystem() {
     // them beyond its next step.
     CancelAllWaits();
     // A dialog holds its caller on the stack until it ends: end it as Cancel
-    // and close once the callers have returned to the event loop.
-    if (EndOpenDialogs()) {
+    // and close once the callers have returned to the event loop (a close
+    // request asking its questions among them).
+    if (EndOpenDialogs() || m_closeQuestions > 0) {
         QTimer::singleShot(0, this, &frmMain::CloseBySystem);
         return;
     }
@@ -303,33 +332,72 @@ bool frmMain::EndOpenDialogs() {
 }
 
 bool frmMain::askToWaitForUpdates(bool ask) {
-    bool cancel = false;
-    for (const auto& child : Services) {
-        if (!child || !(child->ServiceInfo().Updating || child->ServiceInfo().Sending()))
+    // This request's answers replace those of an earlier one.
+    const QList<QPointer<StatusForm>> earlier = std::exchange(m_waitWindows, {});
+    bool anySending = false;
+    bool wait = false;
+    ++m_closeQuestions;
+    // By index: the list may change while a question is up.
+    for (size_t i = 0; i < Services.size(); ++i) {
+        if (!Services[i] || !ServiceSending(*Services[i]))
             continue;
-        cancel = true;
+        anySending = true;
         if (ask &&
             Prompter::current().message(UpdatingQuestion(), PromptIcon::Question,
                                         PromptButtons::YesNo, AppInfo::Title) != PromptAnswer::Yes)
             continue;
-        bCloseOnFinished = true;
-        auto* wait = new StatusForm(this);
-        wait->setAttribute(Qt::WA_DeleteOnClose);
-        wait->FirstLine->setText(QStringLiteral("Updates in progress.."));
-        wait->SecondLine->setText(QStringLiteral("Waiting to exit"));
-        wait->show();
-        wait->CentreOver(*this);
-        m_waitWindows.append(wait);
+        wait = true;
+        waitForSends();
+        showWaitWindow();
     }
+    --m_closeQuestions;
+    closeWaitWindows(earlier);
+    if (!anySending)
+        return false;
+    if (!wait) {
+        withdrawWaitingClose();
+        return true;
+    }
+    // Sends that ended while the questions were up are over: close now.
+    return AnyServiceSending();
+}
+
+void frmMain::waitForSends() {
+    bCloseOnFinished = true;
     // The close waits for the sends in progress or waiting now; requests
     // that come afterwards are not started, so that it ends.
-    if (bCloseOnFinished) {
-        for (const auto& child : Services) {
-            if (child)
-                child->ServiceInfo().RefuseNewSends();
-        }
+    for (const auto& child : Services) {
+        if (child)
+            child->ServiceInfo().RefuseNewSends();
     }
-    return cancel;
+}
+
+void frmMain::withdrawWaitingClose() {
+    if (!bCloseOnFinished)
+        return;
+    bCloseOnFinished = false;
+    closeWaitWindows(std::exchange(m_waitWindows, {}));
+    for (const auto& child : Services) {
+        if (child)
+            child->AcceptNewSends();
+    }
+}
+
+void frmMain::showWaitWindow() {
+    auto* wait = new StatusForm(this);
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    wait->FirstLine->setText(QStringLiteral("Updates in progress.."));
+    wait->SecondLine->setText(QStringLiteral("Waiting to exit"));
+    wait->show();
+    wait->CentreOver(*this);
+    m_waitWindows.append(wait);
+}
+
+void frmMain::closeWaitWindows(const QList<QPointer<StatusForm>>& windows) {
+    for (const QPointer<StatusForm>& wait : windows) {
+        if (wait)
+            wait->close();
+    }
 }
 
 QList<StatusForm*> frmMain::waitWindows() const {
@@ -347,9 +415,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!byProgram &&
-        Prompter::current().message(QuitQuestion(), PromptIcon::Question, PromptButtons::YesNo,
-                                    AppInfo::Title, PromptAnswer::No) != PromptAnswer::Yes) {
+    if (!byProgram && !AskToQuit()) {
         event->ignore();
         return;
     }
@@ -359,6 +425,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     // The program ends: whatever still waits on a peer (the support
     // upload among them) ends at once.
+    bCloseOnFinished = false;
     CancelAllWaits();
     unloadServices();
     unloadStep();
@@ -378,10 +445,7 @@ void frmMain::unloadServices() {
 
 void frmMain::unloadStep() {
     m_unloaded = true;
-    for (const QPointer<StatusForm>& wait : std::exchange(m_waitWindows, {})) {
-        if (wait)
-            wait->close();
-    }
+    closeWaitWindows(std::exchange(m_waitWindows, {}));
     delete m_splash.data();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {

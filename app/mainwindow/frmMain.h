@@ -187,11 +187,20 @@ private:
     ServiceChildWindow* ServiceWindow(qint32 serviceNumber) const;
     // True while a service is updating or sending (a travel flag, a pre-cue).
     bool AnyServiceSending() const;
+    // The quit question; No withdraws a close that waits.
+    bool AskToQuit();
     // Ends the open modal dialogs and service settings dialogs as Cancel;
     // true when one was open.
     bool EndOpenDialogs();
     void sizeToServices();
+    // Asks, for each service that sends, whether to close once it has
+    // finished; true when the program stays open: the close waits, or the
+    // answers withdrew it.
     bool askToWaitForUpdates(bool ask);
+    void waitForSends();
+    void withdrawWaitingClose();
+    void showWaitWindow();
+    static void closeWaitWindows(const QList<QPointer<StatusForm>>& windows);
     void completeWaitingClose();
     void unloadServices();
     void unloadLastService();
@@ -203,6 +212,11 @@ private:
     QList<QPointer<StatusForm>> m_waitWindows;
     std::vector<QMdiSubWindow*> m_subWindows;
     bool m_servicePropertiesChanged = false;
+    // The questions of a close request are up: a waiting close is decided
+    // by their answers, not by a send that ends meanwhile.
+    int m_closeQuestions = 0;
+    // A waiting close's completion is queued on the event loop.
+    bool m_closeQueued = false;
     bool m_programClose = false;
     bool m_systemClose = false;
     bool m_unloaded = false;

@@ -37,6 +37,7 @@ public:
     QWidget* Window() override { return m_widget; }
     clsZNTService& ServiceInfo() override { return m_service; }
     void Unload() override { m_events.append(QStringLiteral("unload %1").arg(m_number)); }
+    void AcceptNewSends() override { m_service.AcceptNewSends(); }
     void EditProperties() override {}
     void EditOutput() override {}
     void DeleteOutput() override {}

@@ -19,6 +19,7 @@ public:
             QStringLiteral("ServiceName"), QStringLiteral("Stored on unload"), QString());
         m_inner.Unload();
     }
+    void AcceptNewSends() override { m_inner.AcceptNewSends(); }
     void EditProperties() override {
         m_events.append(QStringLiteral("edit properties %1").arg(m_number));
     }

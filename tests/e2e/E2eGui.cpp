@@ -66,6 +66,19 @@ QString Gui::Answer(const QString& button, int limitMs) {
     return reply.startsWith(QLatin1String("ok\t")) ? reply.mid(3) : QString();
 }
 
+bool Gui::BoxWithin(const QString& text, int limitMs) {
+    QString reply;
+    if (WaitUntil(
+            [&] {
+                reply = Do({QStringLiteral("box")});
+                return reply.startsWith(QLatin1String("ok\t") + text);
+            },
+            limitMs))
+        return true;
+    m_error = QStringLiteral("no box \"") + text + QStringLiteral("\": ") + reply;
+    return false;
+}
+
 bool Gui::HasWindow(const QString& title) {
     const QString reply = Do({QStringLiteral("windows")});
     return reply.mid(3).split(QLatin1Char('|')).filter(QLatin1Char(':') + title).size() > 0;

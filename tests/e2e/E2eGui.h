@@ -29,6 +29,9 @@ public:
     // Answers the message box that is up, or comes up within `limitMs`, with
     // `button`; the box's text, "" when none came (Error() says why).
     QString Answer(const QString& button, int limitMs = 10000);
+    // Waits up to `limitMs` until a message box whose text starts with
+    // `text` is up (it stays up); false with Error() otherwise.
+    bool BoxWithin(const QString& text, int limitMs = 10000);
     // Whether a visible window has that title.
     bool HasWindow(const QString& title);
 

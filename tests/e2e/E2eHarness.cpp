@@ -85,6 +85,10 @@ void Installation::SeedService(qint16 number, const std::function<void(clsZNTSer
         store->writeDWord(HKEY_LOCAL_MACHINE, kZntKey, QStringLiteral("NumberServices"), number);
 }
 
+void Installation::SeedNumberServices(qint32 count) {
+    OpenStore()->writeDWord(HKEY_LOCAL_MACHINE, kZntKey, QStringLiteral("NumberServices"), count);
+}
+
 void Installation::SeedString(const QString& key, const QString& name, const QString& value) {
     OpenStore()->writeString(HKEY_LOCAL_MACHINE, key, name, value);
 }

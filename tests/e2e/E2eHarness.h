@@ -52,6 +52,9 @@ public:
     // fields and add its outputs, and stores it; raises "NumberServices" to
     // at least `number`. Only while no program runs on this root.
     void SeedService(qint16 number, const std::function<void(clsZNTService&)>& fill);
+    // Sets "NumberServices": services seeded beyond it keep their settings
+    // but get no window at start.
+    void SeedNumberServices(qint32 count);
     // Writes one string value under HKEY_LOCAL_MACHINE.
     void SeedString(const QString& key, const QString& name, const QString& value);
     // Makes serial port COM`number` lead to `device`.

@@ -19,6 +19,16 @@ enum Kind { WebBeforeGreeting, WebAfterLogOn, Http, ShoutCast, Dab, Serial };
 // Serial output's travel-flag text as the flag goes up or comes down.
 enum Trigger { Item, PreCue, TravelSet, TravelClear };
 enum Ending { ExitMenu, Sigterm, SigtermEditOpen, SigtermSettingsOpen };
+// What comes between Exit and the end of the runs it waits for.
+enum ExitOrder {
+    YesAfterTheRunEnded,
+    BothEndedDuringTheSecondQuestionYes,
+    BothEndedDuringTheSecondQuestionNo,
+    WaitedForServiceRemoved,
+    ServiceAddedMeanwhile,
+    SecondExitNoAfterTheRunEnded,
+    SecondExitNoDuringTheRun
+};
 
 // Each service's waiting outputs: output 1 of the kind fails at once (a
 // refused port, a missing device), outputs 2 and 3 wait on their peer.
@@ -32,6 +42,9 @@ constexpr int kQuietMs = 700;
 constexpr int kLookMs = 10000;
 // How long an asked-for end may take once the wait is over.
 constexpr int kEndMs = 15000;
+// The beginnings of Exit's questions.
+const QString kQuitQuestion = "Are you sure you want to quit from ZNT?";
+const QString kWaitQuestion = "ZNT cannot be closed until it has finished updating";
 
 // The grid's word for a kind, and a text of its dialog that an edit
 // replaces: the new text is in the settings afterwards, the old one gone.
@@ -118,12 +131,13 @@ quint16 RefusedPort() {
 // peer that never answers, and a File output) and another service with a
 // File output, each on its own control port, its windows worked through
 // the GUI driver. Service 1 is stuck, service 2 is the other one, service 3
-// (when asked for) is stuck too.
+// (when asked for) is stuck too. Services beyond `running` are stored but
+// get no window at start (Add Service makes them).
 class WaitingStation {
 public:
-    WaitingStation(Kind kind, Trigger trigger, int services)
+    WaitingStation(Kind kind, Trigger trigger, int services, int running = 0)
         : m_kind(kind), m_trigger(trigger), m_services(services),
-          m_gui(installation.Path("driver.sock")) {
+          m_running(running > 0 ? running : services), m_gui(installation.Path("driver.sock")) {
         m_numbers = std::make_unique<ControlNumbers>(services);
         m_tag = QRandomGenerator::global()->bounded(1000000);
     }
@@ -147,13 +161,15 @@ public:
             return Fail("no template");
         for (int service = 1; service <= m_services; ++service)
             Seed(service);
+        installation.SeedNumberServices(m_running);
         QProcessEnvironment extra;
         m_gui.AddTo(extra);
         if (!znt.Start({"/DEBUG"}, extra))
             return Fail("znt did not start");
         for (int service = 1; service <= m_services; ++service) {
             m_controllers.push_back(std::make_unique<Controller>());
-            if (!controller(service).LogOn(m_numbers->At(service - 1), "Castrel", Name(service)))
+            if (service <= m_running &&
+                !controller(service).LogOn(m_numbers->At(service - 1), "Castrel", Name(service)))
                 return Fail(controller(service).Error());
         }
         if (!m_gui.Connect())
@@ -296,6 +312,10 @@ public:
     }
     bool Answer(const QString& button) {
         return !m_gui.Answer(button).isEmpty() || Fail(m_gui.Error());
+    }
+    // Waits until a message box whose text starts with `text` is up.
+    bool BoxUp(const QString& text) {
+        return m_gui.BoxWithin(text, kLookMs) || Fail(m_gui.Error());
     }
     // What the Serial outputs' terminals got since the last Release, read
     // until they have been quiet for a while.
@@ -452,6 +472,7 @@ private:
     Kind m_kind;
     Trigger m_trigger;
     int m_services;
+    int m_running;
     int m_tag = 0;
     int m_items = 0;
     Gui m_gui;
@@ -1038,6 +1059,104 @@ private slots:
         const QString after = station.installation.ZntSettings();
         QCOMPARE(OutputCount(after, 1, facts.subkey), kKindOutputs);
         QCOMPARE(ServiceSettings(after, 2), ServiceSettings(before, 2));
+    }
+
+    // Exit while runs wait on Web outputs whose FTP server stalls after
+    // log-on, answered after the runs ended (the server lets go while the
+    // question is up), or with the services changed while the close waits:
+    // znt ends by itself, status 0, once the questions are answered and the
+    // runs asked before them are over; a second Exit answered No withdraws
+    // the close, and znt keeps running and publishing.
+    void exitWhateverTheOrder_data() {
+        QTest::addColumn<int>("order");
+        QTest::newRow("Yes after the run ended") << int(YesAfterTheRunEnded);
+        QTest::newRow("two services, both runs ended during the second question, Yes")
+            << int(BothEndedDuringTheSecondQuestionYes);
+        QTest::newRow("two services, both runs ended during the second question, No")
+            << int(BothEndedDuringTheSecondQuestionNo);
+        QTest::newRow("the service waited for removed") << int(WaitedForServiceRemoved);
+        QTest::newRow("a service added meanwhile") << int(ServiceAddedMeanwhile);
+        QTest::newRow("a second Exit answered No after the run ended")
+            << int(SecondExitNoAfterTheRunEnded);
+        QTest::newRow("a second Exit answered No during the run") << int(SecondExitNoDuringTheRun);
+    }
+    void exitWhateverTheOrder() {
+        QFETCH(int, order);
+        const auto exit = ExitOrder(order);
+        const bool bothEnd = exit == BothEndedDuringTheSecondQuestionYes ||
+                             exit == BothEndedDuringTheSecondQuestionNo;
+        const bool staysOpen =
+            exit == SecondExitNoAfterTheRunEnded || exit == SecondExitNoDuringTheRun;
+        // Service 3, stuck too, runs from the start, or is added by the case.
+        const bool third = bothEnd || exit == WaitedForServiceRemoved;
+        const int services = third || exit == ServiceAddedMeanwhile ? 3 : 2;
+        WaitingStation station(WebAfterLogOn, Item, services, third ? 3 : 2);
+        CHECK(station.Start());
+        CHECK(station.StartWait(exit == WaitedForServiceRemoved ? 3 : 1));
+        if (bothEnd)
+            CHECK(station.StartWait(3));
+
+        CHECK(station.Do({"menu", "Exit"}));
+        CHECK(station.BoxUp(kQuitQuestion) && station.Answer("Yes"));
+        CHECK(station.BoxUp(kWaitQuestion));
+        switch (exit) {
+        case YesAfterTheRunEnded:
+            station.Release();
+            CHECK(station.Answer("Yes"));
+            break;
+        case BothEndedDuringTheSecondQuestionYes:
+        case BothEndedDuringTheSecondQuestionNo:
+            CHECK(station.Answer("Yes"));
+            CHECK(station.BoxUp(kWaitQuestion));
+            station.Release();
+            CHECK(station.Answer(exit == BothEndedDuringTheSecondQuestionYes ? "Yes" : "No"));
+            break;
+        case WaitedForServiceRemoved:
+            CHECK(station.Answer("Yes"));
+            CHECK(station.RemoveService(3));
+            break;
+        case ServiceAddedMeanwhile:
+            // Service 3's settings are stored: Add Service opens it.
+            CHECK(station.Answer("Yes"));
+            CHECK(station.Do({"menu", "Add Service"}));
+            CHECK(station.DoWhenUp({"click", "Service Settings", "Cancel"}));
+            CHECK(station.LogOnAgain(3));
+            station.Send(3, "SET_CURRENT_ITEM ItemName=Late ItemType=7");
+            QTest::qWait(kQuietMs);
+            station.Release();
+            break;
+        case SecondExitNoAfterTheRunEnded:
+        case SecondExitNoDuringTheRun:
+            CHECK(station.Answer("Yes"));
+            CHECK(station.Do({"menu", "Exit"}));
+            CHECK(station.BoxUp(kQuitQuestion));
+            if (exit == SecondExitNoAfterTheRunEnded)
+                station.Release();
+            CHECK(station.Answer("No"));
+            station.Release();
+            break;
+        }
+
+        if (staysOpen) {
+            // A close would have come by now.
+            QTest::qWait(1000);
+            ALIVE("after No");
+            station.Send(1, "SET_CURRENT_ITEM ItemName=Again ItemType=7");
+            QVERIFY2(WaitUntil([&] { return station.Published(1) == "Now: Again"; }, kLookMs),
+                     station.Published(1).constData());
+            QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output().right(3000)));
+        } else {
+            QVERIFY2(station.znt.Process().WaitForEnd(kEndMs),
+                     qPrintable(station.znt.Output().right(3000)));
+        }
+        QVERIFY2(station.SanitizerReport().isEmpty(), qPrintable(station.SanitizerReport()));
+        const QString settings = station.installation.ZntSettings();
+        if (exit == WaitedForServiceRemoved)
+            QVERIFY2(ServiceSettings(settings, 3).isEmpty(), qPrintable(settings));
+        // The added service started no run: its File output, before the
+        // stalling kind, never had the item.
+        if (exit == ServiceAddedMeanwhile)
+            QVERIFY2(station.Published(3) != "Now: Late", station.Published(3).constData());
     }
 };
 

@@ -24,6 +24,8 @@
 //                                 does (its state changes under it)
 //   restore <window>              restores a minimised window the same way
 //   answer <button>               answers the message box that is up
+//   box                           the text of the message box that is up
+//                                 ("none" when none is)
 //   windows                       the titles of the visible windows
 //
 // <window> is a window title, "modal" (the active modal window) or a
@@ -160,6 +162,8 @@ private:
                                                 : Qt::WindowNoState);
         if (command == QLatin1String("answer"))
             return Answer(words.value(1));
+        if (command == QLatin1String("box"))
+            return Box();
         if (command == QLatin1String("windows"))
             return Windows();
         return QStringLiteral("error\tunknown command ") + command;
@@ -283,6 +287,15 @@ private:
             }
             return QStringLiteral("error\tno button ") + text + QStringLiteral(" on ") +
                    box->text().simplified();
+        }
+        return QStringLiteral("none");
+    }
+
+    static QString Box() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box && box->isVisible())
+                return QStringLiteral("ok\t") + box->text().simplified();
         }
         return QStringLiteral("none");
     }
