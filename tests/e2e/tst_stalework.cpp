@@ -242,10 +242,10 @@ private slots:
     // apart. On an encoder that never answers, or one that answers titles
     // at once and never a pre-cue, each item pre-cued 6 s and again 7 s in:
     // the second pre-cue is stale once the next item is stored. On a Serial
-    // output (after the File kind
-    // in a run) whose line is held by XOFF, pre-cues with each item and
-    // every second after it: one of them always waits, and pushes go on
-    // beside them. The File output follows every item.
+    // output (after the File kind in a run) whose line is held by XOFF,
+    // pre-cues with each item and every second after it: one of them always
+    // waits, and pushes go on beside them. The File output follows every
+    // item.
     void pushesGoOnWhilePreCuesWait_data() {
         QTest::addColumn<int>("held");
         QTest::addColumn<QList<int>>("preCuesMs");
