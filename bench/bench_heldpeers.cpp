@@ -16,11 +16,22 @@
 // after and its peak (VmRSS, VmHWM), its processor time over the next 2 s,
 // and the time from SIGTERM to its end (also the benchmark's time).
 //
+// FileBehindSilentEncoder: a ShoutCast encoder output whose server takes the
+// connection and never answers, and a File output after it; five items 8 s
+// apart, /0 alone, /1 each with a CURRENTITEM_NEAREND 6 s in. Per item, the
+// time from the controller's SET_CURRENT_ITEM to the File output's file
+// holding it: the median (also the benchmark's time) and the longest in ms,
+// and how many items the file never held (a newer one came first; such an
+// item counts as 8 s, the whole time it was current). Beside
+// a dead encoder the File output should take what it takes alone
+// (bench_assembled's MessageToFiles/1/1).
+//
 // On a Release build without sanitizers, from the repository's root:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_heldpeers
 //   build-bench/bench/bench_heldpeers
 //   build-bench/bench/bench_heldpeers --benchmark_filter=NearEndBurst
+//   build-bench/bench/bench_heldpeers --benchmark_filter=FileBehindSilentEncoder
 // Each case runs once; the times move with the machine's load, so compare
 // runs made side by side (--benchmark_repetitions=3 gives three of each).
 #include "BenchSupport.h"
@@ -34,6 +45,12 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include <poll.h>
 
@@ -46,6 +63,10 @@ constexpr int kItemEveryMs = 500;
 constexpr char kXoff = '\x13';
 
 enum LineState { Idle = 0, Held = 1, Flowing = 2 };
+
+constexpr int kItemsBehindEncoder = 5;
+constexpr int kItemApartMs = 8000;
+constexpr int kNearEndInMs = 6000;
 
 // Whether the terminal takes bytes now: a line stopped by XOFF does not.
 bool TakesBytes(const PtyPair& pty) {
@@ -189,6 +210,80 @@ void NearEndBurst(benchmark::State& state) {
     }
 }
 
+// Lets the event loop run until `clock` reaches `untilMs`, calling `look`
+// about every half millisecond: finer than the figures it takes.
+void WatchUntil(const QElapsedTimer& clock, qint64 untilMs, const std::function<void()>& look) {
+    while (clock.elapsed() < untilMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        look();
+        QThread::usleep(500);
+    }
+}
+
+void FileBehindSilentEncoder(benchmark::State& state) {
+    const bool preCued = state.range(0) != 0;
+    QTcpServer silent; // takes connections, never answers
+    if (!HttpTestServer::ListenOnShortPort(silent)) {
+        state.SkipWithError("no port for the silent peer");
+        return;
+    }
+    Installation installation;
+    const QString page = installation.Path(QStringLiteral("page.tpl"));
+    const QString shown = installation.Path(QStringLiteral("now.txt"));
+    WriteFile(page, "Now: <ZNT_NOW_ITEMNAME>");
+    ControlNumbers numbers(1);
+    Znt znt(installation);
+    Controller controller;
+    const QString failed =
+        StartStation(installation, numbers, znt, controller, [&](clsZNTService& service) {
+            service.AddEncoderOutput(ShoutCastOutputFor(silent.serverPort(), QStringLiteral("pw"),
+                                                        QStringLiteral("<ZNT_NOW_ITEMNAME>")));
+            service.AddFileOutput(FileOutputFor(page, shown));
+        });
+    if (!failed.isEmpty()) {
+        state.SkipWithError(qPrintable(failed));
+        return;
+    }
+    Bench::RunEvents(1000); // the start settles
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> sentNs;
+        std::vector<std::optional<double>> delaysMs(kItemsBehindEncoder);
+        const auto look = [&] {
+            const QByteArray now = ReadFile(shown);
+            for (size_t i = 0; i < sentNs.size(); ++i) {
+                if (!delaysMs[i] && now == "Now: Item" + QByteArray::number(qulonglong(i)))
+                    delaysMs[i] = double(clock.nsecsElapsed() - sentNs[i]) / 1e6;
+            }
+        };
+        for (int i = 0; i < kItemsBehindEncoder; ++i) {
+            const qint64 itemAt = qint64(i) * kItemApartMs;
+            WatchUntil(clock, itemAt, look);
+            sentNs.push_back(clock.nsecsElapsed());
+            controller.Send("SET_CURRENT_ITEM ItemName=Item" + QByteArray::number(i) +
+                            " ItemType=7");
+            if (preCued) {
+                WatchUntil(clock, itemAt + kNearEndInMs, look);
+                controller.Send("CURRENTITEM_NEAREND");
+            }
+        }
+        WatchUntil(clock, qint64(kItemsBehindEncoder) * kItemApartMs, look);
+        // An item the file never held counts as the whole time it was current.
+        std::vector<double> delays;
+        for (const std::optional<double>& delay : delaysMs)
+            delays.push_back(delay.value_or(double(kItemApartMs)));
+        const double median = Bench::Percentile(delays, 0.5);
+        state.SetIterationTime(median / 1000.0);
+        state.counters["delay_median_ms"] = median;
+        state.counters["delay_max_ms"] = *std::max_element(delays.begin(), delays.end());
+        state.counters["items_missed"] =
+            double(std::count(delaysMs.begin(), delaysMs.end(), std::nullopt));
+        controller.Lines(); // keep the controller's replies read
+    }
+    znt.Stop();
+}
+
 } // namespace
 
 BENCHMARK(CpuWithSerialLine)
@@ -202,6 +297,13 @@ BENCHMARK(CpuWithSerialLine)
 BENCHMARK(NearEndBurst)
     ->Arg(1)
     ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(FileBehindSilentEncoder)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -2,7 +2,9 @@
 # One Qt Test executable per test file, registered with CTest. With
 # FUNCTIONS, each of those test functions is a CTest entry of its own
 # (<name>_<function>), so that a long test's parts run side by side and each
-# keeps within the time limit of one test.
+# keeps within the time limit of one test. An entry "<function>:<row>" runs
+# one row of a data-driven function (<name>_<function>_<row>, every run of
+# other characters in the row's name made one "_").
 function(znt_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -18,8 +20,9 @@ function(znt_add_test name)
     if(ARG_FUNCTIONS)
         set(tests "")
         foreach(function ${ARG_FUNCTIONS})
-            add_test(NAME ${name}_${function} COMMAND ${name} ${function})
-            list(APPEND tests ${name}_${function})
+            string(REGEX REPLACE "[^A-Za-z0-9_]+" "_" entry "${name}_${function}")
+            add_test(NAME ${entry} COMMAND ${name} "${function}")
+            list(APPEND tests ${entry})
         endforeach()
     else()
         add_test(NAME ${name} COMMAND ${name})

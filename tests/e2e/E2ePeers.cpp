@@ -9,7 +9,12 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -55,6 +60,31 @@ QByteArray HttpGet(quint16 port, const QByteArray& target) {
     return body < 0 ? QByteArray() : reply.mid(body + 4);
 }
 
+sockaddr_in LoopbackAddress(quint16 port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Starts a connection attempt to 127.0.0.1:`port` and waits `ms` for it to
+// come up; true when it did.
+bool ConnectsWithin(quint16 port, int ms) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const sockaddr_in address = LoopbackAddress(port);
+    bool connected =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd writable{probe, POLLOUT, 0};
+        connected = ::poll(&writable, 1, ms) > 0;
+    }
+    ::close(probe);
+    return connected;
+}
+
 } // namespace
 
 quint16 FreeShortPort() {
@@ -76,6 +106,47 @@ bool ListenOnFreeShortPort(QTcpServer& server) {
             return true;
     }
     return false;
+}
+
+// FullBacklogListener.
+
+FullBacklogListener::~FullBacklogListener() {
+    Close();
+}
+
+bool FullBacklogListener::Start() {
+    // A short look: an attempt that would be answered is answered at once.
+    constexpr int kProbeMs = 300;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const quint16 port = FreeShortPort();
+        if (port != 0 && ListenOn(port) && !ConnectsWithin(port, kProbeMs)) {
+            m_port = port;
+            return true;
+        }
+        Close();
+    }
+    return false;
+}
+
+bool FullBacklogListener::ListenOn(quint16 port) {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener < 0 || m_filler < 0)
+        return false;
+    const sockaddr_in address = LoopbackAddress(port);
+    const auto* raw = reinterpret_cast<const sockaddr*>(&address);
+    // With a backlog of 0 the queue holds one connection: the filler's.
+    return ::bind(m_listener, raw, sizeof address) == 0 && ::listen(m_listener, 0) == 0 &&
+           ::connect(m_filler, raw, sizeof address) == 0;
+}
+
+void FullBacklogListener::Close() {
+    for (int* descriptor : {&m_filler, &m_listener}) {
+        if (*descriptor >= 0)
+            ::close(*descriptor);
+        *descriptor = -1;
+    }
+    m_port = 0;
 }
 
 // SocatPty.

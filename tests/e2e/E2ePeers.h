@@ -85,6 +85,32 @@ private:
     QString m_name;
 };
 
+// A host that drops connection attempts, as a stream host does whose
+// machine has hung: a socket listening on 127.0.0.1 whose queue of
+// connections is full (backlog 0 and one connection of its own that nobody
+// accepts), so the kernel answers no further attempt and a client's connect
+// runs into its time limit. Needs no privileges.
+class FullBacklogListener {
+public:
+    FullBacklogListener() = default;
+    ~FullBacklogListener();
+    FullBacklogListener(const FullBacklogListener&) = delete;
+    FullBacklogListener& operator=(const FullBacklogListener&) = delete;
+
+    // Listens on a free port below 32768 and fills the queue; false when no
+    // port was taken or a connection attempt still got through.
+    bool Start();
+    quint16 Port() const { return m_port; }
+
+private:
+    bool ListenOn(quint16 port);
+    void Close();
+
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+};
+
 // A free TCP port below 32768 on 127.0.0.1 (ports of some outputs are
 // 16-bit signed numbers); 0 when none was found.
 quint16 FreeShortPort();

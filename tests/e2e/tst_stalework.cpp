@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 using namespace e2e;
 
@@ -82,13 +84,27 @@ constexpr int kTravelMs = 20000;
 constexpr int kFollowedItems = 4;
 constexpr int kItemMs = 8000;
 // What holds the pre-cues while pushes go on.
-enum HeldBy { DeafEncoder, HeldSerialLine };
+enum HeldBy { DeafEncoder, SilentEncoder, HeldSerialLine };
 // A Serial output's handshaking code for XON/XOFF.
 constexpr qint32 kXonXoff = 1;
 // Characters of a slow serial send that holds its line for a few seconds.
 constexpr int kSlowTextLength = 4000;
 
 const QByteArray kPage = "Now: <ZNT_NOW_ITEMNAME>";
+
+// The dead stream host beside healthy outputs: it takes connections and
+// never answers, or it drops every connection attempt.
+enum EncoderHost { SilentHost, DroppingHost };
+// The longest a healthy output beside a dead encoder may take to get a
+// pre-cue: well below the encoder's shortest wait (5 s for an answer), so
+// that any wait for the encoder shows.
+constexpr int kPreCueBesideMs = 1000;
+// How long the case waits past its last pre-cue for what is still missing,
+// so that the report says how late it came: past the encoder's longest
+// wait (10 s for a connection).
+constexpr int kLateReportMs = 12000;
+// What a pre-cue sends out of a Serial output.
+const QByteArray kPreCueText = "SAE\r\n";
 
 // Station with instant updates, the encoder on `peer` and a File output
 // after it (the File kind comes after the encoder in every run).
@@ -121,16 +137,65 @@ void WatchFor(int ms, const std::function<void()>& watch) {
         ms);
 }
 
+// Something a case asked an output for, and when it arrived: times in ms
+// on the case's clock.
+struct Ask {
+    QByteArray label; // how the report names it
+    QByteArray text;  // what the output shows or its port receives
+    qint64 askedMs = 0;
+    std::optional<qint64> arrivedMs;
+};
+
+bool AllArrived(const QList<Ask>& asks) {
+    return std::all_of(asks.begin(), asks.end(), [](const Ask& ask) { return ask.arrivedMs; });
+}
+
+// True when each arrived within `limitMs` of being asked for.
+bool AllWithin(const QList<Ask>& asks, int limitMs) {
+    return std::all_of(asks.begin(), asks.end(), [&](const Ask& ask) {
+        return ask.arrivedMs && *ask.arrivedMs - ask.askedMs <= limitMs;
+    });
+}
+
+// "S00 after 0.1 s, S01 never, ...".
+QString Timeline(const QList<Ask>& asks) {
+    QStringList parts;
+    for (const Ask& ask : asks) {
+        parts << QString::fromLatin1(ask.label) + QLatin1Char(' ') +
+                     (ask.arrivedMs
+                          ? QString("after %1 s")
+                                .arg(double(*ask.arrivedMs - ask.askedMs) / 1000.0, 0, 'f', 1)
+                          : QStringLiteral("never"));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Gives each pre-cue the first pre-cue text that arrived after it was asked
+// for and before the next one was.
+void MatchPreCues(QList<Ask>& preCues, const QList<qint64>& arrivals) {
+    for (qsizetype i = 0; i < preCues.size(); ++i) {
+        const qint64 until =
+            i + 1 < preCues.size() ? preCues[i + 1].askedMs : std::numeric_limits<qint64>::max();
+        const auto first = std::find_if(arrivals.begin(), arrivals.end(), [&](qint64 at) {
+            return at >= preCues[i].askedMs && at < until;
+        });
+        preCues[i].arrivedMs =
+            first != arrivals.end() ? std::optional<qint64>(*first) : std::nullopt;
+    }
+}
+
 } // namespace
 
 // A dead peer holds one output, not the station: the built znt with a File
 // output behind a ShoutCast encoder whose server takes connections and never
-// answers (or never answers a pre-cue), or beside a Serial output whose line
-// is held. Pre-cues asked for an item that is no longer current do not hold
-// the newest item; pushes go on while pre-cues wait; Exit's "close when the
-// updates have finished" ends while pre-cues keep coming; and a travel text
-// waiting for a Serial output's turn reaches the port through the output
-// that replaced it.
+// answers (or never answers a pre-cue, or drops every connection attempt),
+// or beside a Serial output whose line is held. Pre-cues asked for an item
+// that is no longer current do not hold the newest item; pushes go on while
+// pre-cues wait; the File and Serial outputs beside a dead encoder get every
+// item and pre-cue without waiting for it; Exit's "close when the updates
+// have finished" ends while pre-cues keep coming; and a travel text waiting
+// for a Serial output's turn reaches the port through the output that
+// replaced it.
 class StaleWorkTest : public QObject {
     Q_OBJECT
 
@@ -174,27 +239,29 @@ private slots:
     }
 
     // Pushes (instant updates off) go on while pre-cues wait, items 8 s
-    // apart. On an encoder that answers titles at once and never a pre-cue,
-    // each item pre-cued 6 s and again 7 s in: the second pre-cue is stale
-    // once the next item is stored. On a Serial output (after the File kind
-    // in a run) whose line is held by XOFF, pre-cues with each item and
-    // every second after it: one of them always waits, and pushes go on
-    // beside them. The File output follows every item.
+    // apart. On an encoder that never answers, or one that answers titles
+    // at once and never a pre-cue, each item pre-cued 6 s and again 7 s in:
+    // the second pre-cue is stale once the next item is stored. On a Serial
+    // output (after the File kind in a run) whose line is held by XOFF,
+    // pre-cues with each item and every second after it: one of them always
+    // waits, and pushes go on beside them. The File output follows every
+    // item.
     void pushesGoOnWhilePreCuesWait_data() {
         QTest::addColumn<int>("held");
         QTest::addColumn<QList<int>>("preCuesMs");
         QTest::newRow("encoder deaf to pre-cues") << int(DeafEncoder) << QList<int>{6000, 7000};
+        QTest::newRow("silent encoder") << int(SilentEncoder) << QList<int>{6000, 7000};
         QTest::newRow("serial line held by XOFF")
             << int(HeldSerialLine) << QList<int>{0, 1000, 2000, 3000, 4000, 5000, 6000, 7000};
     }
     void pushesGoOnWhilePreCuesWait() {
         QFETCH(int, held);
         QFETCH(QList<int>, preCuesMs);
-        EncoderPeer encoder(EncoderPeer::DeafToPreCues);
+        EncoderPeer encoder(held == SilentEncoder ? EncoderPeer::Dead : EncoderPeer::DeafToPreCues);
         PtyPair pty;
         Station station;
         QVERIFY(WriteFile(station.Path("page.tpl"), kPage));
-        if (held == DeafEncoder) {
+        if (held != HeldSerialLine) {
             QVERIFY(encoder.Listen());
         } else {
             QVERIFY(pty.isOpen());
@@ -202,7 +269,7 @@ private slots:
         }
         station.Seed([&](clsZNTService& service) {
             service.InstantUpdate = false;
-            if (held == DeafEncoder) {
+            if (held != HeldSerialLine) {
                 service.AddEncoderOutput(
                     ShoutCastOutputFor(encoder.Port(), "source-pw", "<ZNT_NOW_ITEMNAME>"));
             } else {
@@ -256,6 +323,111 @@ private slots:
         if (held == HeldSerialLine)
             QVERIFY2(pty.readAvailable().isEmpty(), "the line was not held");
         QVERIFY2(seen == items, qPrintable(times.join(", ")));
+        QVERIFY(station.Stop());
+        QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
+    }
+
+    // A dead encoder costs the outputs beside it nothing: items come every
+    // few seconds, each pre-cued a while in, to a ShoutCast encoder whose
+    // host never answers (or drops every connection attempt), a File output
+    // and a Serial output on a pseudo-terminal. The File output shows every
+    // item and the port gets it within a few seconds (with the push timer,
+    // its wait for quiet more), and the port gets each pre-cue within a
+    // second: none of it waits for the encoder's peer.
+    void itemsKeepPaceBesideDeadEncoder_data() {
+        QTest::addColumn<int>("host");
+        QTest::addColumn<bool>("instant");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("itemMs");
+        QTest::addColumn<int>("nearEndMs");
+        QTest::addColumn<int>("itemLimitMs");
+        QTest::newRow("silent, instant updates")
+            << int(SilentHost) << true << 7 << 8000 << 6000 << 3000;
+        QTest::newRow("silent, push timer")
+            << int(SilentHost) << false << 7 << 8000 << 6000 << 4000;
+        QTest::newRow("dropping connects, instant updates")
+            << int(DroppingHost) << true << 4 << 15000 << 12000 << 3000;
+    }
+    void itemsKeepPaceBesideDeadEncoder() {
+        QFETCH(int, host);
+        QFETCH(bool, instant);
+        QFETCH(int, items);
+        QFETCH(int, itemMs);
+        QFETCH(int, nearEndMs);
+        QFETCH(int, itemLimitMs);
+        EncoderPeer silent(EncoderPeer::Dead);
+        FullBacklogListener dropping;
+        if (host == SilentHost)
+            QVERIFY(silent.Listen());
+        else
+            QVERIFY(dropping.Start());
+        const quint16 encoderPort = host == SilentHost ? silent.Port() : dropping.Port();
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        Station station;
+        QVERIFY(WriteFile(station.Path("page.tpl"), kPage));
+        station.installation.SeedSerialPort(3, pty.slavePath());
+        station.Seed([&](clsZNTService& service) {
+            service.InstantUpdate = instant;
+            service.AddEncoderOutput(
+                ShoutCastOutputFor(encoderPort, "source-pw", "<ZNT_NOW_ITEMNAME>"));
+            service.AddFileOutput(FileOutputFor(station.Path("page.tpl"), station.Path("now.txt")));
+            service.AddSerialOutput(
+                SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", ""));
+        });
+        QVERIFY2(station.Start(), qPrintable(station.Error()));
+
+        QElapsedTimer clock;
+        clock.start();
+        QList<Ask> shown;   // by the File output
+        QList<Ask> printed; // items at the port
+        QList<Ask> preCues; // pre-cues at the port
+        QByteArray received;
+        QList<qint64> preCueArrivals;
+        const auto look = [&] {
+            const qint64 now = clock.elapsed();
+            const QByteArray file = Shown(station);
+            received += pty.readAvailable();
+            for (Ask& ask : shown) {
+                if (!ask.arrivedMs && file == ask.text)
+                    ask.arrivedMs = now;
+            }
+            for (Ask& ask : printed) {
+                if (!ask.arrivedMs && received.contains(ask.text))
+                    ask.arrivedMs = now;
+            }
+            while (preCueArrivals.size() < received.count(kPreCueText))
+                preCueArrivals << now;
+        };
+        const auto watchUntil = [&](qint64 atMs) { WatchFor(int(atMs - clock.elapsed()), look); };
+        for (int i = 0; i < items; ++i) {
+            const qint64 itemAt = qint64(i) * itemMs;
+            watchUntil(itemAt);
+            const QByteArray name = "S" + QByteArray::number(i).rightJustified(2, '0');
+            shown << Ask{name, "Now: " + name, clock.elapsed(), {}};
+            printed << Ask{name, "NP=" + name + "\r\n", clock.elapsed(), {}};
+            QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=" + name + " ItemType=7"));
+            watchUntil(itemAt + nearEndMs);
+            preCues << Ask{name, kPreCueText, clock.elapsed(), {}};
+            QVERIFY(station.controller.Send("CURRENTITEM_NEAREND"));
+        }
+        WaitUntil(
+            [&] {
+                look();
+                MatchPreCues(preCues, preCueArrivals);
+                return AllArrived(shown) && AllArrived(printed) && AllArrived(preCues);
+            },
+            kLateReportMs);
+        qInfo("the File output showed %s", qPrintable(Timeline(shown)));
+        qInfo("the Serial output got %s", qPrintable(Timeline(printed)));
+        qInfo("the Serial output got the pre-cues of %s", qPrintable(Timeline(preCues)));
+        // The case holds only while the encoder's host held the encoder.
+        if (host == SilentHost)
+            QVERIFY(silent.Connections() > 0);
+        QVERIFY2(AllWithin(shown, itemLimitMs), qPrintable("File: " + Timeline(shown)));
+        QVERIFY2(AllWithin(printed, itemLimitMs), qPrintable("Serial: " + Timeline(printed)));
+        QVERIFY2(AllWithin(preCues, kPreCueBesideMs),
+                 qPrintable("Serial pre-cues: " + Timeline(preCues)));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
