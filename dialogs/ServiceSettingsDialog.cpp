@@ -1,6 +1,7 @@
 #include "dialogs/ServiceSettingsDialog.h"
 
 #include "core/AppInfo.h"
+#include "core/OwnControlPorts.h"
 #include "core/windows/WidgetHelpers.h"
 #include "dialogs/InfoSource.h"
 
@@ -295,6 +296,9 @@ ServiceSettingsFields frmServiceSettings::Fields() const {
 }
 
 void frmServiceSettings::accept() {
+    // While the bounce link's computer is looked up, its answer ends the OK.
+    if (mLookingUp)
+        return;
     const ServiceSettingsFields fields = Fields();
     const ServiceSettingsCheck check = CheckServiceSettingsFields(fields, Prompter::current());
     if (!check.passed) {
@@ -302,6 +306,51 @@ void frmServiceSettings::accept() {
             mTabs->setCurrentIndex(0);
         return;
     }
+    const int ownPort = fields.bounce ? OwnPortOfBounce(mServiceNumber, fields) : 0;
+    if (ownPort == 0) {
+        Store(fields);
+        return;
+    }
+    if (const std::optional<bool> thisMachine = AddressIsThisMachine(fields.bounceServer)) {
+        if (*thisMachine)
+            RefuseOwnBounce(ownPort, Prompter::current());
+        else
+            Store(fields);
+        return;
+    }
+    LookUpBounceServer(fields, ownPort);
+}
+
+void frmServiceSettings::LookUpBounceServer(const ServiceSettingsFields& fields, int ownPort) {
+    // Nothing is typed meanwhile: what is stored is what was checked.
+    mLookingUp = true;
+    mTabs->setEnabled(false);
+    mCmdOK->setEnabled(false);
+    const quint64 asked = ++mLookUps;
+    LookUpThisMachine(fields.bounceServer, this, [this, asked, fields, ownPort](bool thisMachine) {
+        if (asked != mLookUps)
+            return; // the dialog ended meanwhile
+        EndLookUp();
+        if (thisMachine)
+            RefuseOwnBounce(ownPort, Prompter::current());
+        else
+            Store(fields);
+    });
+}
+
+void frmServiceSettings::EndLookUp() {
+    mLookingUp = false;
+    mTabs->setEnabled(true);
+    mCmdOK->setEnabled(true);
+}
+
+void frmServiceSettings::done(int result) {
+    ++mLookUps;
+    EndLookUp();
+    QDialog::done(result);
+}
+
+void frmServiceSettings::Store(const ServiceSettingsFields& fields) {
     if (!WriteServiceSettingsFields(mServiceNumber, fields)) {
         Prompter::current().message(
             QStringLiteral("The settings of this service could not be saved; the previous "

@@ -49,8 +49,13 @@ public:
     QPushButton* cmdOK() const { return mCmdOK; }
     QPushButton* cmdCancel() const { return mCmdCancel; }
 
+    // OK: the checks, then the settings are written and the dialog hides. A
+    // bounce link to a control port of this program whose computer is named
+    // (not an address) waits for the name's look-up before it is refused or
+    // written; the tabs and OK are disabled meanwhile.
     void accept() override;
     void reject() override;
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,8 +66,13 @@ private:
     QWidget* BuildUpdatesTab();
     QWidget* BuildBounceTab();
     void FollowChecks();
+    void LookUpBounceServer(const ServiceSettingsFields& fields, int ownPort);
+    void EndLookUp();
+    void Store(const ServiceSettingsFields& fields);
 
     qint16 mServiceNumber = 0;
+    bool mLookingUp = false;
+    quint64 mLookUps = 0; // the look-up whose answer is awaited
     QTabWidget* mTabs = nullptr;
     QLineEdit* mTxtServiceName = nullptr;
     QLineEdit* mTxtNoPicture = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
+#include "core/OwnControlPorts.h"
 #include "core/Registry.h"
 #include "dialogs/OutputDialogParts.h"
 #include "platform/SettingsStore.h"
@@ -214,6 +215,25 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
     if (f.bounce && f.bounceServer.trimmed().isEmpty())
         return Refuse(prompter, {QStringLiteral("You must enter a Computer Name"), excl, false});
     return {};
+}
+
+int OwnPortOfBounce(qint16 serviceNumber, const ServiceSettingsFields& f) {
+    // A list with no entry selected stores nothing: the service then takes
+    // its own number as control number, and port 1 for the bounce link.
+    const int bounce = kControlPortBase + (f.bouncePort >= 1 ? f.bouncePort : 1);
+    QSet<int> own = ServiceControlPorts(serviceNumber);
+    if (f.sourceCode == kSourcePlayout)
+        own.insert(kControlPortBase +
+                   (f.controlPort >= 1 ? f.controlPort : qBound(1, int(serviceNumber), 20)));
+    return own.contains(bounce) ? bounce : 0;
+}
+
+void RefuseOwnBounce(int port, Prompter& prompter) {
+    prompter.message(QStringLiteral("Port %1 of this computer is a control port of this ZNT: a "
+                                    "bounce link to it would send every message back to this ZNT "
+                                    "for ever. Bounce to another ZNT (another computer or port).")
+                         .arg(port - kControlPortBase),
+                     PromptIcon::Exclamation);
 }
 
 bool WriteServiceSettingsFields(qint16 n, const ServiceSettingsFields& f) {

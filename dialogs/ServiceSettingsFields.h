@@ -73,6 +73,15 @@ struct ServiceSettingsCheck {
 ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& fields,
                                                 Prompter& prompter);
 
+// The TCP port of the fields' bounce link when it is a control port of this
+// program: of this service (`serviceNumber`, as the fields set it) or of
+// another (as stored); 0 when it is none of them. Such a link loops only
+// when its computer is this machine, which the caller decides.
+int OwnPortOfBounce(qint16 serviceNumber, const ServiceSettingsFields& fields);
+
+// Refuses a bounce link that reaches this program's own control port `port`.
+void RefuseOwnBounce(int port, Prompter& prompter);
+
 // Writes the fields to service `serviceNumber`'s key in one settings batch;
 // other values of the key are left alone. False when the batch did not land
 // (the stored settings are then as they were).

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/IniDocument.h"
+#include "platform/RegularFile.h"
 #include "platform/TolvaneHome.h"
 
 #include <QFile>
@@ -13,13 +14,21 @@ namespace {
 
 // The file's lines; an empty document for a missing file, nullopt when an
 // existing file cannot be read.
+// A missing file is an empty document. Anything else that is no regular file
+// (a named pipe would block the open) is never opened: it reads as the
+// defaults, and a write fails and leaves it there.
 std::optional<IniDocument> load(const QString& path) {
     QFile file(path);
-    if (!file.exists())
+    switch (OpenRegularFile(file, QIODevice::ReadOnly)) {
+    case RegularFileOpen::Opened:
+        return IniDocument::parse(file.readAll());
+    case RegularFileOpen::Missing:
         return IniDocument();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return IniDocument::parse(file.readAll());
+    case RegularFileOpen::NotRegular:
+    case RegularFileOpen::Failed:
+        break;
+    }
+    return std::nullopt;
 }
 
 bool save(const QString& path, const IniDocument& document, bool ownerOnly) {

@@ -8,9 +8,10 @@
 // section and key names compare without regard to letter case; values are
 // trimmed of blanks and lose enclosing double quotes; lines starting with ";"
 // are comments. The file is read again on every call (other programs may
-// change it), in windows-1252. A missing file reads as the defaults. Writes
-// keep every unrelated line, comment and line end (CR LF or LF; a new file
-// gets CR LF) and replace the file atomically.
+// change it), in windows-1252. A missing file, or one that is no regular
+// file (a named pipe), reads as the defaults; a write into the latter fails.
+// Writes keep every unrelated line, comment and line end (CR LF or LF; a new
+// file gets CR LF) and replace the file atomically.
 class IniFile {
 public:
     // A bare file name (no "/" or "\") lies in the Windows folder stand-in.

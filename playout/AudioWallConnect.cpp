@@ -11,6 +11,8 @@
 #include "playout/PlayoutPath.h"
 #include "playout/PlayoutText.h"
 
+#include <QFileInfo>
+
 namespace {
 
 int LastPart() {
@@ -62,10 +64,12 @@ void FindPartFolder(int p, bool silent) {
 
 enum class CreateChoice { Go, Skip, Cancel };
 
-// Whether to open (and so create) a missing list file.
+// Whether to open (and so create) a missing list file. Something that is no
+// regular file counts as missing: a named pipe is never opened (it would
+// block), and creating the list in its place fails.
 CreateChoice AskToCreate(int p, const QString& localList, bool silent) {
     CartPartEntry& entry = CartPart[p];
-    if (FileExists(localList))
+    if (QFileInfo(localList).isFile())
         return CreateChoice::Go;
     if (silent)
         return entry.CreateDeclined ? CreateChoice::Skip : CreateChoice::Go;

@@ -16,6 +16,15 @@ QString DefaultCddbServer() {
     return QStringLiteral("gnudb.gnudb.org");
 }
 
+qint32 ReadCartCount(const QString& firstPartFolder) {
+    constexpr qint32 kDefaultCount = 9999;
+    // Never the file-system root: without a folder there is no Audwall.ini.
+    if (firstPartFolder.isEmpty())
+        return kDefaultCount;
+    return IniFile(PlayoutLocalPath(firstPartFolder + QStringLiteral("\\Audwall.ini")))
+        .readInt(QStringLiteral("Audiowall"), QStringLiteral("NoCarts"), kDefaultCount);
+}
+
 namespace {
 
 constexpr qint32 kSampleRate = 44100;
@@ -207,7 +216,7 @@ void ReadVolumeAndRecordingSettings(const SettingsReader& in, qint16 defaultReco
 
 // Audwall.ini's cart settings, and the one-time upgrade of its version.
 void ReadAudioWallFile(SettingsReader& wall, bool haveFolder) {
-    NoCarts = wall.i32(kAudiowall, QStringLiteral("NoCarts"), 9999);
+    NoCarts = ReadCartCount(CartPart[1].Directory);
     PictureFileExtension =
         wall.text(kAudiowall, QStringLiteral("PictureFileExtension"), QStringLiteral("JPG"));
     if (!haveFolder)

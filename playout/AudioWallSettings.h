@@ -86,6 +86,14 @@ extern AudioWallSettings AudioWall;
 // The CD-database server used when the settings name none.
 QString DefaultCddbServer();
 
+// The number of carts of the audio wall whose part 1 lies in
+// `firstPartFolder` (as the playout files name it): "NoCarts" in
+// [Audiowall] of Audwall.ini there, its leading decimal number held within
+// 32 bits (so a value beyond them stays one that no audio wall has, which
+// the connect refuses); 9999 when there is no folder, file, key or number.
+// The start-up and the file-locations dialog both read it here.
+qint32 ReadCartCount(const QString& firstPartFolder);
+
 // Reads the settings from the playout INI file (a bare name lies in the
 // Windows folder stand-in) and from Audwall.ini in the folder of part 1.
 void LoadAudioWallSettings(const QString& iniFile);

@@ -19,7 +19,9 @@ bool EnsureFolder(const QString& localFolder) {
 bool BackupPart(int p, bool force) {
     const QString directory = CartPart[p].Directory;
     const QString listFile = PlayoutLocalPath(directory + QStringLiteral("\\Carts%1.LST").arg(p));
-    if (!FileExists(listFile))
+    // No list to copy; nor one that is no regular file (the copy of a named
+    // pipe would block until someone writes to it).
+    if (!QFileInfo(listFile).isFile())
         return true;
     const QString backups = PlayoutLocalPath(directory + QStringLiteral("\\Backups"));
     const QString dated =

@@ -1,6 +1,7 @@
 #include "playout/CartListFiles.h"
 
 #include "core/FileHelpers.h"
+#include "platform/RegularFile.h"
 #include "playout/CartRecord.h"
 
 #include <QFile>
@@ -26,12 +27,33 @@ qint32 NewNumber() {
     return last;
 }
 
-qint32 OpenFile(QFile& file, QIODevice::OpenMode mode) {
-    errno = 0;
-    if (file.open(mode))
-        return 0;
+qint32 ErrorOf(const QFile& file) {
     const qint32 fromErrno = ErrorNumberFromErrno(errno);
     return fromErrno != 0 ? fromErrno : ErrorNumberFromFile(file, ErrPathFileAccess);
+}
+
+// Creates a missing file (then open as `mode` asks).
+qint32 CreateFile(QFile& file, QIODevice::OpenMode mode) {
+    errno = 0;
+    return file.open(mode) ? 0 : ErrorOf(file);
+}
+
+// Opens an existing regular file; anything else that stands there (a named
+// pipe would block the open, or a write for good) is never opened and gives
+// ErrPathFileAccess. A missing file gives ErrFileNotFound.
+qint32 OpenExisting(QFile& file, QIODevice::OpenMode mode) {
+    errno = 0;
+    switch (OpenRegularFile(file, mode)) {
+    case RegularFileOpen::Opened:
+        return 0;
+    case RegularFileOpen::Missing:
+        return ErrFileNotFound;
+    case RegularFileOpen::NotRegular:
+        return ErrPathFileAccess;
+    case RegularFileOpen::Failed:
+        break;
+    }
+    return ErrorOf(file);
 }
 
 // Look-ups only read: a list file in a folder shared read-only opens too. A
@@ -39,12 +61,14 @@ qint32 OpenFile(QFile& file, QIODevice::OpenMode mode) {
 // Reads are unbuffered, so each one sees the file as the playout system has
 // just written it.
 qint32 OpenForLookups(QFile& file) {
-    if (!file.exists()) {
-        if (const qint32 error = OpenFile(file, QIODevice::ReadWrite))
-            return error;
-        file.close();
-    }
-    return OpenFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+    const qint32 error = OpenExisting(file, mode);
+    if (error != ErrFileNotFound)
+        return error;
+    if (const qint32 created = CreateFile(file, QIODevice::ReadWrite))
+        return created;
+    file.close();
+    return OpenExisting(file, mode);
 }
 
 qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {
@@ -78,7 +102,9 @@ qint32 WriteAt(QFile& file, qint64 first, qint64 last, const QByteArray& bytes) 
 qint32 WriteRecordsOf(const QString& localPath, qint64 first, qint64 last,
                       const QByteArray& bytes) {
     QFile file(localPath);
-    const qint32 error = OpenFile(file, QIODevice::ReadWrite);
+    qint32 error = OpenExisting(file, QIODevice::ReadWrite);
+    if (error == ErrFileNotFound)
+        error = CreateFile(file, QIODevice::ReadWrite);
     return error != 0 ? error : WriteAt(file, first, last, bytes);
 }
 
@@ -127,9 +153,8 @@ qint32 readRecord(qint32 fileNumber, qint64 record, QByteArray& bytes) {
 
 qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes) {
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return ErrorNumberFromFile(file, ErrFileNotFound);
-    return ReadAt(file, record, bytes);
+    const qint32 error = OpenExisting(file, QIODevice::ReadOnly);
+    return error != 0 ? error : ReadAt(file, record, bytes);
 }
 
 qint32 writeRecordOf(const QString& localPath, qint64 record, const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #include "service/ServiceWindowCore.h"
 
+#include "core/OwnControlPorts.h"
+#include "core/ProgramLog.h"
 #include "core/TextHelpers.h"
 #include "steerlink/NetworkControlClient.h"
 #include "steerlink/NetworkControlServer.h"
@@ -78,6 +80,37 @@ void ServiceWindowCore::ConnectControllerLink() {
 void ServiceWindowCore::ConnecttoZNTBounce() {
     if (!m_service->UseBounce)
         return;
+    const quint64 connect = ++m_bounceConnects;
+    const int port = kControlPortBase + m_service->Bounce_Port;
+    if (!ServiceControlPorts().contains(port)) {
+        ConnectBounceClient();
+        return;
+    }
+    if (const std::optional<bool> thisMachine = AddressIsThisMachine(m_service->Bounce_Server)) {
+        *thisMachine ? RefuseOwnBounce(port) : ConnectBounceClient();
+        return;
+    }
+    LookUpThisMachine(m_service->Bounce_Server, this, [this, connect, port](bool thisMachine) {
+        if (connect != m_bounceConnects || bUnloaded || !m_service->UseBounce)
+            return;
+        thisMachine ? RefuseOwnBounce(port) : ConnectBounceClient();
+    });
+}
+
+void ServiceWindowCore::RefuseOwnBounce(int port) {
+    m_steerlinkBounceClient->CloseNetConnection();
+    StatusBar1.SetText(
+        QStringLiteral("bouncecontrol"),
+        QStringLiteral("Bounce Not Connected: own Port %1..").arg(port - kControlPortBase));
+    WriteLogAlways(QStringLiteral("Service %1: bounce link to %2 on port %3 not connected: that is "
+                                  "a control port of this ZNT, every message would come back "
+                                  "for ever")
+                       .arg(ServiceNumber)
+                       .arg(m_service->Bounce_Server)
+                       .arg(port));
+}
+
+void ServiceWindowCore::ConnectBounceClient() {
     int start = 1;
     int foundAt = 0;
     const QString firstWord =

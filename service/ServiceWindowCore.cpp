@@ -263,6 +263,7 @@ void ServiceWindowCore::ServiceInfo_ServiceOpened() {
 }
 
 void ServiceWindowCore::ServiceInfo_ServiceClosed() {
+    ++m_bounceConnects; // a look-up still running connects nothing
     m_steerlinkServer->EndListen();
     m_steerlinkServer->TerminateConnections();
     m_steerlinkBounceClient->CloseNetConnection();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OutputFactory.h"
+#include "core/OwnControlPorts.h"
 #include "core/Service.h"
 #include "core/ServiceWindow.h"
 #include "platform/serial/SerialPortControl.h"
@@ -43,7 +44,7 @@ class ServiceWindowCore : public QObject, public ServiceWindow {
     Q_OBJECT
 
 public:
-    static constexpr int kControlPortBase = 6900;
+    static constexpr int kControlPortBase = ::kControlPortBase;
     static constexpr int kPushTimerDesignMs = 3000;
     static constexpr int kPushTimerMs = 1000;
     static constexpr double kQuietSeconds = 1.5;
@@ -96,6 +97,10 @@ public:
     // Controller messages and the bounce link (ControllerCommands.cpp,
     // ControllerLink.cpp).
     void SetZNTInformation(const QString& strMessage);
+    // Connects the bounce link, unless it leads to a control port of this
+    // program on this machine (every message would come back for ever): that
+    // one is not connected, and its panel and the log say why. A computer
+    // named (not an address) is looked up first, on the event loop.
     void ConnecttoZNTBounce();
     QString GetHelpMessage() const;
 
@@ -177,6 +182,8 @@ private:
     void HandlePresenter(const QString& parameters);
     void HandleShow(const QString& parameters);
     void ClearSlots(bool next);
+    void ConnectBounceClient();
+    void RefuseOwnBounce(int port);
 
     // Outputs grid events and control relays.
     void ColourOutputRow(qint32 outputType, qint16 outputNumber, qint32 colour);
@@ -191,6 +198,9 @@ private:
     std::unique_ptr<steerlink::NetworkControlServer> m_steerlinkServer;
     std::unique_ptr<steerlink::NetworkControlClient> m_steerlinkBounceClient;
     RichTextBuffer m_rtfCartInfo;
+    // Counts the bounce link's connects: a look-up's answer for an earlier
+    // one (the service closed or reconnected meanwhile) is dropped.
+    quint64 m_bounceConnects = 0;
 
     bool m_loaded = false;
     bool m_enabled = false;

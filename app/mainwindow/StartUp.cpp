@@ -11,6 +11,7 @@
 #include "core/ProgramValues.h"
 #include "core/ProgramVersion.h"
 #include "core/Registry.h"
+#include "core/ServiceCount.h"
 #include "core/windows/frmSplash.h"
 #include "platform/Prompter.h"
 #include "playout/AudioWallSettings.h"
@@ -30,8 +31,6 @@ namespace {
 void Log(const QString& text) {
     WriteLog(text, -1);
 }
-
-const QString kZntKey = QStringLiteral("Software\\Tolvane\\ZNT");
 
 } // namespace
 
@@ -167,8 +166,16 @@ void frmMain::showMainWindow(bool minimised) {
 }
 
 void frmMain::loadServiceWindows() {
-    NumberServices =
-        GetRegistryLong(HKEY_LOCAL_MACHINE, kZntKey, QStringLiteral("NumberServices"), 1);
+    NumberServices = StoredNumberServices();
+    if (!NumberServicesUsable(NumberServices)) {
+        // A damaged count: a window each would hold the start for minutes.
+        // Nothing stored is touched; no box waits for anyone.
+        WriteLogAlways(QStringLiteral("NumberServices=%1 in the settings is more than the %2 "
+                                      "services ZNT runs: starting with one service")
+                           .arg(NumberServices)
+                           .arg(kMaxServices));
+        NumberServices = 1;
+    }
     Log(QStringLiteral("Found ") + QString::number(NumberServices) +
         QStringLiteral(" ZNT Services in Registry"));
     LoadServices();

@@ -7,6 +7,7 @@
 #include "core/ProgramLog.h"
 #include "core/Registry.h"
 #include "core/Service.h"
+#include "core/ServiceCount.h"
 #include "core/windows/TwipsScale.h"
 #include "core/windows/frmSplash.h"
 #include "platform/Prompter.h"
@@ -136,6 +137,7 @@ void frmMain::LoadServices() {
     if (NumberServices < 1)
         NumberServices = 1;
     mnuRemoveService->setEnabled(NumberServices > 1);
+    mnuAddService->setEnabled(NumberServices < kMaxServices);
     Log(QStringLiteral("Pre-create Services"));
     for (qint32 i = 1; i <= NumberServices; ++i) {
         if (i > qint32(Services.size())) {
@@ -157,6 +159,9 @@ void frmMain::LoadServices() {
 }
 
 void frmMain::AddService() {
+    // A count above the most services is refused at the next start.
+    if (NumberServices >= kMaxServices)
+        return;
     Log(QStringLiteral("Incrementing NumberServices"));
     ++NumberServices;
     SaveRegistryLong(HKEY_LOCAL_MACHINE, ZntKey, QStringLiteral("NumberServices"), NumberServices,

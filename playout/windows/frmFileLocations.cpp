@@ -5,6 +5,7 @@
 #include "core/windows/WidgetHelpers.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
+#include "playout/AudioWallSettings.h"
 #include "playout/CartStore.h"
 #include "playout/CastrelEnvironment.h"
 #include "playout/PlayoutPath.h"
@@ -219,13 +220,7 @@ bool frmFileLocations::takeLocations() {
     if (!storeLocations())
         return false;
     CreateCastrelDataDirectories(CastrelDataLocation);
-    // Without a folder for part 1 there is no Audwall.ini to read (never one
-    // at the file-system root): the number of carts takes its default.
-    const QString firstPart = CartPart[1].Directory;
-    NoCarts = firstPart.isEmpty()
-                  ? 9999
-                  : ::IniFile(PlayoutLocalPath(firstPart + QStringLiteral("\\Audwall.ini")))
-                        .readInt(QStringLiteral("Audiowall"), QStringLiteral("NoCarts"), 9999);
+    NoCarts = ReadCartCount(CartPart[1].Directory);
     return true;
 }
 

@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHostInfo>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -140,6 +142,22 @@ QString IntervalMessage(const QString& kind) {
 }
 const QString kComputer = QStringLiteral("You must enter a Computer Name");
 const QString kTravelBeyond = QStringLiteral("The Travel Flag timeout cannot be above 32767");
+QString OwnBounceMessage(int controlNumber) {
+    return QStringLiteral("Port %1 of this computer is a control port of this ZNT: a bounce link "
+                          "to it would send every message back to this ZNT for ever. Bounce to "
+                          "another ZNT (another computer or port).")
+        .arg(controlNumber);
+}
+
+// One of this machine's addresses that is not a loopback one; "" when it has
+// none.
+QString InterfaceAddress() {
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address.toString();
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -167,6 +185,9 @@ private slots:
     void dialogFilledAndOkWritesAndReportsChanged();
     void dialogRefusalKeepsItOpenAndWritesNothing();
     void dialogCancelAndCloseBox();
+    void bounceToThisProgramIsRefused_data();
+    void bounceToThisProgramIsRefused();
+    void cancelWhileTheBounceComputerIsLookedUp();
     void storedValuesLongerThanTheirBoxesAreShownWholeAndKept();
     void numberBoxesLimitTyping();
     void controlPortBelowOneSelectsPortOne_data();
@@ -616,6 +637,111 @@ void TestServiceSettings::dialogCancelAndCloseBox() {
     QVERIFY(!settings->IsVisible());
     QVERIFY(!main.changed);
     QVERIFY(!RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey));
+}
+
+// A bounce link to a control port of this same program (this service's or
+// another's) on this machine would relay every message to itself for ever:
+// OK refuses it, whether the computer is written as an address or a name
+// (looked up first), and the dialog stays open with nothing written. A link
+// to another computer, or to a port no service of this program listens on,
+// is stored.
+void TestServiceSettings::bounceToThisProgramIsRefused_data() {
+    QTest::addColumn<QStringList>("edits"); // of service 2, whose control port is 5
+    QTest::addColumn<int>("refusedPort");   // 0: stored
+    QTest::newRow("itself, by loopback address")
+        << QStringList{"bounce=127.0.0.1", "bouncePort=5"} << 5;
+    QTest::newRow("service 1, by name") << QStringList{"bounce=localhost", "bouncePort=3"} << 3;
+    QTest::newRow("itself, by the unspecified address")
+        << QStringList{"bounce=0.0.0.0", "bouncePort=5"} << 5;
+    QTest::newRow("itself, on the port just chosen")
+        << QStringList{"bounce=127.0.0.1", "controlPort=9", "bouncePort=9"} << 9;
+    if (!QHostInfo::fromName(QHostInfo::localHostName()).addresses().isEmpty())
+        QTest::newRow("itself, by this machine's name")
+            << QStringList{"bounce=" + QHostInfo::localHostName(), "bouncePort=5"} << 5;
+    if (!InterfaceAddress().isEmpty())
+        QTest::newRow("service 1, by this machine's address")
+            << QStringList{"bounce=" + InterfaceAddress(), "bouncePort=3"} << 3;
+    QTest::newRow("a port no service listens on")
+        << QStringList{"bounce=127.0.0.1", "bouncePort=9"} << 0;
+    QTest::newRow("another computer") << QStringList{"bounce=192.0.2.7", "bouncePort=5"} << 0;
+    QTest::newRow("its old port, now reading a file")
+        << QStringList{"bounce=127.0.0.1", "bouncePort=5", "source=11", "dallet50=/np.txt"} << 0;
+    QTest::newRow("a service this program does not run")
+        << QStringList{"bounce=localhost", "bouncePort=7"} << 0;
+}
+
+void TestServiceSettings::bounceToThisProgramIsRefused() {
+    QFETCH(QStringList, edits);
+    QFETCH(int, refusedPort);
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT", "NumberServices", 2, 0);
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT\\Service1",
+                     "CastrelTCPControlPort", 3, 0);
+    SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT\\Service3",
+                     "CastrelTCPControlPort", 7, 0);
+    StoreLong("CastrelTCPControlPort", 5);
+    FakeMainWindow main;
+    StandardServiceDialogs dialogs;
+    dialogs.SetMainWindow(&main, nullptr);
+    auto settings = dialogs.LoadServiceSettings(2);
+    settings->ShowModeless({});
+    frmServiceSettings* dialog = OpenDialog();
+    QVERIFY(dialog);
+    ServiceSettingsFields fields = dialog->Fields();
+    Edit(fields, edits);
+    dialog->ShowFields(fields);
+
+    dialog->cmdOK()->click();
+    if (refusedPort == 0) {
+        QTRY_VERIFY(!settings->IsVisible());
+        QVERIFY(mPrompter.texts().isEmpty());
+        QCOMPARE(Stored(kKey, "UseBounce"), QStringLiteral("1"));
+        return;
+    }
+    QTRY_COMPARE(mPrompter.texts(), QStringList{OwnBounceMessage(refusedPort)});
+    QCOMPARE(mPrompter.lastMessage().icon, PromptIcon::Exclamation);
+    QVERIFY(settings->IsVisible());
+    QCOMPARE(main.reports, 0);
+    QCOMPARE(Stored(kKey, "UseBounce"), QLatin1String(kMissing));
+    QCOMPARE(Stored(kKey, "BounceServer"), QLatin1String(kMissing));
+    // The dialog takes edits again, and OK stores another computer.
+    QVERIFY(dialog->cmdOK()->isEnabled());
+    QVERIFY(dialog->tbsOptions()->isEnabled());
+    dialog->txtZNTServer()->setText("192.0.2.7");
+    dialog->cmdOK()->click();
+    QTRY_VERIFY(!settings->IsVisible());
+    QCOMPARE(Stored(kKey, "BounceServer"), QStringLiteral("192.0.2.7"));
+    QCOMPARE(mPrompter.texts().size(), 1);
+}
+
+// Cancel while the bounce link's computer is looked up ends the edit: the
+// look-up's answer then writes nothing and shows nothing.
+void TestServiceSettings::cancelWhileTheBounceComputerIsLookedUp() {
+    StoreLong("CastrelTCPControlPort", 5);
+    FakeMainWindow main;
+    StandardServiceDialogs dialogs;
+    dialogs.SetMainWindow(&main, nullptr);
+    bool ended = false;
+    auto settings = dialogs.LoadServiceSettings(2);
+    settings->ShowModeless([&] { ended = true; });
+    frmServiceSettings* dialog = OpenDialog();
+    QVERIFY(dialog);
+    ServiceSettingsFields fields = dialog->Fields();
+    Edit(fields, {"bounce=localhost", "bouncePort=5"});
+    dialog->ShowFields(fields);
+
+    dialog->cmdOK()->click();
+    QVERIFY(settings->IsVisible());
+    QVERIFY(!dialog->cmdOK()->isEnabled()); // the look-up runs
+    dialog->cmdCancel()->click();
+    QVERIFY(ended);
+    QVERIFY(!settings->IsVisible());
+    // Time for the look-up's answer to come (a name in the hosts file).
+    QTest::qWait(500);
+    QVERIFY(mPrompter.texts().isEmpty());
+    QVERIFY(!settings->IsVisible());
+    QVERIFY(!main.changed);
+    QVERIFY(!RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey) ||
+            Stored(kKey, "UseBounce") == QLatin1String(kMissing));
 }
 
 // Imported or hand-edited settings may hold values with more characters

@@ -1,6 +1,7 @@
 #include "E2eGui.h"
 #include "E2eHarness.h"
 #include "NothingWritten.h"
+#include "WatchedFifo.h"
 #include "playout/CartRecord.h"
 
 #include <QDir>
@@ -82,6 +83,27 @@ public:
         return m_gui.Connect() || Fail("the GUI driver does not answer");
     }
 
+    // Starts znt on what Prepare made and answers the message boxes of its
+    // start with `answers`, in order (their texts in Boxes()); then the
+    // controller logs on.
+    bool RunAnswering(const QStringList& answers) {
+        QProcessEnvironment extra;
+        m_gui.AddTo(extra);
+        if (!station.znt.Start({"/DEBUG"}, extra))
+            return Fail("znt did not start");
+        if (!m_gui.Connect())
+            return Fail("the GUI driver does not answer");
+        for (const QString& button : answers) {
+            m_boxes << m_gui.Answer(button);
+            if (m_boxes.last().isEmpty())
+                return Fail(m_gui.Error());
+        }
+        return station.controller.LogOn(station.ControlNumber(), "Castrel",
+                                        station.ServiceName()) ||
+               Fail(station.controller.Error());
+    }
+    QStringList Boxes() const { return m_boxes; }
+
     // Runs a GUI command until the driver takes it (a window still coming up).
     bool Do(const QStringList& words) {
         return m_gui.OkWithin(words, kLookMs) || Fail(m_gui.Error());
@@ -128,6 +150,7 @@ private:
 
     Gui m_gui;
     QString m_error;
+    QStringList m_boxes;
 };
 
 } // namespace
@@ -258,6 +281,42 @@ private slots:
         QVERIFY2(wall.station.installation.ProgramLog("znt").contains(
                      "Audio Wall not connected: NoCarts=2000000000 in Audwall.ini"),
                  qPrintable(wall.station.installation.ProgramLog("znt")));
+        QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
+    }
+
+    // A named pipe as the item-data file (.INF) of a cart: znt never opens
+    // it (the open would block the whole program until someone writes to
+    // it), reads it as a missing file, and publishes the cart's item.
+    void itemDataFileThatIsNoFile() {
+        WallStation wall;
+        CHECK(wall.Prepare());
+        const WatchedFifo fifo(wall.Folder("carts2/CST01001.INF"));
+        QVERIFY(fifo.IsValid());
+        CHECK(wall.Run());
+        CHECK(wall.Publishes("Piped", "Blue Monday"));
+        CHECK(wall.Publishes("Again", "Blue Monday"));
+        QVERIFY(!fifo.ReaderCame());
+        QVERIFY(fifo.StillAFifo());
+        QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
+    }
+
+    // A named pipe as part 2's cart list: znt never opens it and counts the
+    // list as missing; asked whether to create it, No, and znt comes up,
+    // answers on its control port and publishes: part 1's cart with its
+    // title, part 2's blank.
+    void cartListThatIsNoFile() {
+        WallStation wall;
+        CHECK(wall.Prepare());
+        QVERIFY(QFile::remove(wall.Folder("carts2/Carts2.lst")));
+        const WatchedFifo fifo(wall.Folder("carts2/Carts2.lst"));
+        QVERIFY(fifo.IsValid());
+        CHECK(wall.RunAnswering({"No"}));
+        QVERIFY2(wall.Boxes().value(0).startsWith("Part 2 of the AudioWall has not been found."),
+                 qPrintable(wall.Boxes().join('\n')));
+        CHECK(wall.Publishes("First", "First Part", 1));
+        CHECK(wall.Publishes("Piped", "", 1001));
+        QVERIFY(!fifo.ReaderCame());
+        QVERIFY(fifo.StillAFifo());
         QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
     }
 };

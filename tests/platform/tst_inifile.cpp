@@ -1,3 +1,4 @@
+#include "WatchedFifo.h"
 #include "platform/IniFile.h"
 #include "platform/TolvaneHome.h"
 
@@ -30,6 +31,7 @@ private slots:
     void readInt_data();
     void readInt();
     void missingFileReadsDefaults();
+    void namedPipeIsNeverOpened();
     void writeString_data();
     void writeString();
     void writeStringRefusesWhatWouldBreakLines_data();
@@ -166,6 +168,21 @@ void TestIniFile::missingFileReadsDefaults() {
     QVERIFY(ini.sectionNames().isEmpty());
     QVERIFY(IniFile(filePath()).deleteKey(QStringLiteral("A"), QStringLiteral("B")));
     QVERIFY(!QFile::exists(filePath()));
+}
+
+// A named pipe in a file's place would block open() until someone writes to
+// it: it reads as a missing file, and a write fails and leaves it there.
+void TestIniFile::namedPipeIsNeverOpened() {
+    const WatchedFifo fifo(filePath());
+    QVERIFY(fifo.IsValid());
+    IniFile ini(filePath());
+    QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("d")),
+             QStringLiteral("d"));
+    QCOMPARE(ini.readInt(QStringLiteral("A"), QStringLiteral("B"), 3), 3);
+    QVERIFY(ini.sectionNames().isEmpty());
+    QVERIFY(!ini.writeString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("v")));
+    QVERIFY(!fifo.ReaderCame());
+    QVERIFY(fifo.StillAFifo());
 }
 
 void TestIniFile::writeString_data() {

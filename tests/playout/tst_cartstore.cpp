@@ -2,6 +2,7 @@
 #include "NothingWritten.h"
 #include "PlayoutFixture.h"
 #include "ReadOnlyFolder.h"
+#include "WatchedFifo.h"
 #include "platform/Clock.h"
 #include "playout/CartListFiles.h"
 
@@ -27,6 +28,8 @@ private slots:
     void lookupDuringQuestionReadsPartsNotAsked_data();
     void lookupDuringQuestionReadsPartsNotAsked();
     void listThatCannotBeOpenedFailsThePart();
+    void listThatIsNoFileIsNeverOpened_data();
+    void listThatIsNoFileIsNeverOpened();
     void failedPartKeepsItsOwnFileNumber_data();
     void failedPartKeepsItsOwnFileNumber();
     void lookupReadsTheListAsItIsNow_data();
@@ -40,6 +43,7 @@ private slots:
     void cartCountNoWallHasIsRefused();
     void sixDigitCartCountConnects();
     void backupCopiesListsIntoDatedFolder();
+    void backupLeavesAListThatIsNoFile();
 };
 
 namespace {
@@ -381,6 +385,48 @@ void TestCartStore::listThatCannotBeOpenedFailsThePart() {
         QStringLiteral("There was a problem opening part 2 of the Audio Wall list file")));
 }
 
+// A named pipe where a part's list belongs would block open() until someone
+// writes to it (and filling it up would block for good): it counts as a
+// missing list that cannot be created. A silent connect fails the part; a
+// connect that asks offers to create it and then reports the failure.
+void TestCartStore::listThatIsNoFileIsNeverOpened_data() {
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::addColumn<QStringList>("messages"); // how each message starts
+    const QString question = QStringLiteral("Part 2 of the AudioWall has not been found.");
+    const QString problem =
+        QStringLiteral("There was a problem opening part 2 of the Audio Wall list file");
+    QTest::newRow("silent") << true << PromptAnswer::Yes << QStringList{};
+    QTest::newRow("asked, no") << false << PromptAnswer::No << QStringList{question};
+    QTest::newRow("asked, yes") << false << PromptAnswer::Yes << QStringList{question, problem};
+}
+
+void TestCartStore::listThatIsNoFileIsNeverOpened() {
+    QFETCH(bool, silent);
+    QFETCH(PromptAnswer, answer);
+    QFETCH(QStringList, messages);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    NoCarts = 1001; // a short list to fill up: one record
+    const WatchedFifo fifo(fixture.carts(QStringLiteral("Carts2.lst")));
+    QVERIFY(fifo.IsValid());
+    fixture.prompter.queueAnswer(answer);
+
+    ConnectAudioWall(0, silent);
+    CartInfo info;
+    GetCartInfo(info, 1001);
+    QCOMPARE(info, BlankCartInfo);
+    QVERIFY(!CartPart[2].IsOpen);
+    const QStringList texts = fixture.prompter.texts();
+    QCOMPARE(texts.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QVERIFY2(texts[i].startsWith(messages[i]), qPrintable(texts[i]));
+    QVERIFY(!fifo.ReaderCame());
+    QVERIFY(fifo.StillAFifo());
+    // The part beside it reads on.
+    QCOMPARE(TitleOf(1), QStringLiteral("Hello"));
+}
+
 // A part whose list cannot be opened keeps its file number to itself, so
 // its reconnects never close another part's list, and once mended it never
 // serves its records to another part.
@@ -641,6 +687,21 @@ void TestCartStore::backupCopiesListsIntoDatedFolder() {
     // Part 2 has no list file: nothing to copy.
     QCOMPARE(
         QDir(fixture.carts(QStringLiteral("Backups/2024-03-05"))).entryList(QDir::Files).size(), 1);
+}
+
+// A named pipe in place of a list file is not copied (the copy would block
+// until someone writes to it): there is no list to back up.
+void TestCartStore::backupLeavesAListThatIsNoFile() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    QVERIFY(QFile::remove(fixture.carts(QStringLiteral("CARTS1.LST"))));
+    const WatchedFifo fifo(fixture.carts(QStringLiteral("Carts1.LST")));
+    QVERIFY(fifo.IsValid());
+
+    QVERIFY(BackupCartLists(true));
+    QVERIFY(!fifo.ReaderCame());
+    QVERIFY(fifo.StillAFifo());
+    QVERIFY(!QFileInfo::exists(fixture.carts(QStringLiteral("Backups"))));
 }
 
 QTEST_GUILESS_MAIN(TestCartStore)

@@ -1,5 +1,6 @@
 #include "PtyPair.h"
 #include "ServiceWindowTestKit.h"
+#include "TcpRelay.h"
 
 #include "outputs/FileOutput.h"
 #include "outputs/SerialOutput.h"
@@ -13,8 +14,9 @@
 using steerlink::NetworkControlClient;
 
 // One station end to end: a controller's message reaches a second copy's
-// window, travels over the bounce link to the first, and comes out of a real
-// file output and a serial output on a pseudo-terminal.
+// window, travels over the bounce link (and a relay standing for the
+// network) to the first, and comes out of a real file output and a serial
+// output on a pseudo-terminal.
 class EndToEndTest : public QObject {
     Q_OBJECT
 
@@ -83,11 +85,18 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return other->Status() == steerlink::nccHasControl; },
                                 kit::kWaitMs));
 
-        // The second copy relays to the first.
+        // The second copy relays to the first, on another computer: both
+        // run in this test's one program, which refuses a bounce link to its
+        // own control ports, so the link reaches the first through a port
+        // that no service of it listens on.
+        ControlNumbers network(1);
+        QCOMPARE(network.Count(), 1);
+        TcpRelay relay(quint16(6900 + port1));
+        QVERIFY(relay.Listen(quint16(6900 + network.At(0))));
         kit::SetText(2, "ServiceName", "Relay Station");
         kit::SetNumber(2, "UseBounce", 1);
         kit::SetText(2, "BounceServer", "127.0.0.1");
-        kit::SetNumber(2, "BouncePort", port1);
+        kit::SetNumber(2, "BouncePort", network.At(0));
         kit::Window second(factory, 2);
         const int port2 = kit::ListenOnFreeControlPort(second);
         QVERIFY(port2 > 0);

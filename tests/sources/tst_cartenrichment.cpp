@@ -1,6 +1,7 @@
 // Completing items from their cart's files, and the mapping of the
 // description lines, on the playout fixture's audio wall.
 #include "ItemMessageFixture.h"
+#include "WatchedFifo.h"
 #include "sources/CartEnrichment.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ private slots:
     void itemDataValues_data();
     void itemDataValues();
     void customFieldsOnlyInTheShortForm();
+    void itemDataFileThatIsNoFileReadsAsMissing();
     void mapCartLines_data();
     void mapCartLines();
 };
@@ -295,6 +297,21 @@ void TestCartEnrichment::customFieldsOnlyInTheShortForm() {
                   {"CustomField1=", "CustomField2=", "CustomField3="});
     CompareFields(*f.Parse(QStringLiteral("SerVer=3.005011 HDRef=3")),
                   {"CustomField1=One", "CustomField2=Two\"", "CustomField3=Three"});
+}
+
+// A named pipe where the cart's item-data file belongs (a playout system's
+// export gone wrong) is never opened, which would block until someone
+// writes to it: it reads as a missing file, and the rest of the cart comes.
+void TestCartEnrichment::itemDataFileThatIsNoFileReadsAsMissing() {
+    ItemMessageFixture f;
+    const WatchedFifo fifo(f.playout.carts(QStringLiteral("CST00003.INF")));
+    QVERIFY(fifo.IsValid());
+    CompareFields(*f.Parse(QStringLiteral("SerVer=3.005011 HDRef=3")),
+                  {"CartDescription1=Cart Three Title",
+                   "CopyrightMusicTitle=", "CopyrightTotalDuration=0",
+                   "CartArtistsHREF=", "CustomField1=", "WebNotes=" + CartThreeNotes});
+    QVERIFY(!fifo.ReaderCame());
+    QVERIFY(fifo.StillAFifo());
 }
 
 void TestCartEnrichment::mapCartLines_data() {

@@ -20,6 +20,8 @@ class TestMainMenus : public QObject {
 
 private slots:
     void addServiceOpensTheNewServiceSettings();
+    void addServiceStopsAtTheMostServices_data();
+    void addServiceStopsAtTheMostServices();
     void enablingFollowsTheActiveWindow_data();
     void enablingFollowsTheActiveWindow();
     void commandsReachTheirWindows_data();
@@ -73,6 +75,29 @@ void TestMainMenus::addServiceOpensTheNewServiceSettings() {
         from = log.indexOf(step, from);
         QVERIFY2(from >= 0, qPrintable(step));
     }
+}
+
+// ZNT runs at most 99 services (the start-up refuses a larger count): Add
+// Service is offered below that, and a 100th service is never stored.
+void TestMainMenus::addServiceStopsAtTheMostServices_data() {
+    QTest::addColumn<int>("services");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("98") << 98 << true;
+    QTest::newRow("99") << 99 << false;
+}
+
+void TestMainMenus::addServiceStopsAtTheMostServices() {
+    QFETCH(int, services);
+    QFETCH(bool, offered);
+    RecordingMain m(services);
+    QVERIFY(m.ok);
+    QCOMPARE(m.main->mnuAddService->isEnabled(), offered);
+
+    m.main->AddService();
+    QCOMPARE(RecordingMain::storedNumberServices(), 99);
+    QCOMPARE(m.main->NumberServices, 99);
+    QCOMPARE(int(m.main->Services.size()), 99);
+    QVERIFY(!m.main->mnuAddService->isEnabled());
 }
 
 void TestMainMenus::enablingFollowsTheActiveWindow_data() {

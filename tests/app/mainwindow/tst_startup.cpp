@@ -298,15 +298,22 @@ void TestStartUp::firstCopyComesToTheFront() {
     QVERIFY(main.isVisible());
 }
 
+// A count above the most services one ZNT runs (a damaged value) is
+// refused with a log line and no box: ZNT starts with one service, as for a
+// missing value, and the stored count stays as it was.
 void TestStartUp::numberOfServices_data() {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("found");
     QTest::addColumn<int>("windows");
-    QTest::newRow("missing") << false << 0 << 1 << 1;
-    QTest::newRow("0") << true << 0 << 0 << 1;
-    QTest::newRow("1") << true << 1 << 1 << 1;
-    QTest::newRow("3") << true << 3 << 3 << 3;
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("missing") << false << 0 << 1 << 1 << false;
+    QTest::newRow("0") << true << 0 << 0 << 1 << false;
+    QTest::newRow("1") << true << 1 << 1 << 1 << false;
+    QTest::newRow("3") << true << 3 << 3 << 3 << false;
+    QTest::newRow("99, the most") << true << 99 << 99 << 99 << false;
+    QTest::newRow("100") << true << 100 << 1 << 1 << true;
+    QTest::newRow("largest 32-bit") << true << 2147483647 << 1 << 1 << true;
 }
 
 void TestStartUp::numberOfServices() {
@@ -314,6 +321,7 @@ void TestStartUp::numberOfServices() {
     QFETCH(int, value);
     QFETCH(int, found);
     QFETCH(int, windows);
+    QFETCH(bool, refused);
     AppFixture app;
     if (stored)
         app.setNumberServices(value);
@@ -321,7 +329,18 @@ void TestStartUp::numberOfServices() {
 
     QVERIFY(main.Load(QStringLiteral("/DEBUG")));
 
-    QCOMPARE(app.LogLines(), FullStartUp(found));
+    QStringList expected = FullStartUp(found);
+    if (refused) {
+        expected.insert(expected.size() - ServiceLines(found).size(),
+                        QStringLiteral("NumberServices=%1 in the settings is more than the 99 "
+                                       "services ZNT runs: starting with one service")
+                            .arg(value));
+    }
+    QCOMPARE(app.LogLines(), expected);
+    QVERIFY(app.prompter.messages.isEmpty());
+    QCOMPARE(GetRegistryLong(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tolvane\\ZNT"),
+                             QStringLiteral("NumberServices"), -1),
+             stored ? value : -1);
     QCOMPARE(main.NumberServices, windows);
     QCOMPARE(int(main.Services.size()), windows);
     QCOMPARE(main.mnuRemoveService->isEnabled(), windows > 1);
@@ -333,9 +352,11 @@ void TestStartUp::numberOfServices() {
         QVERIFY(subs[i]->isVisible());
         QCOMPARE(subs[i]->geometry(), layout.serviceGeometry(i + 1));
     }
-    // The width is fixed; the height holds every window.
+    // The width is fixed; the height holds every window (many windows: as
+    // many as the screen's height allows, the rest scroll).
     QCOMPARE(main.minimumWidth(), main.maximumWidth());
-    QVERIFY(main.mdiArea()->viewport()->height() >= layout.serviceGeometry(windows).bottom());
+    if (windows <= 3)
+        QVERIFY(main.mdiArea()->viewport()->height() >= layout.serviceGeometry(windows).bottom());
 }
 
 void TestStartUp::switchesInAnyLetterCase() {

@@ -4,6 +4,7 @@
 #include "../PlayoutFixture.h"
 #include "core/FileHelpers.h"
 #include "platform/IniFile.h"
+#include "playout/AudioWallSettings.h"
 #include "playout/CartStore.h"
 #include "playout/windows/frmFileLocations.h"
 
@@ -30,6 +31,8 @@ private slots:
     void lookupLeavesPartsOkHasNotReached();
     void browseReplacesFieldUnlessCancelled();
     void emptyFirstPartTakesTheDefaultNumberOfCarts();
+    void okReadsTheCartCountAsTheStartUpDoes_data();
+    void okReadsTheCartCountAsTheStartUpDoes();
     void folderFieldsSelectTheirTextOnFocus();
 };
 
@@ -385,6 +388,37 @@ void TestFileLocations::emptyFirstPartTakesTheDefaultNumberOfCarts() {
     QCOMPARE(IniValue(QStringLiteral("Carts1")), QString());
     QCOMPARE(NoCarts, 9999);
     QVERIFY(fixture.prompter.messages.isEmpty());
+}
+
+// The start-up and OK read the number of carts one way: a value beyond 32
+// bits is no number of carts that any audio wall has, and both refuse it
+// (the connect opens nothing) rather than one of them taking the default.
+void TestFileLocations::okReadsTheCartCountAsTheStartUpDoes_data() {
+    QTest::addColumn<QString>("written"); // "NoCarts" in Audwall.ini
+    QTest::addColumn<qint32>("count");
+    QTest::newRow("fixture's") << "1200" << 1200;
+    QTest::newRow("six digits") << "999999" << 999999;
+    QTest::newRow("no number") << "many" << 9999;
+    QTest::newRow("beyond 32 bits") << "99999999999" << qint32(2147483647);
+    QTest::newRow("far below") << "-99999999999" << qint32(-2147483647 - 1);
+}
+
+void TestFileLocations::okReadsTheCartCountAsTheStartUpDoes() {
+    QFETCH(QString, written);
+    QFETCH(qint32, count);
+    PlayoutFixture fixture;
+    CastrelIniPath = QStringLiteral("castrel.ini");
+    QVERIFY(IniFile(fixture.carts(QStringLiteral("Audwall.ini")))
+                .writeString(QStringLiteral("Audiowall"), QStringLiteral("NoCarts"), written));
+
+    LoadAudioWallSettings(CastrelIniPath);
+    QCOMPARE(NoCarts, count);
+
+    NoCarts = 5;
+    frmFileLocations dialog;
+    dialog.cmdDone_Click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(NoCarts, count);
 }
 
 void TestFileLocations::folderFieldsSelectTheirTextOnFocus() {
