@@ -889,9 +889,11 @@ private slots:
         QVERIFY2(stored(3).isEmpty(), qPrintable(stored(3)));
     }
 
-    // SIGTERM while HTTP output 1 waits on a silent peer, with output 2 after
-    // it whose blank password raises a box: znt ends at once with status 0
-    // and its settings stored; no box opens, and output 2 never connects.
+    // SIGTERM while an HTTP output waits on a silent peer, with a second item
+    // waiting in that output's line and a second HTTP output beside it whose
+    // blank password raised its one box (shown without waiting for anyone):
+    // znt ends at once with status 0 and its settings stored, and the work
+    // waiting in the line never starts (no second connection).
     void endBeforeABox() {
         StallingPeer silent(QByteArray(), {});
         QVERIFY(silent.Listen());
@@ -921,6 +923,11 @@ private slots:
 
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Held ItemType=7"));
         QVERIFY(WaitUntil([&] { return silent.Open() > 0; }, kLookMs));
+        // The output beside it is not held: it has gone to its server.
+        QVERIFY(WaitUntil([&] { return connections > 0; }, kLookMs));
+        const int besideConnections = connections;
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Waiting ItemType=7"));
+        QVERIFY(WaitUntil([&] { return connections > besideConnections; }, kLookMs));
         QElapsedTimer ending;
         ending.start();
         station.znt.Process().Terminate();
@@ -934,10 +941,10 @@ private slots:
                  qPrintable(station.znt.Output()));
         // A connection made meanwhile waits in the listener's queue.
         QTest::qWait(300);
-        QCOMPARE(connections, 0);
-        // The full update advanced the server index, which only the end stores.
+        QCOMPARE(silent.Taken(), 1);
+        // The full updates advanced the server index, which only the end stores.
         const QString settings = ServiceSettings(station.installation.ZntSettings(), 1);
-        QVERIFY2(settings.contains("\"LastUpdateOnServerIndex\"=\"1\""), qPrintable(settings));
+        QVERIFY2(settings.contains("\"LastUpdateOnServerIndex\"=\"2\""), qPrintable(settings));
         QCOMPARE(OutputCount(settings, 1, "HTTPRequest"), 2);
     }
 
