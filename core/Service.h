@@ -302,7 +302,9 @@ private:
     // while they waited (the caller must then stop at once, touching nothing
     // of the service).
     bool IsDue(qint32 outputType, bool forceFullUpdate) const;
-    void StartKindRun(qint32 outputType);
+    void HandOutPush(const std::function<void()>& startRuns);
+    // False when the service was destroyed meanwhile.
+    bool StartKindRun(qint32 outputType);
     QCoro::Task<> KindRunJob(qint32 outputType);
     void FinishKindRun(qint32 outputType, const std::shared_ptr<KindRun>& run);
     void HandOutRun(qint32 outputType, const KindRun& run);

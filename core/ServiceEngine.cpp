@@ -87,25 +87,17 @@ void clsZNTService::JobEnded() {
 void clsZNTService::UpdateOutputs(bool ForceFullUpdate) {
     if (RefusedWhileClosing(QStringLiteral("Update")))
         return;
-    const QPointer<clsZNTService> self(this);
-    ++m_jobs;
-    if (m_kindRunsActive == 0)
-        m_silentPeers.clear();
-    if (ForceFullUpdate) {
-        WriteLog(QStringLiteral("Doing FULL Update"), -1);
-        const qint32 next = qint32(LastUpdateOnServerIndex) + 1;
-        LastUpdateOnServerIndex = next > NumberUpdatesOnServer ? 1 : qint16(next);
-    }
-    for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
-        if (!IsDue(kind, ForceFullUpdate))
-            continue;
-        StartKindRun(kind);
-        if (!self)
-            return;
-    }
-    emit RunsHandedOut();
-    if (self)
-        JobEnded();
+    HandOutPush([this, ForceFullUpdate] {
+        if (ForceFullUpdate) {
+            WriteLog(QStringLiteral("Doing FULL Update"), -1);
+            const qint32 next = qint32(LastUpdateOnServerIndex) + 1;
+            LastUpdateOnServerIndex = next > NumberUpdatesOnServer ? 1 : qint16(next);
+        }
+        for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
+            if (IsDue(kind, ForceFullUpdate) && !StartKindRun(kind))
+                return;
+        }
+    });
 }
 
 void clsZNTService::UpdateOutputType(qint32 outputType) {
@@ -113,11 +105,18 @@ void clsZNTService::UpdateOutputType(qint32 outputType) {
         return;
     if (RefusedWhileClosing(QStringLiteral("Update")))
         return;
+    HandOutPush([this, outputType] { StartKindRun(outputType); });
+}
+
+// Starts the runs of a push; RunsHandedOut once each output due has been
+// handed its part. Peers marked silent are forgotten when no run is going
+// on.
+void clsZNTService::HandOutPush(const std::function<void()>& startRuns) {
     const QPointer<clsZNTService> self(this);
     ++m_jobs;
     if (m_kindRunsActive == 0)
         m_silentPeers.clear();
-    StartKindRun(outputType);
+    startRuns();
     if (!self)
         return;
     emit RunsHandedOut();
@@ -234,15 +233,17 @@ void clsZNTService::QueueTravelChange(bool activated, TravelTexts texts) {
 
 // Runs of a kind.
 
-void clsZNTService::StartKindRun(qint32 outputType) {
+bool clsZNTService::StartKindRun(qint32 outputType) {
+    const QPointer<clsZNTService> self(this);
     if (const std::shared_ptr<KindRun> running = m_kindRuns[outputType]) {
         WriteLog(QStringLiteral("Update asked for during a run of its kind: it joins that run"), 5);
         if (IsOutputKind(outputType))
             HandOutRun(outputType, *running);
-        return;
+    } else {
+        ++m_jobs;
+        KindRunJob(outputType);
     }
-    ++m_jobs;
-    KindRunJob(outputType);
+    return !self.isNull();
 }
 
 QCoro::Task<> clsZNTService::KindRunJob(qint32 outputType) {
