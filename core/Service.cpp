@@ -25,8 +25,8 @@ clsZNTService::clsZNTService(const OutputFactory& factory, QObject* parent)
 clsZNTService::~clsZNTService() {
     // Jobs waiting in an output's line end (they find the service gone).
     m_turns->Close();
-    if (m_serviceNumber != 0)
-        ClearService();
+    // Closed as the close does, with its log lines also when already closed.
+    ClearService();
 }
 
 void clsZNTService::SetServiceNumber(qint16 vNewValue) {
