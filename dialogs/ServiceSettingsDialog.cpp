@@ -296,12 +296,12 @@ ServiceSettingsFields frmServiceSettings::Fields() const {
 
 void frmServiceSettings::accept() {
     const ServiceSettingsFields fields = Fields();
-    const ServiceSettingsCheck check = CheckServiceSettingsFields(fields, Prompter::current());
-    if (!check.passed) {
-        if (check.showGeneralTab)
-            mTabs->setCurrentIndex(0);
+    // A refused General-tab field brings its tab to the front before the
+    // message comes up.
+    const ServiceSettingsCheck check = CheckServiceSettingsFields(
+        fields, Prompter::current(), [this] { mTabs->setCurrentIndex(0); });
+    if (!check.passed)
         return;
-    }
     if (!WriteServiceSettingsFields(mServiceNumber, fields)) {
         Prompter::current().message(
             QStringLiteral("The settings of this service could not be saved; the previous "

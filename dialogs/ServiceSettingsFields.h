@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 
 // The periodic update kinds of the settings dialog, in the order OK checks
 // them; Subkey() gives each one's registry subkey.
@@ -66,12 +67,15 @@ ServiceSettingsFields ReadServiceSettingsFields(qint16 serviceNumber);
 
 // Checks the fields in the dialog's order; the first failure is shown
 // through `prompter` (the missing logging folder is offered for creation).
+// A failure of a General-tab field calls `showGeneralTab` first, so that the
+// message comes up over the field it is about.
 struct ServiceSettingsCheck {
     bool passed = true;
     bool showGeneralTab = false;
 };
 ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& fields,
-                                                Prompter& prompter);
+                                                Prompter& prompter,
+                                                const std::function<void()>& showGeneralTab = {});
 
 // Writes the fields to service `serviceNumber`'s key in one settings batch;
 // other values of the key are left alone. False when the batch did not land
