@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 
 #include "core/AppInfo.h"
+#include "core/NormalPointer.h"
 #include "core/ProgramLog.h"
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
@@ -409,6 +410,9 @@ bool CheckForIE(bool /*showMessage*/) {
 }
 
 QString ReportError(const QString& context, qint32 errorNumber, bool quiet) {
+    // The box comes up with the normal pointer, whatever pointer the caller
+    // set for its work; that pointer is back once the box has gone.
+    const NormalPointer normal;
     QString report;
     if (errorNumber == 0) {
         report = QStringLiteral("There was a problem ") + context.trimmed();

@@ -114,7 +114,8 @@ void ReadOSVersion();
 // Nothing to check here: the path functions are part of the program.
 bool CheckForIE(bool showMessage);
 
-// Builds the error report and shows it unless quiet; returns the report.
+// Builds the error report and shows it unless quiet, with the normal pointer
+// whatever pointer the caller set; returns the report.
 QString ReportError(const QString& context, qint32 errorNumber, bool quiet);
 // A coroutine's wait until the time has passed or cancel is set (the flag
 // must outlive the wait).
