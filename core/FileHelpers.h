@@ -63,8 +63,10 @@ QString ReadLineLF(QIODevice* file);
 // Copies a non-empty source into a new or emptied destination; 0 on success
 // (also when the source is missing or empty), else an error number.
 qint32 CopyFileContents(const QString& source, const QString& destination);
-// Copies or moves a file or folder; 0 on success, else an error number.
-// With confirm, replacing an existing target is asked first.
+// Copies or moves a file or folder under a progress window with the title;
+// 0 on success, else an error number. A missing folder for the target is
+// made; with confirm, making it and replacing an existing target are asked
+// first.
 qint32 ShellFileOperation(const QString& source, const QString& target,
                           const QString& progressTitle, bool move, bool confirm);
 
