@@ -31,3 +31,13 @@ function(znt_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
+
+# znt_long_tests(<CTest names...>), in the directory that added the tests:
+# tests that take a minute or so on a quiet machine get ZNT_LONG_TEST_TIMEOUT
+# instead of the default limit (scripts/test runs CTest with --timeout 300,
+# which the TIMEOUT property overrides). A loaded machine may make them
+# several times as long; that must slow the suite, not fail it.
+set(ZNT_LONG_TEST_TIMEOUT 900)
+function(znt_long_tests)
+    set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${ZNT_LONG_TEST_TIMEOUT})
+endfunction()

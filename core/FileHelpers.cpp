@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 
 #include "core/AppInfo.h"
+#include "core/NormalPointer.h"
 #include "core/ProgramLog.h"
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
@@ -43,19 +46,55 @@ qint64 ToFileTime(const QDateTime& time) {
     return (time.toMSecsSinceEpoch() + kEpochDifferenceMs) * 10000;
 }
 
-bool CopyRecursively(const QString& source, const QString& target) {
+// Copies a file, or a folder with everything in it; `copied` is called after
+// each file.
+bool CopyRecursively(const QString& source, const QString& target,
+                     const std::function<void()>& copied) {
     const QFileInfo info(source);
-    if (!info.isDir())
-        return QFile::copy(source, target);
+    if (!info.isDir()) {
+        if (!QFile::copy(source, target))
+            return false;
+        copied();
+        return true;
+    }
     if (!QDir().mkpath(target))
         return false;
     const QDir dir(source);
     const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo& entry : entries) {
-        if (!CopyRecursively(entry.filePath(), QDir(target).filePath(entry.fileName())))
+        if (!CopyRecursively(entry.filePath(), QDir(target).filePath(entry.fileName()), copied))
             return false;
     }
     return true;
+}
+
+// The files a copy of `source` makes: 1 for a file.
+qint64 CountFiles(const QString& source) {
+    if (!QFileInfo(source).isDir())
+        return 1;
+    qint64 count = 0;
+    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isDir())
+            ++count;
+    }
+    return count;
+}
+
+// Makes the missing folder a copy or move goes into: asked first with
+// confirm, silently without. False when it is not there afterwards.
+bool MakeTargetFolder(const QString& folder, const QString& progressTitle, bool confirm) {
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (confirm && Prompter::current().message(
+                       QStringLiteral("The folder '") + folder +
+                           QStringLiteral("' does not exist.\n\nDo you want it to be created?"),
+                       PromptIcon::Question, PromptButtons::YesNo, progressTitle,
+                       PromptAnswer::Yes) != PromptAnswer::Yes)
+        return false;
+    return QDir().mkpath(folder);
 }
 
 } // namespace
@@ -306,6 +345,8 @@ qint32 ShellFileOperation(const QString& source, const QString& target,
             PromptIcon::Exclamation, PromptButtons::Ok, progressTitle);
         return ErrPathFileAccess;
     }
+    if (!MakeTargetFolder(QFileInfo(to).absolutePath(), progressTitle, confirm))
+        return ErrPathNotFound;
     if (QFileInfo::exists(to)) {
         if (confirm &&
             Prompter::current().message(QStringLiteral("Replace '") + to + QStringLiteral("'?"),
@@ -315,9 +356,16 @@ qint32 ShellFileOperation(const QString& source, const QString& target,
         if (QFileInfo(to).isDir() ? !QDir(to).removeRecursively() : !QFile::remove(to))
             return ErrPermissionDenied;
     }
-    if (move && QFile::rename(source, to))
+    // One progress window under the title for the whole operation.
+    const std::unique_ptr<ProgressWindow> progress = Prompter::current().progress(progressTitle);
+    const qint64 total = CountFiles(source);
+    qint64 done = 0;
+    progress->setProgress(done, total);
+    if (move && QFile::rename(source, to)) {
+        progress->setProgress(total, total);
         return 0;
-    if (!CopyRecursively(source, to))
+    }
+    if (!CopyRecursively(source, to, [&] { progress->setProgress(++done, total); }))
         return ErrPathFileAccess;
     if (move && !(from.isDir() ? QDir(source).removeRecursively() : QFile::remove(source)))
         return ErrPermissionDenied;
@@ -409,6 +457,9 @@ bool CheckForIE(bool /*showMessage*/) {
 }
 
 QString ReportError(const QString& context, qint32 errorNumber, bool quiet) {
+    // The box comes up with the normal pointer, whatever pointer the caller
+    // set for its work; that pointer is back once the box has gone.
+    const NormalPointer normal;
     QString report;
     if (errorNumber == 0) {
         report = QStringLiteral("There was a problem ") + context.trimmed();

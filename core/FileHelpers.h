@@ -63,8 +63,10 @@ QString ReadLineLF(QIODevice* file);
 // Copies a non-empty source into a new or emptied destination; 0 on success
 // (also when the source is missing or empty), else an error number.
 qint32 CopyFileContents(const QString& source, const QString& destination);
-// Copies or moves a file or folder; 0 on success, else an error number.
-// With confirm, replacing an existing target is asked first.
+// Copies or moves a file or folder under a progress window with the title;
+// 0 on success, else an error number. A missing folder for the target is
+// made; with confirm, making it and replacing an existing target are asked
+// first.
 qint32 ShellFileOperation(const QString& source, const QString& target,
                           const QString& progressTitle, bool move, bool confirm);
 
@@ -114,7 +116,8 @@ void ReadOSVersion();
 // Nothing to check here: the path functions are part of the program.
 bool CheckForIE(bool showMessage);
 
-// Builds the error report and shows it unless quiet; returns the report.
+// Builds the error report and shows it unless quiet, with the normal pointer
+// whatever pointer the caller set; returns the report.
 QString ReportError(const QString& context, qint32 errorNumber, bool quiet);
 // A coroutine's wait until the time has passed or cancel is set (the flag
 // must outlive the wait).

@@ -23,8 +23,8 @@ clsZNTService::clsZNTService(const OutputFactory& factory, QObject* parent)
 }
 
 clsZNTService::~clsZNTService() {
-    if (m_serviceNumber != 0)
-        ClearService();
+    // Closed as the close does, with its log lines also when already closed.
+    ClearService();
 }
 
 void clsZNTService::SetServiceNumber(qint16 vNewValue) {

@@ -300,12 +300,12 @@ void frmServiceSettings::accept() {
     if (mLookingUp)
         return;
     const ServiceSettingsFields fields = Fields();
-    const ServiceSettingsCheck check = CheckServiceSettingsFields(fields, Prompter::current());
-    if (!check.passed) {
-        if (check.showGeneralTab)
-            mTabs->setCurrentIndex(0);
+    // A refused General-tab field brings its tab to the front before the
+    // message comes up.
+    const ServiceSettingsCheck check = CheckServiceSettingsFields(
+        fields, Prompter::current(), [this] { mTabs->setCurrentIndex(0); });
+    if (!check.passed)
         return;
-    }
     const int ownPort = fields.bounce ? OwnPortOfBounce(mServiceNumber, fields) : 0;
     if (ownPort == 0) {
         Store(fields);

@@ -139,7 +139,10 @@ struct Refusal {
     bool generalTab;
 };
 
-ServiceSettingsCheck Refuse(Prompter& prompter, const Refusal& refusal) {
+ServiceSettingsCheck Refuse(Prompter& prompter, const Refusal& refusal,
+                            const std::function<void()>& showGeneralTab) {
+    if (refusal.generalTab && showGeneralTab)
+        showGeneralTab();
     prompter.message(refusal.message, refusal.icon);
     return {false, refusal.generalTab};
 }
@@ -153,17 +156,19 @@ bool OutOf(const QString& text, double low, double high) {
 
 } // namespace
 
-ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
-                                                Prompter& prompter) {
+ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f, Prompter& prompter,
+                                                const std::function<void()>& showGeneralTab) {
+    const auto refuse = [&](const Refusal& refusal) {
+        return Refuse(prompter, refusal, showGeneralTab);
+    };
     const auto info = PromptIcon::Information;
     const auto excl = PromptIcon::Exclamation;
     if (f.serviceName.trimmed().isEmpty())
-        return Refuse(prompter, {QStringLiteral("You must specify a name for this ZNT Service"),
-                                 info, false});
+        return refuse(
+            {QStringLiteral("You must specify a name for this ZNT Service"), info, false});
     if (f.logging) {
         if (f.loggingPath.trimmed().isEmpty())
-            return Refuse(
-                prompter,
+            return refuse(
                 {QStringLiteral("You must enter a Path to store the Log files in"), excl, true});
         if (!FolderExists(f.loggingPath)) {
             const PromptAnswer answer =
@@ -176,13 +181,11 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
     }
     if (f.travelFlag) {
         if (f.travelFlagText.trimmed().isEmpty())
-            return Refuse(prompter,
-                          {QStringLiteral("To use the Travel Flag feature, you must enter the "
+            return refuse({QStringLiteral("To use the Travel Flag feature, you must enter the "
                                           "text to examine the Current Item's Title."),
                            excl, true});
         if (LeadingWholeNumber(f.travelFlagTimeout) == 0)
-            return Refuse(prompter,
-                          {QStringLiteral("To use the Travel Flag feature, you must enter the "
+            return refuse({QStringLiteral("To use the Travel Flag feature, you must enter the "
                                           "number of seconds to turn off the flag after."),
                            excl, true});
         // The service holds the timeout in 16 bits. The box shows a stored
@@ -190,14 +193,13 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
         // leave that range.
         if (const auto refusal =
                 CheckIntegerBox(f.travelFlagTimeout, QStringLiteral("Travel Flag timeout")))
-            return Refuse(prompter, {*refusal, excl, true});
+            return refuse({*refusal, excl, true});
     }
     if (OutOf(f.numberUpdates, 0, 999))
-        return Refuse(prompter, {QStringLiteral("You can only have up to 999 updates on a server"),
-                                 info, false});
+        return refuse(
+            {QStringLiteral("You can only have up to 999 updates on a server"), info, false});
     if (OutOf(f.updateDisplay, 0, 3600))
-        return Refuse(prompter,
-                      {QStringLiteral("You can only specify an ZNT Display Update Interval "
+        return refuse({QStringLiteral("You can only specify an ZNT Display Update Interval "
                                       "from 0 to 3600 seconds (1 hour)"),
                        info, false});
     static const char* const names[kPeriodicKinds] = {"a DAB", "a WEB", "an Encoder", "an HTTP",
@@ -207,13 +209,13 @@ ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& f,
         if (!p.ticked)
             continue;
         if (OutOf(p.text, 1, 3600))
-            return Refuse(prompter, {QStringLiteral("You must specify %1 Update Interval from 0 to "
-                                                    "3600 seconds (1 hour)")
-                                         .arg(QLatin1String(names[i])),
-                                     info, false});
+            return refuse({QStringLiteral("You must specify %1 Update Interval from 0 to "
+                                          "3600 seconds (1 hour)")
+                               .arg(QLatin1String(names[i])),
+                           info, false});
     }
     if (f.bounce && f.bounceServer.trimmed().isEmpty())
-        return Refuse(prompter, {QStringLiteral("You must enter a Computer Name"), excl, false});
+        return refuse({QStringLiteral("You must enter a Computer Name"), excl, false});
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 
 // The periodic update kinds of the settings dialog, in the order OK checks
 // them; Subkey() gives each one's registry subkey.
@@ -66,12 +67,15 @@ ServiceSettingsFields ReadServiceSettingsFields(qint16 serviceNumber);
 
 // Checks the fields in the dialog's order; the first failure is shown
 // through `prompter` (the missing logging folder is offered for creation).
+// A failure of a General-tab field calls `showGeneralTab` first, so that the
+// message comes up over the field it is about.
 struct ServiceSettingsCheck {
     bool passed = true;
     bool showGeneralTab = false;
 };
 ServiceSettingsCheck CheckServiceSettingsFields(const ServiceSettingsFields& fields,
-                                                Prompter& prompter);
+                                                Prompter& prompter,
+                                                const std::function<void()>& showGeneralTab = {});
 
 // The TCP port of the fields' bounce link when it is a control port of this
 // program: of this service (`serviceNumber`, as the fields set it) or of

@@ -327,6 +327,7 @@ FtpSessionSettings clsZNTWebOutput::SessionSettings() const {
         settings.proxy = FTPProxyName + QLatin1Char(':') + QString::number(FTPProxyPort);
     settings.passive = true;
     settings.agentName = QString::fromLatin1(kFtpAgentName);
+    settings.limits = TimeLimits;
     return settings;
 }
 

@@ -55,6 +55,9 @@ public:
     // Non-zero: uploaded in every run; 0: only when the server has no file
     // of the name yet.
     qint16 AlwaysCopyFiles = 0;
+    // The waits of the output's FTP session. The program keeps the
+    // session's own limits; tests shorten them so as not to wait them out.
+    FtpTimeLimits TimeLimits;
 
     clsZNTWebOutput();
     ~clsZNTWebOutput() override;

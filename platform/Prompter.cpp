@@ -20,7 +20,17 @@ void writeToStandardError(const QString& caption, const QString& text) {
     std::fflush(stderr);
 }
 
+// The progress window of programs without a GUI: shows nothing.
+class NoProgressWindow final : public ProgressWindow {
+public:
+    void setProgress(qint64, qint64) override {}
+};
+
 } // namespace
+
+std::unique_ptr<ProgressWindow> Prompter::progress(const QString&) {
+    return std::make_unique<NoProgressWindow>();
+}
 
 Prompter& Prompter::current() {
     return g_current ? *g_current : silentPrompter();

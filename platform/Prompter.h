@@ -2,14 +2,25 @@
 
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
-// Message boxes and input boxes, kept behind an interface so that engine code
-// never includes widgets. The GUI programs install a Qt implementation; tests
-// install a fake that queues answers and records what was shown.
+// Message boxes, input boxes and progress windows, kept behind an interface
+// so that engine code never includes widgets. The GUI programs install a Qt
+// implementation; tests install a fake that queues answers and records what
+// was shown.
 enum class PromptIcon { None, Information, Exclamation, Critical, Question };
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class PromptAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+// A window that shows how far a long operation has come, under its title
+// and without file names; it goes when the object goes.
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    // `done` of `total` steps are done.
+    virtual void setProgress(qint64 done, qint64 total) = 0;
+};
 
 class Prompter {
 public:
@@ -25,6 +36,9 @@ public:
     // Asks for one line of text; nullopt when the user cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& caption,
                                          const QString& defaultText) = 0;
+    // Opens a progress window with the title for an operation the caller
+    // runs meanwhile. Without a GUI it shows nothing.
+    virtual std::unique_ptr<ProgressWindow> progress(const QString& title);
 
     // Shows a message box with an OK button and returns at once: the box of
     // a send, which goes on as after OK while the box waits for its reader.

@@ -4,6 +4,7 @@
 #include "app/tools/SupportUpload.h"
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
+#include "core/NormalPointer.h"
 #include "core/ProgramVersion.h"
 #include "core/windows/WidgetHelpers.h"
 #include "platform/Cp1252.h"
@@ -16,10 +17,8 @@
 #include "playout/PlayoutPath.h"
 #include "playout/ZipComponent.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
@@ -64,28 +63,6 @@ void WriteSupportSetting(const QString& name, const QString& text) {
     SettingsStore::instance().writeString(HKEY_LOCAL_MACHINE, SupportKey, name, text);
 }
 
-// The normal pointer for as long as a box is up: the busy pointer the job
-// set for the whole program (with any other set under it) is taken off, and
-// set again once the box has gone.
-class NormalPointer {
-public:
-    NormalPointer() {
-        while (const QCursor* pointer = QApplication::overrideCursor()) {
-            m_taken.prepend(*pointer);
-            QApplication::restoreOverrideCursor();
-        }
-    }
-    ~NormalPointer() {
-        for (const QCursor& pointer : std::as_const(m_taken))
-            QApplication::setOverrideCursor(pointer);
-    }
-    NormalPointer(const NormalPointer&) = delete;
-    NormalPointer& operator=(const NormalPointer&) = delete;
-
-private:
-    QList<QCursor> m_taken; // the outermost first
-};
-
 // A Yes/No question; Yes is the default button unless the caller names No.
 PromptAnswer Ask(const QString& text, PromptAnswer defaultButton = PromptAnswer::Yes) {
     const NormalPointer normal;
@@ -101,11 +78,6 @@ void Exclaim(const QString& text) {
 void Inform(const QString& text) {
     const NormalPointer normal;
     Prompter::current().message(text, PromptIcon::Information, PromptButtons::Ok, AppInfo::Title);
-}
-
-void ReportJobError(const QString& context) {
-    const NormalPointer normal;
-    ReportError(context, 0, false);
 }
 
 void AddIfLonger(QStringList& files, const QString& path) {
@@ -652,7 +624,7 @@ void frmSupportFile::ConnectGenerator() {
     connect(gen, &SupportFileGenerator::CreateFinished, this, [this] { HideProgress(); });
     connect(gen, &SupportFileGenerator::CreateFailed, this,
             [this](qint32, const QString& description) {
-                ReportJobError(QStringLiteral("creating the Support File - ") + description);
+                ReportError(QStringLiteral("creating the Support File - ") + description, 0, false);
                 HideProgress();
             });
     connect(gen, &SupportFileGenerator::UploadStarted, this,
@@ -665,11 +637,11 @@ void frmSupportFile::ConnectGenerator() {
         HideProgress();
         Inform(QStringLiteral("Your Support File has been successfully sent to Tolvane"));
     });
-    connect(gen, &SupportFileGenerator::UploadFailed, this,
-            [this](qint32, const QString& description) {
-                ReportJobError(QStringLiteral("uploading the Support File - ") + description);
-                HideProgress();
-            });
+    connect(
+        gen, &SupportFileGenerator::UploadFailed, this, [this](qint32, const QString& description) {
+            ReportError(QStringLiteral("uploading the Support File - ") + description, 0, false);
+            HideProgress();
+        });
     connect(gen, &SupportFileGenerator::ConfirmRequest, this, [](qint32 code, bool& cancel) {
         if (code != SupportFileGenerator::LargeFileConfirm)
             return;
@@ -807,7 +779,9 @@ QCoro::Task<> frmSupportFile::MakeFile() {
         co_return;
     bMakingFile = true;
     bStopRequested = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The hourglass of the job is this window's: the main and service windows
+    // and every box the job raises keep the normal pointer.
+    setCursor(Qt::WaitCursor);
     cmdMakeFile->setEnabled(false);
     cmdEditPerson->setEnabled(false);
     SetUpGenerator();
@@ -826,13 +800,12 @@ QCoro::Task<> frmSupportFile::MakeFile() {
         co_return;
     }
     const qint32 result = CreateWithDetails();
-    QApplication::restoreOverrideCursor();
+    unsetCursor();
     if (self && result == SupportFileGenerator::Made && !WaitsCancelled())
         co_await SendOrSaveSupportFile();
     if (!self)
         co_return; // the owner window closed meanwhile and took this one along
     SupportFileGenerator1->ReleaseSupportFile();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     EndJob();
 }
 
@@ -916,7 +889,7 @@ void frmSupportFile::EndJob() {
     bMakingFile = false;
     cmdMakeFile->setEnabled(true);
     cmdEditPerson->setEnabled(true);
-    QApplication::restoreOverrideCursor();
+    unsetCursor();
 }
 
 void frmSupportFile::ShowProgress(const QString& text) {

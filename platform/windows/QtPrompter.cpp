@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+
+#include <climits>
 
 namespace {
 
@@ -86,6 +90,39 @@ PromptAnswer ToAnswer(int button) {
     }
 }
 
+// A progress dialog without a Cancel button. As the shell's, it comes up
+// only for an operation that takes a while (a short copy shows nothing) and
+// stays, whatever its value, until the object goes.
+class DialogProgressWindow final : public ProgressWindow {
+public:
+    DialogProgressWindow(const QString& title, QWidget* owner)
+        : m_dialog(new QProgressDialog(owner)) {
+        m_dialog->setWindowTitle(title);
+        m_dialog->setCancelButton(nullptr);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        m_dialog->setMinimumDuration(kShowAfterMs);
+        m_dialog->setValue(0);
+    }
+    ~DialogProgressWindow() override { delete m_dialog.data(); }
+    DialogProgressWindow(const DialogProgressWindow&) = delete;
+    DialogProgressWindow& operator=(const DialogProgressWindow&) = delete;
+
+    void setProgress(qint64 done, qint64 total) override {
+        if (!m_dialog)
+            return;
+        // The bar counts in ints: large totals are scaled to thousandths.
+        const bool scaled = total > INT_MAX;
+        m_dialog->setRange(0, scaled ? 1000 : int(qMax<qint64>(total, 0)));
+        m_dialog->setValue(scaled ? int(done * 1000 / total) : int(qBound<qint64>(0, done, total)));
+    }
+
+private:
+    static constexpr int kShowAfterMs = 1000;
+    // Gone early when its owner window closes.
+    QPointer<QProgressDialog> m_dialog;
+};
+
 } // namespace
 
 QtPrompter::QtPrompter(QString programTitle) : m_programTitle(std::move(programTitle)) {}
@@ -133,6 +170,10 @@ std::optional<QString> QtPrompter::input(const QString& prompt, const QString& c
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::unique_ptr<ProgressWindow> QtPrompter::progress(const QString& title) {
+    return std::make_unique<DialogProgressWindow>(captionOrTitle(title), owner());
 }
 
 void QtPrompter::showNotice(const QString& text, PromptIcon icon, const QString& caption,

@@ -30,6 +30,10 @@ public:
                          std::optional<PromptAnswer> defaultButton = std::nullopt) override;
     std::optional<QString> input(const QString& prompt, const QString& caption,
                                  const QString& defaultText) override;
+    // A progress dialog with the title and a bar over the active window,
+    // shown once the operation has taken a while; not modal, so that it
+    // never runs the event loop itself.
+    std::unique_ptr<ProgressWindow> progress(const QString& title) override;
 
 protected:
     void showNotice(const QString& text, PromptIcon icon, const QString& caption,

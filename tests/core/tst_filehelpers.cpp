@@ -434,6 +434,103 @@ private slots:
         QCOMPARE(prompter.lastMessage().icon, PromptIcon::Exclamation);
     }
 
+    // A missing folder for the target is made: asked first with confirm
+    // (Yes is the default button), silently without. No, or a folder that
+    // cannot be made, leaves the source alone and makes nothing.
+    void shellFileOperationMakesAMissingTargetFolder_data() {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("answer");     // to the question, -1 when none is asked
+        QTest::addColumn<QString>("folder"); // below the temporary folder
+        QTest::addColumn<bool>("done");
+        QTest::newRow("copy, asked, Yes")
+            << false << true << int(PromptAnswer::Yes) << "mk/yes/deeper" << true;
+        QTest::newRow("copy, asked, No")
+            << false << true << int(PromptAnswer::No) << "mk/no/deeper" << false;
+        QTest::newRow("copy, not asked") << false << false << -1 << "mk/silent/deeper" << true;
+        QTest::newRow("move, not asked") << true << false << -1 << "mk/moved/deeper" << true;
+        // Under a plain file: no folder can be made there, also by root.
+        QTest::newRow("folder cannot be made")
+            << false << false << -1 << "mk/plain.txt/deeper" << false;
+    }
+    void shellFileOperationMakesAMissingTargetFolder() {
+        QFETCH(bool, move);
+        QFETCH(bool, confirm);
+        QFETCH(int, answer);
+        QFETCH(QString, folder);
+        QFETCH(bool, done);
+        write("mk/plain.txt", "x");
+        const QString source = write("mk/src-" + QString(QTest::currentDataTag()) + ".txt", "abc");
+        const QString target = m_home.filePath(folder + "/copy.txt");
+        FakePrompter prompter;
+        if (answer >= 0)
+            prompter.queueAnswer(PromptAnswer(answer));
+        const qint32 result = [&] {
+            const ScopedPrompter scoped(prompter);
+            return ShellFileOperation(source, target, "Copying", move, confirm);
+        }();
+
+        if (answer >= 0) {
+            const QString folderPath = QFileInfo(target).absolutePath();
+            QCOMPARE(prompter.texts(), QStringList{"The folder '" + folderPath +
+                                                   "' does not exist.\n\nDo you want it to be "
+                                                   "created?"});
+            QCOMPARE(prompter.lastMessage().icon, PromptIcon::Question);
+            QCOMPARE(prompter.lastMessage().buttons, PromptButtons::YesNo);
+            QCOMPARE(prompter.lastMessage().defaultButton, PromptAnswer::Yes);
+            QCOMPARE(prompter.lastMessage().caption, QStringLiteral("Copying"));
+        } else {
+            QCOMPARE(prompter.texts(), QStringList());
+        }
+        QCOMPARE(result == 0, done);
+        QCOMPARE(GetFileLength(target), done ? 3.0 : -1.0);
+        QCOMPARE(QFile::exists(source), !(move && done));
+        if (!done)
+            QVERIFY(!QFileInfo::exists(QFileInfo(target).absolutePath()));
+    }
+
+    // The operation runs under one progress window with its title, which
+    // counts the files done and goes at the end; nothing done, no window.
+    void shellFileOperationShowsItsProgress_data() {
+        QTest::addColumn<QString>("source"); // below the temporary folder
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QList<qint64>>("steps"); // files done, of the last one's count
+        QTest::newRow("a file copied") << "progress/one.txt" << false << QList<qint64>{0, 1};
+        QTest::newRow("a file moved") << "progress/two.txt" << true << QList<qint64>{0, 1};
+        QTest::newRow("a folder copied") << "progress/folder" << false << QList<qint64>{0, 1, 2, 3};
+        QTest::newRow("a missing source") << "progress/missing.txt" << false << QList<qint64>{};
+    }
+    void shellFileOperationShowsItsProgress() {
+        QFETCH(QString, source);
+        QFETCH(bool, move);
+        QFETCH(QList<qint64>, steps);
+        write("progress/one.txt", "1");
+        write("progress/two.txt", "2");
+        write("progress/folder/a.txt", "a");
+        write("progress/folder/b.txt", "b");
+        write("progress/folder/sub/c.txt", "c");
+        const QString target =
+            m_home.filePath("progress/out/" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        FakePrompter prompter;
+        {
+            const ScopedPrompter scoped(prompter);
+            ShellFileOperation(m_home.filePath(source), target, "Backing up", move, false);
+        }
+
+        if (steps.isEmpty()) {
+            QCOMPARE(prompter.progresses.size(), 0);
+            return;
+        }
+        QCOMPARE(prompter.progresses.size(), 1);
+        const FakePrompter::Progress& shown = prompter.progresses.first();
+        QCOMPARE(shown.title, QStringLiteral("Backing up"));
+        QList<QPair<qint64, qint64>> expected;
+        for (qint64 done : steps)
+            expected.append({done, steps.last()});
+        QCOMPARE(shown.steps, expected);
+        QVERIFY(!shown.open);
+    }
+
     void pointInRectangle_data() {
         QTest::addColumn<float>("x");
         QTest::addColumn<float>("y");

@@ -548,13 +548,32 @@ private slots:
         QCOMPARE(service->CurrentItem()->ItemName, QString("Song"));
     }
 
-    void destroyingAnOpenServiceClosesIt() {
-        service->SetServiceNumber(1);
+    // Destroying the object closes it as the close does, open or not, with
+    // the close's log lines.
+    void destroyingClosesAsTheCloseDoes_data() {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("open service")
+            << true
+            << QStringList{"Started ZNTService.ClearService", "Clearing Web Output 1",
+                           "Finished ZNTService.ClearService"};
+        QTest::newRow("closed service")
+            << false << QStringList{"Started ZNTService.ClearService", "Exit as no Service Number"};
+    }
+    void destroyingClosesAsTheCloseDoes() {
+        QFETCH(bool, open);
+        QFETCH(QStringList, logged);
         FakeOutputPtr output = env->MakeOutput("W", OutputTypeWeb);
-        service->AddWebOutput(output);
+        if (open) {
+            service->SetServiceNumber(1);
+            service->AddWebOutput(output);
+        }
+        env->journal.clear();
+        env->ClearLog();
         service.reset();
-        QCOMPARE(output->StopCount, 1);
-        QVERIFY(env->journal.endsWith("closed"));
+        QCOMPARE(output->StopCount, open ? 1 : 0);
+        QCOMPARE(env->journal, open ? QStringList({"W stop", "closed"}) : QStringList());
+        QCOMPARE(env->LogLines(), logged);
     }
 
     void currentItemShiftsPreviousItems_data() {

@@ -184,6 +184,8 @@ private slots:
     void dialogShowsTheStoredService();
     void dialogFilledAndOkWritesAndReportsChanged();
     void dialogRefusalKeepsItOpenAndWritesNothing();
+    void generalRefusalShowsItsTabBeforeTheMessage_data();
+    void generalRefusalShowsItsTabBeforeTheMessage();
     void dialogCancelAndCloseBox();
     void bounceToThisProgramIsRefused_data();
     void bounceToThisProgramIsRefused();
@@ -610,6 +612,48 @@ void TestServiceSettings::dialogRefusalKeepsItOpenAndWritesNothing() {
     QCOMPARE(dialog->tbsOptions()->currentIndex(), 0);
     QVERIFY(settings->IsVisible());
     QVERIFY(!RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey));
+}
+
+void TestServiceSettings::generalRefusalShowsItsTabBeforeTheMessage_data() {
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("tab"); // in front while the message is up
+    QTest::newRow("logging path") << "logging" << kLogPath << 0;
+    QTest::newRow("travel flag text") << "travel" << kTravelText << 0;
+    QTest::newRow("travel flag timeout") << "timeout" << kTravelTime << 0;
+    QTest::newRow("display interval (not General)") << "display" << kDisplay << 2;
+}
+
+// A refused General-tab field brings that tab to the front before its
+// message comes up; any other refusal leaves the tab the user is on.
+void TestServiceSettings::generalRefusalShowsItsTabBeforeTheMessage() {
+    QFETCH(QString, refused);
+    QFETCH(QString, message);
+    QFETCH(int, tab);
+    frmServiceSettings dialog;
+    dialog.SetServiceNumber(2);
+    dialog.show();
+    if (refused == "logging") {
+        dialog.chkLogging()->click();
+        dialog.txtLoggingPath()->clear();
+    } else if (refused == "travel" || refused == "timeout") {
+        dialog.chkTravelFlagActivate()->click();
+        dialog.txtTravelFlagActivate()->setText(refused == "travel" ? "" : "TRAVEL");
+        dialog.txtTravelFlagDeactivateTimeout()->setText("0");
+    } else {
+        dialog.txtUpdateDisplay()->setText("3601");
+    }
+    dialog.tbsOptions()->setCurrentIndex(2);
+    QList<int> tabsUnderBoxes;
+    mPrompter.whileShown = [&](const FakePrompter::Message&) {
+        tabsUnderBoxes << dialog.tbsOptions()->currentIndex();
+    };
+    dialog.cmdOK()->click();
+    mPrompter.whileShown = nullptr;
+    QCOMPARE(mPrompter.texts(), QStringList{message});
+    QCOMPARE(tabsUnderBoxes, QList<int>{tab});
+    QCOMPARE(dialog.tbsOptions()->currentIndex(), tab);
+    QVERIFY(dialog.isVisible());
 }
 
 void TestServiceSettings::dialogCancelAndCloseBox() {

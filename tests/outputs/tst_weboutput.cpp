@@ -90,6 +90,9 @@ public:
     }
     // Far beyond the longest run here: one FTP time limit and a little.
     static constexpr int kRunLimitMs = 60000;
+    // Shorter FTP time limits than the program's, for the cases that wait
+    // them out on a silent server; still far beyond a reply on 127.0.0.1.
+    static constexpr FtpTimeLimits kShortLimits{2, 3, 3};
 
     // Every file on the server, relative to its root, sorted.
     QStringList ServerFiles() const {
@@ -860,11 +863,11 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::newRow("never greets")
             << QByteArray() << QList<QByteArray>() << 8
-            << "Error connecting to FTP server - no greeting from the FTP server within 10 s";
+            << "Error connecting to FTP server - no greeting from the FTP server within 2 s";
         QTest::newRow("silent after log-on")
             << QByteArray("220 ready")
             << QList<QByteArray>{"331 password please", "230 logged on", "257 \"/\""} << 7
-            << "Problem Uploading : no reply to TYPE from the FTP server within 15 s";
+            << "Problem Uploading : no reply to TYPE from the FTP server within 3 s";
     }
     // One silent server holds its output's run for one time limit, logged
     // with its cause; the event loop runs meanwhile, and the output never
@@ -883,6 +886,7 @@ private slots:
         clsZNTWebOutput* output = web.fx.OpenWeb();
         QVERIFY(output);
         output->FTPServerPort = peer.port();
+        output->TimeLimits = WebFixture::kShortLimits;
         web.SetCurrent("Song");
 
         LoopGapMeter meter;
@@ -921,7 +925,9 @@ private slots:
         clsZNTWebOutput* first = web.fx.OpenWeb();
         QVERIFY(first);
         first->FTPServerPort = peer.port();
+        first->TimeLimits = WebFixture::kShortLimits;
         auto second = std::make_shared<clsZNTWebOutput>();
+        second->TimeLimits = WebFixture::kShortLimits;
         second->FTPServerName = first->FTPServerName;
         second->FTPServerPort = peer.port();
         second->FTPUsername = first->FTPUsername;
@@ -975,6 +981,7 @@ private slots:
         clsZNTWebOutput* output = web.OpenOnePage();
         QVERIFY(output);
         output->FTPServerPort = peer.port();
+        output->TimeLimits = WebFixture::kShortLimits;
         // Held as the update engine holds an output during its call.
         const OutputPtr held = web.fx.service->Output(OutputTypeWeb, 1);
 
@@ -992,7 +999,7 @@ private slots:
         if (!leftAlone)
             QVERIFY2(clock.elapsed() < 1000, "the wait went on after the output was stopped");
         QCOMPARE(output->Status(), leftAlone ? 8 : 4);
-        const QString cause = QStringLiteral("no greeting from the FTP server within 10 s");
+        const QString cause = QStringLiteral("no greeting from the FTP server within 2 s");
         QCOMPARE(web.Log().contains("Error connecting to FTP server"), leftAlone);
         QVERIFY(!output->IsConnected());
         if (web.fx.service) {

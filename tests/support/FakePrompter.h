@@ -3,9 +3,11 @@
 #include "platform/Prompter.h"
 
 #include <QList>
+#include <QPair>
 #include <QQueue>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // A prompter for tests: answers come from queues the test fills, and every
@@ -59,6 +61,18 @@ public:
         return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
     }
 
+    // A progress window: its title and the steps shown, in order; open
+    // until the caller lets it go.
+    struct Progress {
+        QString title;
+        QList<QPair<qint64, qint64>> steps; // done, total
+        bool open = true;
+    };
+    std::unique_ptr<ProgressWindow> progress(const QString& title) override {
+        progresses.append({title, {}, true});
+        return std::make_unique<RecordedProgress>(*this, progresses.size() - 1);
+    }
+
     // Ends the notice open under `key`, as its OK does.
     void endNotice(const QString& key) { noticeClosed(key); }
     // The texts of the notices shown, in order.
@@ -83,6 +97,7 @@ public:
         asked.clear();
         answers.clear();
         inputs.clear();
+        progresses.clear();
     }
 
     // Runs while a message box is up, as the event loop runs under a modal
@@ -96,10 +111,30 @@ public:
     QList<Message> messages;
     QList<Input> asked;
     QList<Notice> notices;
+    QList<Progress> progresses;
 
 protected:
     void showNotice(const QString& text, PromptIcon icon, const QString& caption,
                     const QString& key) override {
         notices.append({text, icon, caption, key});
     }
+
+private:
+    class RecordedProgress final : public ProgressWindow {
+    public:
+        RecordedProgress(FakePrompter& prompter, qsizetype index)
+            : m_prompter(prompter), m_index(index) {}
+        ~RecordedProgress() override {
+            if (m_index < m_prompter.progresses.size())
+                m_prompter.progresses[m_index].open = false;
+        }
+        void setProgress(qint64 done, qint64 total) override {
+            if (m_index < m_prompter.progresses.size())
+                m_prompter.progresses[m_index].steps.append({done, total});
+        }
+
+    private:
+        FakePrompter& m_prompter;
+        qsizetype m_index;
+    };
 };

@@ -6,6 +6,7 @@
 #include "app/tools/SupportUpload.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramVersion.h"
+#include "platform/TolvaneHome.h"
 #include "platform/Wait.h"
 #include "playout/CastrelEnvironment.h"
 #include "playout/PlayoutPath.h"
@@ -498,12 +499,15 @@ void TestSupportFile::closeRefusedDuringJob() {
     QVERIFY(window->close());
 }
 
-// The job shows the busy pointer over the whole program while it works,
-// and the normal one under each box it raises; it sets the busy one again
-// after the box and takes it off at its end.
+// The job shows the hourglass over its own window while it works, never
+// over the whole program: the main and service windows, and every box the
+// job raises (its own, the cart transport's and the temporary file name's),
+// keep the normal pointer. The window's pointer is normal again at the end.
 void TestSupportFile::jobBoxesShowTheNormalPointer_data() {
     QTest::addColumn<QString>("cause");
     QTest::newRow("a cart that could not be included") << "cart";
+    QTest::newRow("the cart transport's report") << "transport";
+    QTest::newRow("no temporary file name") << "temporary name";
     QTest::newRow("the personal-details editor") << "details";
     QTest::newRow("the failed creation") << "creation";
 }
@@ -513,20 +517,42 @@ void TestSupportFile::jobBoxesShowTheNormalPointer() {
     SupportFixture fixture;
     auto window = fixture.window();
     SupportFileGenerator* generator = window->SupportFileGenerator1;
-    const auto busy = [] {
-        const QCursor* pointer = QApplication::overrideCursor();
-        return pointer && pointer->shape() == Qt::WaitCursor;
+    const auto programBusy = [] { return QApplication::overrideCursor() != nullptr; };
+    const auto windowBusy = [&window] {
+        return window->testAttribute(Qt::WA_SetCursor) &&
+               window->cursor().shape() == Qt::WaitCursor;
     };
-    QList<bool> busyUnderBoxes;
-    fixture.prompter.whileShown = [&](const FakePrompter::Message&) { busyUnderBoxes << busy(); };
-    fixture.prompter.whileAsked = [&](const FakePrompter::Input&) { busyUnderBoxes << busy(); };
-    // Whether the archive is made under the busy pointer.
-    std::optional<bool> busyWhileMaking;
+    QList<bool> programBusyUnderBoxes;
+    fixture.prompter.whileShown = [&](const FakePrompter::Message&) {
+        programBusyUnderBoxes << programBusy();
+    };
+    fixture.prompter.whileAsked = [&](const FakePrompter::Input&) {
+        programBusyUnderBoxes << programBusy();
+    };
+    // How the pointers stand while the archive is made.
+    std::optional<QPair<bool, bool>> busyWhileMaking; // window, program
     connect(generator, &SupportFileGenerator::CreateStarted, window.get(),
-            [&] { busyWhileMaking = busy(); });
+            [&] { busyWhileMaking = qMakePair(windowBusy(), programBusy()); });
+    QString firstBox;
     if (cause == "cart") {
         window->chkSendCart->setChecked(true);
         window->txtCartNumber->setText(QStringLiteral("5000"));
+    } else if (cause == "transport" || cause == "temporary name") {
+        window->chkSendCart->setChecked(true);
+        window->txtCartNumber->setText(QStringLiteral("3"));
+        // A plain file in place of the private temporary folder: nothing can
+        // be made there, also by root.
+        QVERIFY(QDir(TolvaneHome::tempDir()).removeRecursively());
+        QFile spoiled(TolvaneHome::tempDir());
+        QVERIFY(spoiled.open(QIODevice::WriteOnly));
+        if (cause == "temporary name") {
+            // Without a part folder, the archive's name is asked of the
+            // private temporary folder.
+            CartPart[1].Directory.clear();
+            firstBox = QStringLiteral("Error getting a temporary file name :");
+        } else {
+            firstBox = QStringLiteral("There was a problem Opening the temporary file");
+        }
     } else if (cause == "details") {
         generator->PersonalDetails().setDetails(QString(), QString());
         fixture.prompter.queueInput(QStringLiteral("Ann"));
@@ -538,23 +564,29 @@ void TestSupportFile::jobBoxesShowTheNormalPointer() {
         connect(generator, &SupportFileGenerator::CreateStarted, window.get(),
                 [&] { window->cmdStop->click(); });
     }
-    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!programBusy());
     QCoro::waitFor(window->MakeFile());
-    QVERIFY(!busyUnderBoxes.isEmpty());
-    QCOMPARE(busyUnderBoxes, QList<bool>(busyUnderBoxes.size(), false));
+    QVERIFY(!programBusyUnderBoxes.isEmpty());
+    QCOMPARE(programBusyUnderBoxes, QList<bool>(programBusyUnderBoxes.size(), false));
     if (cause == "cart") {
         QCOMPARE(fixture.prompter.texts(), QStringList{"Cart 5000 could not be included"});
+    } else if (!firstBox.isEmpty()) {
+        const QStringList texts = fixture.prompter.texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.first().startsWith(firstBox), qPrintable(texts.first()));
+        QCOMPARE(texts.last(), QStringLiteral("Cart 3 could not be included"));
     } else if (cause == "details") {
-        // Back under the busy pointer once the editor has gone.
         QCOMPARE(fixture.prompter.asked.size(), 3);
-        QCOMPARE(busyWhileMaking, std::optional<bool>(true));
+        QCOMPARE(busyWhileMaking, std::optional(qMakePair(true, false)));
         QCOMPARE(fixture.saveAsked, 1);
     } else {
         QCOMPARE(fixture.prompter.texts(),
                  QStringList{"There was a problem creating the Support File - Stopped by the "
                              "user"});
+        QCOMPARE(busyWhileMaking, std::optional(qMakePair(true, false)));
     }
-    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!programBusy());
+    QVERIFY(!windowBusy());
 }
 
 void TestSupportFile::keysOfTheWindow_data() {

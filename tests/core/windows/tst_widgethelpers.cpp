@@ -1,4 +1,5 @@
 #include "FakePrompter.h"
+#include "core/FileHelpers.h"
 #include "core/windows/WidgetHelpers.h"
 
 #include <QApplication>
@@ -166,6 +167,41 @@ private slots:
         LimitTyping(&box, 0);
         QTest::keyClicks(&box, QStringLiteral("45"));
         QCOMPARE(box.text(), QStringLiteral("12345"));
+    }
+
+    void reportErrorShowsTheNormalPointer_data() {
+        QTest::addColumn<QList<int>>("pointers"); // the caller's, outermost first
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("under an hourglass") << QList<int>{Qt::WaitCursor} << false;
+        QTest::newRow("under two pointers") << QList<int>{Qt::BusyCursor, Qt::WaitCursor} << false;
+        QTest::newRow("no pointer of the caller's") << QList<int>{} << false;
+        QTest::newRow("quiet") << QList<int>{Qt::WaitCursor} << true;
+    }
+    // The error report's box comes up with the normal pointer whatever
+    // pointers its caller set for the whole program; they are back, in their
+    // order, once it has gone.
+    void reportErrorShowsTheNormalPointer() {
+        QFETCH(QList<int>, pointers);
+        QFETCH(bool, quiet);
+        FakePrompter prompter;
+        const ScopedPrompter scoped(prompter);
+        QList<bool> pointerUnderBox;
+        prompter.whileShown = [&](const FakePrompter::Message&) {
+            pointerUnderBox << (QApplication::overrideCursor() != nullptr);
+        };
+        for (int shape : pointers)
+            QApplication::setOverrideCursor(Qt::CursorShape(shape));
+
+        const QString report = ReportError(QStringLiteral("while printing."), 0, quiet);
+
+        QList<int> after;
+        while (const QCursor* pointer = QApplication::overrideCursor()) {
+            after.prepend(pointer->shape());
+            QApplication::restoreOverrideCursor();
+        }
+        QCOMPARE(report, QStringLiteral("There was a problem while printing."));
+        QCOMPARE(pointerUnderBox, quiet ? QList<bool>() : QList<bool>{false});
+        QCOMPARE(after, pointers);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
     void enterPressesTheDefaultButton();
     void escapeOfAYesNoQuestionAnswersNo_data();
     void escapeOfAYesNoQuestionAnswersNo();
+    void progressWindowShowsItsTitleUntilItGoes();
 };
 
 void TestQtPrompter::enterPressesTheDefaultButton_data() {
@@ -91,6 +93,39 @@ void TestQtPrompter::escapeOfAYesNoQuestionAnswersNo() {
     QCOMPARE(prompter.message(QStringLiteral("Question?"), PromptIcon::Question,
                               PromptButtons::YesNo, QString(), OptionalAnswer(requested)),
              PromptAnswer::No);
+}
+
+// A progress window comes up with its title, once its operation has taken
+// a while, and a bar that follows the steps; it stays at its last step
+// until the object goes.
+void TestQtPrompter::progressWindowShowsItsTitleUntilItGoes() {
+    QtPrompter prompter(QStringLiteral("Test"));
+    const auto shown = [] {
+        QList<QProgressDialog*> dialogs;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(widget);
+            if (dialog && dialog->isVisible())
+                dialogs << dialog;
+        }
+        return dialogs;
+    };
+    std::unique_ptr<ProgressWindow> progress =
+        prompter.progress(QStringLiteral("Copying Configuration"));
+    progress->setProgress(0, 4);
+    // Not at once: a short operation shows nothing.
+    QCOMPARE(shown().size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 1, 10000);
+    QProgressDialog* dialog = shown().first();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Copying Configuration"));
+    QVERIFY(!dialog->isModal());
+    progress->setProgress(1, 4);
+    QCOMPARE(dialog->value(), 1);
+    QCOMPARE(dialog->maximum(), 4);
+    progress->setProgress(4, 4);
+    QCOMPARE(shown().size(), 1);
+    QCOMPARE(dialog->value(), 4);
+    progress.reset();
+    QCOMPARE(shown().size(), 0);
 }
 
 QTEST_MAIN(TestQtPrompter)
