@@ -367,7 +367,7 @@ private:
     bool m_refuseNewSends = false;
     // Counts the current items stored: a pre-cue belongs to one of them.
     quint64 m_itemGeneration = 0;
-    // Each output's line, while it has work.
+    // Each listed output's line, from its first work on.
     std::unordered_map<const ZNTOutput*, OutputLinePtr> m_lines;
     // The run of each kind in progress (index: kind code).
     std::array<std::shared_ptr<KindRun>, NumberOfOutputTypes + 1> m_kindRuns;

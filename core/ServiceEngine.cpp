@@ -271,10 +271,12 @@ QCoro::Task<> clsZNTService::KindRunJob(qint32 outputType) {
     if (!self)
         co_return;
     const std::shared_ptr<RunTally> tally = run->tally;
-    co_await AwaitCondition([self, tally] { return !self || tally->outstanding <= 0; }, INT_MAX,
-                            {WakeOn(&m_workSettled, &WorkSettledSignal::Settled)});
-    if (!self)
-        co_return;
+    if (tally->outstanding > 0) {
+        co_await AwaitCondition([self, tally] { return !self || tally->outstanding <= 0; }, INT_MAX,
+                                {WakeOn(&m_workSettled, &WorkSettledSignal::Settled)});
+        if (!self)
+            co_return;
+    }
     FinishKindRun(outputType, run);
 }
 
@@ -324,13 +326,13 @@ void clsZNTService::HandOut(qint32 outputType, const OutputPtr& output, OutputWo
     const OutputLinePtr line = LineFor(outputType, output);
     for (const std::shared_ptr<RunTally>& waiter : work.waiters)
         ++waiter->outstanding;
-    const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ') +
-                         QString::number(PositionOf(outputType, output.get()));
     const OutputWork::What what = work.what;
     switch (line->Add(std::move(work))) {
     case OutputLine::Added::Queued:
         break;
-    case OutputLine::Added::Joined:
+    case OutputLine::Added::Joined: {
+        const QString word = OutputTypeLogWord(outputType) + QLatin1Char(' ') +
+                             QString::number(PositionOf(outputType, output.get()));
         WriteLog(what == OutputWork::What::PreCue
                      ? QStringLiteral("PreCue - asked again while one for this item waits for ") +
                            word + QStringLiteral(": sent once")
@@ -338,6 +340,7 @@ void clsZNTService::HandOut(qint32 outputType, const OutputPtr& output, OutputWo
                            QStringLiteral(": they go out as one with the newest items"),
                  -1);
         break;
+    }
     case OutputLine::Added::Replaced:
         break;
     case OutputLine::Added::CancelledOut:
@@ -482,9 +485,13 @@ void clsZNTService::Settle(OutputWork& work) {
     emit m_workSettled.Settled();
 }
 
+// An idle line is kept while its output is listed (the next run finds it);
+// the list members drop it with its output.
 void clsZNTService::ForgetLine(const OutputLinePtr& line) {
-    const auto found = m_lines.find(line->Output().get());
-    if (found != m_lines.end() && found->second == line && !line->HasWork() && !line->sending)
+    const ZNTOutput* output = line->Output().get();
+    const auto found = m_lines.find(output);
+    if (found != m_lines.end() && found->second == line && !line->HasWork() && !line->sending &&
+        PositionOf(line->OutputType(), output) == 0)
         m_lines.erase(found);
 }
 
