@@ -98,6 +98,12 @@ public:
     DialogProgressWindow(const QString& title, QWidget* owner)
         : m_dialog(new QProgressDialog(owner)) {
         m_dialog->setWindowTitle(title);
+        // The title also as the label, and room for it: the window system
+        // shortens a title wider than the bar.
+        m_dialog->setLabelText(title);
+        m_dialog->setMinimumWidth(kMinimumWidth);
+        // Nothing stops the operation: no Cancel, no close box.
+        m_dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);
         m_dialog->setCancelButton(nullptr);
         m_dialog->setAutoReset(false);
         m_dialog->setAutoClose(false);
@@ -119,6 +125,7 @@ public:
 
 private:
     static constexpr int kShowAfterMs = 1000;
+    static constexpr int kMinimumWidth = 360;
     // Gone early when its owner window closes.
     QPointer<QProgressDialog> m_dialog;
 };

@@ -117,6 +117,9 @@ void TestQtPrompter::progressWindowShowsItsTitleUntilItGoes() {
     QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 1, 10000);
     QProgressDialog* dialog = shown().first();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Copying Configuration"));
+    // The title stands whole in the window too; nothing offers to stop it.
+    QCOMPARE(dialog->labelText(), QStringLiteral("Copying Configuration"));
+    QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!dialog->isModal());
     progress->setProgress(1, 4);
     QCOMPARE(dialog->value(), 1);
