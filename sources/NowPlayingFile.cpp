@@ -2,11 +2,13 @@
 
 #include "ArtistsString.h"
 #include "core/ProgramLog.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -20,17 +22,21 @@ bool refuse(const QString& path, const QString& reason) {
 
 bool ReadNowPlayingBytes(const QString& path, QByteArray& bytes) {
     bytes.clear();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return refuse(path, QStringLiteral("missing"));
-    if (!info.isFile())
-        return refuse(path, QStringLiteral("not a regular file"));
-    if (info.size() > kMaxNowPlayingFileBytes)
-        return refuse(path, QStringLiteral("too large"));
-
+    // Opened only as a regular file, also when something else took its
+    // place since it was last looked at: a pipe there would hold the poll.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(path, file.errorString());
+    switch (OpenRegularFile(file, QIODevice::ReadOnly)) {
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::Missing:
+        return refuse(path, QStringLiteral("missing"));
+    case RegularFileOpen::NotRegular:
+        return refuse(path, QStringLiteral("not a regular file"));
+    case RegularFileOpen::Failed:
+        return refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (file.size() > kMaxNowPlayingFileBytes)
+        return refuse(path, QStringLiteral("too large"));
     // One byte more than allowed tells a file that grew since the size test.
     // Read in pieces: asking for the whole limit at once makes Qt reserve it.
     constexpr qint64 PieceBytes = 64 * 1024;
