@@ -135,20 +135,34 @@ void TestSerialPortControl::fullOutputBufferRefusesAndReportsAfterTheCall() {
     QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
     QSignalSpy events(&control, &SerialPortControl::OnComm);
 
-    // The far end never reads: the terminal fills, then our own buffer.
+    // The far end never reads: the terminal fills until it holds bytes back.
     const QByteArray line(512, 'x');
+    for (int i = 0; i < 10000 && control.OutBufferCount() == 0; ++i)
+        QVERIFY(control.Output(line));
+    QVERIFY(control.OutBufferCount() > 0);
+    // The terminal hands what it holds to the far end's side in the
+    // background and so takes bytes again a moment later, whoever reads.
+    // The far end now stops the line (as its XOFF does): from here on
+    // nothing leaves our own buffer, so its count stays what the refusal
+    // was judged on.
+    QCOMPARE(::tcflow(m_pty->slave(), TCOOFF), 0);
     bool refused = false;
-    for (int i = 0; i < 10000 && !refused; ++i)
+    int countBefore = 0;
+    for (int i = 0; i < 10000 && !refused; ++i) {
+        countBefore = control.OutBufferCount();
         refused = !control.Output(line);
+    }
     QVERIFY(refused);
     QCOMPARE(control.ErrorNumber(), int(SerialPortControl::ErrTransmitFull));
     QCOMPARE(control.ErrorDescription(), QStringLiteral("Transmit Buffer Full"));
-    QVERIFY(control.OutBufferCount() + line.size() > 1024);
+    QVERIFY(countBefore + line.size() > 1024);
+    QCOMPARE(control.OutBufferCount(), countBefore);
     QCOMPARE(events.count(), 0); // not in the middle of the caller's send
 
     QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, kTimeoutMs);
     QCOMPARE(control.CommEvent(), int(SerialCommEvents::TransmitFull));
     QVERIFY(control.PortOpen());
+    QCOMPARE(::tcflow(m_pty->slave(), TCOON), 0);
 }
 
 void TestSerialPortControl::receivedBytesRaiseDataReceived() {
