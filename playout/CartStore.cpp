@@ -66,9 +66,12 @@ qint32 ReadCartRecord(qint32 n, int part, QByteArray& bytes) {
 // The user has yet to say whether this part's missing list is to be
 // created, or the file-locations dialog's OK has yet to decide the part's
 // new folder: while its list is missing there, a lookup leaves the part
-// alone. A part whose list is there is not asked and reads on.
+// alone. A part whose list is there is not asked and reads on, unless OK
+// is moving it: then lookups wait for OK to finish.
 bool HeldFromLookups(int part) {
     const CartPartEntry& entry = CartPart[part];
+    if (entry.Moving)
+        return true;
     if (!entry.AwaitingQuestion && !entry.AwaitingLocation)
         return false;
     if (TrimBlanks(entry.Directory).isEmpty())

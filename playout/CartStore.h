@@ -29,6 +29,10 @@ struct CartPartEntry {
     // while its list is missing there, lookups leave the part alone (no
     // silent connect marks the new folder missing or makes its list).
     bool AwaitingLocation = false;
+    // The file-locations dialog's OK moves this part to another folder:
+    // until OK has finished, lookups leave the part alone, list or no list
+    // (its old list is closed and its new one not yet opened).
+    bool Moving = false;
 };
 
 constexpr int CartPartCount = 11;

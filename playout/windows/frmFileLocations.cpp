@@ -78,11 +78,16 @@ void DecidePartState(int part) {
 // Holds every part from lookups while OK decides the new folders, one at a
 // time and with messages in between: a lookup under a message neither marks
 // a folder that OK is still to make as missing nor makes a list whose create
-// question the caller's connect is still to ask.
+// question the caller's connect is still to ask. A part that OK moves is
+// held whether or not a list is there, until OK has finished.
 class PartsAwaitingLocation {
 public:
     PartsAwaitingLocation() { hold(true); }
-    ~PartsAwaitingLocation() { hold(false); }
+    ~PartsAwaitingLocation() {
+        hold(false);
+        for (int p = 1; p <= CartPartCount; ++p)
+            CartPart[p].Moving = false;
+    }
     PartsAwaitingLocation(const PartsAwaitingLocation&) = delete;
     PartsAwaitingLocation& operator=(const PartsAwaitingLocation&) = delete;
 
@@ -193,8 +198,10 @@ bool frmFileLocations::storeLocations() {
         // A part that moves stops reading the list of the folder it leaves
         // at once: lookups run under the messages below, before the caller
         // connects the new folders.
-        if (folder != CartPart[part].Directory)
+        if (folder != CartPart[part].Directory) {
             CloseCartPartList(part);
+            CartPart[part].Moving = true;
+        }
         CartPart[part].Directory = folder;
         CartPart[part].State = 0;
     }

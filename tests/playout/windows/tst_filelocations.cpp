@@ -25,8 +25,8 @@ private slots:
     void sharedMissingFolderCreatedOnce();
     void escapeChangesNothing();
     void failedIniWriteKeepsDialogOpen();
-    void movedPartReadsNoOldListUnderAMessage_data();
-    void movedPartReadsNoOldListUnderAMessage();
+    void movedPartReadsNoListUntilOkHasFinished_data();
+    void movedPartReadsNoListUntilOkHasFinished();
     void lookupLeavesPartsOkHasNotReached_data();
     void lookupLeavesPartsOkHasNotReached();
     void browseReplacesFieldUnlessCancelled();
@@ -215,24 +215,35 @@ void TestFileLocations::failedIniWriteKeepsDialogOpen() {
 }
 
 // OK moves part 1 to another folder and a message comes up (a folder that
-// cannot be made, the Logs folder report): lookups run under it, and the
-// moved part no longer reads the list of the folder it left, while part 2
-// reads on. When the locations cannot be saved, part 1 has not moved and
-// reads its list as before.
-void TestFileLocations::movedPartReadsNoOldListUnderAMessage_data() {
+// cannot be made, the Logs folder report): lookups run under it. Until OK
+// has finished, the moved part reads no list at all, neither the one of the
+// folder it left nor one already in its new folder, while part 2 reads on;
+// once the caller has connected the new folders, it reads the new list.
+// When the locations cannot be saved, part 1 has not moved and reads its
+// list as before.
+void TestFileLocations::movedPartReadsNoListUntilOkHasFinished_data() {
     QTest::addColumn<QString>("trouble");
+    QTest::addColumn<bool>("listInNewFolder");
     QTest::addColumn<QString>("part1WhileShown");
-    QTest::newRow("a folder that cannot be made") << "folder"
+    QTest::addColumn<QString>("part1After");
+    QTest::newRow("a folder that cannot be made") << "folder" << false << ""
                                                   << "";
-    QTest::newRow("the Logs folder report") << "logs"
+    QTest::newRow("the Logs folder report") << "logs" << false << ""
                                             << "";
-    QTest::newRow("the locations cannot be saved") << "ini"
+    QTest::newRow("a folder that cannot be made, new folder with its list")
+        << "folder" << true << ""
+        << "New Place";
+    QTest::newRow("the Logs folder report, new folder with its list") << "logs" << true << ""
+                                                                      << "New Place";
+    QTest::newRow("the locations cannot be saved") << "ini" << false << "Hello"
                                                    << "Hello";
 }
 
-void TestFileLocations::movedPartReadsNoOldListUnderAMessage() {
+void TestFileLocations::movedPartReadsNoListUntilOkHasFinished() {
     QFETCH(QString, trouble);
+    QFETCH(bool, listInNewFolder);
     QFETCH(QString, part1WhileShown);
+    QFETCH(QString, part1After);
     PlayoutFixture fixture;
     fixture.useFixtureWall();
     CastrelIniPath = QStringLiteral("castrel.ini");
@@ -240,6 +251,13 @@ void TestFileLocations::movedPartReadsNoOldListUnderAMessage() {
                         fixture.carts(QStringLiteral("carts2.lst"))));
     QCOMPARE(ConnectAudioWall(0, false), false);
     QVERIFY(QDir().mkpath(fixture.Path(QStringLiteral("d/playout/moved"))));
+    if (listInNewFolder) {
+        CartInfo info = BlankCartInfo;
+        info.Title1 = FitCartTitle(QStringLiteral("New Place"));
+        info.Length = 10;
+        PlayoutFixture::WriteFile(fixture.Path(QStringLiteral("d/playout/moved/Carts1.lst")),
+                                  ConvertCartInfoToListRecord(info).toBytes());
+    }
     const auto titleOf = [](qint32 n) {
         CartInfo info;
         GetCartInfo(info, n);
@@ -259,9 +277,11 @@ void TestFileLocations::movedPartReadsNoOldListUnderAMessage() {
     } else {
         dialog.IniFile = fixture.Path(QStringLiteral("no-such-folder/castrel.ini"));
     }
+    // Two items name a cart of part 1 while the message is up.
     QStringList part1;
     QStringList part2;
     fixture.prompter.whileShown = [&](const FakePrompter::Message&) {
+        part1.append(titleOf(1));
         part1.append(titleOf(1));
         part2.append(titleOf(1003));
     };
@@ -269,29 +289,32 @@ void TestFileLocations::movedPartReadsNoOldListUnderAMessage() {
     dialog.cmdDone_Click();
 
     QCOMPARE(fixture.prompter.messages.size(), 1);
-    QCOMPARE(part1, QStringList{part1WhileShown});
+    QCOMPARE(part1, QStringList(2, part1WhileShown));
     QCOMPARE(part2, QStringList{QStringLiteral("Cart Three Title")});
+
+    // The caller connects the new folders, as the menu does after the dialog.
+    fixture.prompter.whileShown = nullptr;
+    ConnectAudioWall(0, true);
+    QCOMPARE(titleOf(1), part1After);
 }
 
 // OK decides the parts in order, and part 1's folder cannot be made: while
 // that is reported, an item message looks up a cart of part 2, which OK has
 // yet to reach. The lookup leaves part 2's new folder for OK to make and its
-// missing list for the create question of the connect after OK; a list
-// already there is read. The connect after OK asks about part 2's list
-// where one is missing, and the first lookup after it reads the new list.
+// list, missing or there, for the connect after OK. That connect asks about
+// part 2's list where one is missing, and the first lookup after it reads
+// the new list.
 void TestFileLocations::lookupLeavesPartsOkHasNotReached_data() {
     QTest::addColumn<QString>("newFolder");
-    QTest::addColumn<qint32>("whileShown");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<QString>("after");
-    QTest::newRow("new folder, not made yet") << "missing" << -1 << true << "";
-    QTest::newRow("new folder without a list") << "empty" << -1 << true << "";
-    QTest::newRow("new folder with its list") << "list" << 0 << false << "Cart 1001";
+    QTest::newRow("new folder, not made yet") << "missing" << true << "";
+    QTest::newRow("new folder without a list") << "empty" << true << "";
+    QTest::newRow("new folder with its list") << "list" << false << "Cart 1001";
 }
 
 void TestFileLocations::lookupLeavesPartsOkHasNotReached() {
     QFETCH(QString, newFolder);
-    QFETCH(qint32, whileShown);
     QFETCH(bool, asked);
     QFETCH(QString, after);
     PlayoutFixture fixture;
@@ -331,8 +354,8 @@ void TestFileLocations::lookupLeavesPartsOkHasNotReached() {
     dialog.cmdDone_Click();
 
     QCOMPARE(fixture.prompter.messages.size(), 1); // part 1's folder cannot be made
-    QCOMPARE(lookups, QList<qint32>{whileShown});
-    QCOMPARE(titles, QStringList{newFolder == QLatin1String("list") ? after : QString()});
+    QCOMPARE(lookups, QList<qint32>{-1});
+    QCOMPARE(titles, QStringList{QString()});
     QVERIFY(FolderExists(folder));
     QCOMPARE(CartPart[2].State, 1);
     QCOMPARE(QFileInfo::exists(list), newFolder == QLatin1String("list"));
