@@ -188,9 +188,10 @@ private slots:
     }
 
     // Part 2 moved to a folder with a list of its own, and the new data
-    // folder cannot hold its Logs folder: while that is reported, a cart of
-    // part 2 is not read from the list of the folder it left; after the
-    // dialog, from the list of its new folder.
+    // folder cannot hold its Logs folder: while that is reported, OK has not
+    // finished, and every item naming a cart of part 2 has it blank, read
+    // neither from the list of the folder it left nor from the new one;
+    // once OK has finished, it is read from the list of its new folder.
     void movedPartUnderTheLogsReport() {
         WallStation wall;
         CHECK(wall.MakeCartFolder("moved2", 2, ListOfOne("New Place")));
@@ -206,6 +207,7 @@ private slots:
 
         CHECK(wall.BoxUp());
         CHECK(wall.Publishes("During", ""));
+        CHECK(wall.Publishes("StillDuring", ""));
         const QString report = wall.Answer("OK");
         QVERIFY2(report.contains("while creating the Logs directory"),
                  qPrintable(report + "\n" + wall.Error()));
