@@ -137,9 +137,12 @@ void TestSerialPortControl::fullOutputBufferRefusesAndReportsAfterTheCall() {
 
     // The far end never reads: the terminal fills until it holds bytes back.
     const QByteArray line(512, 'x');
-    for (int i = 0; i < 10000 && control.OutBufferCount() == 0; ++i)
+    int heldBack = 0;
+    for (int i = 0; i < 10000 && heldBack == 0; ++i) {
         QVERIFY(control.Output(line));
-    QVERIFY(control.OutBufferCount() > 0);
+        heldBack = control.OutBufferCount();
+    }
+    QVERIFY(heldBack > 0);
     // The terminal hands what it holds to the far end's side in the
     // background and so takes bytes again a moment later, whoever reads.
     // The far end now stops the line (as its XOFF does): from here on
