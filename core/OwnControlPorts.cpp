@@ -3,24 +3,51 @@
 #include "core/Registry.h"
 #include "core/ServiceCount.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QPointer>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The control number a service listens on, read as the service reads it;
-// 0 when its information source is not the playout system.
-int StoredControlNumber(qint16 serviceNumber) {
+// The port a service listens on, its settings read as the service reads
+// them; 0 when it listens on none.
+int StoredControllerPort(qint16 serviceNumber) {
     const QString key =
         QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber);
-    if (GetRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("InfoSourceType"), 0) != 0)
-        return 0;
+    const qint32 source =
+        GetRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("InfoSourceType"), 0);
     const qint32 number = GetRegistryLong(HKEY_LOCAL_MACHINE, key,
                                           QStringLiteral("CastrelTCPControlPort"), serviceNumber);
-    return qBound(1, number, 20);
+    return ControllerPort(source, HeldControlNumber(source, number));
+}
+
+// Who checks again when the ports change, and whether a check is on its way.
+struct PortWatchers {
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> watchers;
+    bool announced = false;
+};
+
+PortWatchers& Watchers() {
+    static PortWatchers watchers;
+    return watchers;
+}
+
+void TellWatchers() {
+    PortWatchers& all = Watchers();
+    all.announced = false;
+    std::erase_if(all.watchers, [](const auto& watcher) { return watcher.first.isNull(); });
+    // A copy: a check may add or drop watchers.
+    const auto watchers = all.watchers;
+    for (const auto& [context, checkAgain] : watchers) {
+        if (context)
+            checkAgain();
+    }
 }
 
 // An address without its scope, IPv4 addresses in their own form.
@@ -36,16 +63,37 @@ QHostAddress Plain(const QHostAddress& address) {
 
 } // namespace
 
+qint32 HeldControlNumber(qint32 infoSourceType, qint32 readNumber) {
+    return infoSourceType == 0 ? qBound(1, readNumber, 20) : readNumber;
+}
+
+int ControllerPort(qint32 infoSourceType, qint32 heldNumber) {
+    return infoSourceType == 0 && heldNumber > 0 ? kControlPortBase + heldNumber : 0;
+}
+
 QSet<int> ServiceControlPorts(qint16 except) {
     QSet<int> ports;
     const qint32 services = NumberServicesRun();
     for (qint32 n = 1; n <= services; ++n) {
         if (n == except)
             continue;
-        if (const int number = StoredControlNumber(qint16(n)))
-            ports.insert(kControlPortBase + number);
+        if (const int port = StoredControllerPort(qint16(n)))
+            ports.insert(port);
     }
     return ports;
+}
+
+void AnnounceControlPortsChanged() {
+    PortWatchers& all = Watchers();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (all.announced || !application)
+        return;
+    all.announced = true;
+    QMetaObject::invokeMethod(application, &TellWatchers, Qt::QueuedConnection);
+}
+
+void WhenControlPortsChange(QObject* context, std::function<void()> checkAgain) {
+    Watchers().watchers.emplace_back(context, std::move(checkAgain));
 }
 
 bool IsThisMachine(const QHostAddress& address) {

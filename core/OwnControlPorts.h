@@ -16,12 +16,31 @@ class QHostAddress;
 // A service listens for its controller on this base plus its control number.
 inline constexpr int kControlPortBase = 6900;
 
+// The control number a service holds, from the number its settings give
+// (the service number when none is stored): held within 1 to 20 when the
+// playout system is its information source (`infoSourceType` 0).
+qint32 HeldControlNumber(qint32 infoSourceType, qint32 readNumber);
+
+// The TCP port a service listens on for its controller, from its source and
+// the control number it holds; 0 when it listens on none.
+int ControllerPort(qint32 infoSourceType, qint32 heldNumber);
+
 // The TCP ports on which this program's services listen for their
-// controllers, as their settings give them: for every service that ZNT runs
-// whose information source is the playout system, 6900 plus its control
-// number (1 to 20; its service number when none is stored). Service
-// `except` is left out (one whose settings are being edited).
+// controllers, as their settings give them and read by the rules above: for
+// every service that ZNT runs whose information source is the playout
+// system, 6900 plus its control number. Service `except` is left out (one
+// whose settings are being edited).
 QSet<int> ServiceControlPorts(qint16 except = 0);
+
+// Tells every bounce link to check itself again: this program's control
+// ports may have changed (a service was loaded, reloaded or unloaded). The
+// links are checked once the caller's step has returned to the event loop,
+// so that what it stores meanwhile (the number of services after a removal)
+// counts; announcements made before then are taken once.
+void AnnounceControlPortsChanged();
+
+// Calls `checkAgain` after each announcement, until `context` goes.
+void WhenControlPortsChange(QObject* context, std::function<void()> checkAgain);
 
 // Whether the address is this machine's own: a loopback or unspecified
 // address (which reaches this machine too), or one of its interfaces'.

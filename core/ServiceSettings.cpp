@@ -1,6 +1,7 @@
 #include "core/Service.h"
 
 #include "core/LeadingNumber.h"
+#include "core/OwnControlPorts.h"
 #include "core/ProgramLog.h"
 #include "core/Registry.h"
 
@@ -113,9 +114,8 @@ void clsZNTService::ReadServiceSettings() {
     NumberUpdatesOnServer = read.WholeNumberText("NumberUpdatesOnServer", 25);
     LastUpdateOnServerIndex = read.WholeNumberText("LastUpdateOnServerIndex", 0);
     InfoSourceType = read.Long("InfoSourceType", 0);
-    CastrelTCPControlPort = read.Long("CastrelTCPControlPort", m_serviceNumber);
-    if (InfoSourceType == 0)
-        CastrelTCPControlPort = qBound(1, CastrelTCPControlPort, 20);
+    CastrelTCPControlPort =
+        HeldControlNumber(InfoSourceType, read.Long("CastrelTCPControlPort", m_serviceNumber));
     InfoSourceFileName = read.PlainText("InfoSourceFileName");
     CartItemNameLine = 1;
     CartArtist1Line = 2;

@@ -224,9 +224,9 @@ int OwnPortOfBounce(qint16 serviceNumber, const ServiceSettingsFields& f) {
     // its own number as control number, and port 1 for the bounce link.
     const int bounce = kControlPortBase + (f.bouncePort >= 1 ? f.bouncePort : 1);
     QSet<int> own = ServiceControlPorts(serviceNumber);
-    if (f.sourceCode == kSourcePlayout)
-        own.insert(kControlPortBase +
-                   (f.controlPort >= 1 ? f.controlPort : qBound(1, int(serviceNumber), 20)));
+    const qint32 readNumber = f.controlPort >= 1 ? f.controlPort : serviceNumber;
+    if (const int port = ControllerPort(f.sourceCode, HeldControlNumber(f.sourceCode, readNumber)))
+        own.insert(port);
     return own.contains(bounce) ? bounce : 0;
 }
 

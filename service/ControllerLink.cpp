@@ -3,6 +3,7 @@
 #include "core/OwnControlPorts.h"
 #include "core/ProgramLog.h"
 #include "core/TextHelpers.h"
+#include "platform/Wait.h"
 #include "steerlink/NetworkControlClient.h"
 #include "steerlink/NetworkControlServer.h"
 
@@ -75,29 +76,69 @@ void ServiceWindowCore::ConnectControllerLink() {
                            QStringLiteral("Have Bounce Control.."));
         m_steerlinkServer->SendActiveNetworkController(kGetInformation);
     });
+    // The link is checked again before each reconnect and whenever this
+    // program's control ports change: a port it reached before may now be
+    // one of this program's.
+    connect(bounce, &NetworkControlClient::ReconnectDue, this,
+            &ServiceWindowCore::BounceReconnectDue);
+    WhenControlPortsChange(this, [this] { CheckBounceAgain(); });
 }
 
 void ServiceWindowCore::ConnecttoZNTBounce() {
     if (!m_service->UseBounce)
         return;
-    const quint64 connect = ++m_bounceConnects;
+    m_bounceLink = BounceLink::Checking;
+    CheckBounce();
+}
+
+bool ServiceWindowCore::CheckBounce() {
+    const quint64 check = ++m_bounceChecks;
     const int port = kControlPortBase + m_service->Bounce_Port;
     if (!ServiceControlPorts().contains(port)) {
-        ConnectBounceClient();
-        return;
+        ApplyBounceCheck(port, false);
+        return true;
     }
     if (const std::optional<bool> thisMachine = AddressIsThisMachine(m_service->Bounce_Server)) {
-        *thisMachine ? RefuseOwnBounce(port) : ConnectBounceClient();
-        return;
+        ApplyBounceCheck(port, *thisMachine);
+        return true;
     }
-    LookUpThisMachine(m_service->Bounce_Server, this, [this, connect, port](bool thisMachine) {
-        if (connect != m_bounceConnects || bUnloaded || !m_service->UseBounce)
+    LookUpThisMachine(m_service->Bounce_Server, this, [this, check, port](bool thisMachine) {
+        if (check != m_bounceChecks || bUnloaded || m_bounceLink == BounceLink::None)
             return;
-        thisMachine ? RefuseOwnBounce(port) : ConnectBounceClient();
+        ApplyBounceCheck(port, thisMachine);
     });
+    return false;
+}
+
+// A link that leads here is shut (once: its panel and log line stay); one
+// that does not is connected, or its held reconnect made.
+void ServiceWindowCore::ApplyBounceCheck(int port, bool leadsHere) {
+    if (leadsHere) {
+        if (m_bounceLink != BounceLink::Refused)
+            RefuseOwnBounce(port);
+    } else if (m_bounceLink == BounceLink::Live) {
+        m_steerlinkBounceClient->Reconnect();
+    } else {
+        m_bounceLink = BounceLink::Live;
+        ConnectBounceClient();
+    }
+}
+
+void ServiceWindowCore::CheckBounceAgain() {
+    // Nothing connects once the program's close has begun.
+    if (m_bounceLink == BounceLink::None || bUnloaded || WaitsCancelled())
+        return;
+    CheckBounce();
+}
+
+void ServiceWindowCore::BounceReconnectDue(bool& hold) {
+    if (m_bounceLink != BounceLink::Live || bUnloaded)
+        return;
+    hold = !CheckBounce();
 }
 
 void ServiceWindowCore::RefuseOwnBounce(int port) {
+    m_bounceLink = BounceLink::Refused;
     m_steerlinkBounceClient->CloseNetConnection();
     StatusBar1.SetText(
         QStringLiteral("bouncecontrol"),

@@ -113,6 +113,7 @@ void ServiceWindowCore::Unload() {
         m_settingsDialog->Cancel();
     SaveSettings();
     m_service->SetServiceNumber(0);
+    AnnounceControlPortsChanged();
 }
 
 bool ServiceWindowCore::LoadSettings() {
@@ -136,6 +137,7 @@ bool ServiceWindowCore::LoadSettings() {
         m_serviceNameCaption = QLatin1Char(' ') + m_service->ServiceName;
         emit displayChanged();
     }
+    AnnounceControlPortsChanged();
     return enabled;
 }
 
@@ -236,6 +238,7 @@ void ServiceWindowCore::ServiceInfo_ServiceOpened() {
         ConnecttoZNTBounce();
         StatusBar1.SetPanelVisible(QStringLiteral("bouncecontrol"), true);
     } else {
+        m_bounceLink = BounceLink::None;
         m_steerlinkBounceClient->CloseNetConnection();
         StatusBar1.SetPanelVisible(QStringLiteral("bouncecontrol"), false);
     }
@@ -252,8 +255,8 @@ void ServiceWindowCore::ServiceInfo_ServiceOpened() {
     if (m_service->InfoSourceFileName != m_lastInfoFileName || source != m_lastInfoFileType)
         m_lastInfoFileTime = QDateTime();
     if (source == 0) {
-        if (m_service->CastrelTCPControlPort > 0)
-            m_steerlinkServer->Listen(kControlPortBase + m_service->CastrelTCPControlPort);
+        if (const int port = ControllerPort(source, m_service->CastrelTCPControlPort))
+            m_steerlinkServer->Listen(port);
     } else if (source == 11 || source == 12 || source == 51) {
         tmrCheckInfoFile.start();
     }
@@ -263,7 +266,8 @@ void ServiceWindowCore::ServiceInfo_ServiceOpened() {
 }
 
 void ServiceWindowCore::ServiceInfo_ServiceClosed() {
-    ++m_bounceConnects; // a look-up still running connects nothing
+    m_bounceLink = BounceLink::None;
+    ++m_bounceChecks; // a look-up still running connects nothing
     m_steerlinkServer->EndListen();
     m_steerlinkServer->TerminateConnections();
     m_steerlinkBounceClient->CloseNetConnection();

@@ -182,6 +182,13 @@ private:
     void HandlePresenter(const QString& parameters);
     void HandleShow(const QString& parameters);
     void ClearSlots(bool next);
+    // Checks the bounce link against this program's control ports and acts
+    // on the answer; false while a look-up of the computer's name decides.
+    bool CheckBounce();
+    void ApplyBounceCheck(int port, bool leadsHere);
+    // This program's control ports may have changed.
+    void CheckBounceAgain();
+    void BounceReconnectDue(bool& hold);
     void ConnectBounceClient();
     void RefuseOwnBounce(int port);
 
@@ -198,9 +205,15 @@ private:
     std::unique_ptr<steerlink::NetworkControlServer> m_steerlinkServer;
     std::unique_ptr<steerlink::NetworkControlClient> m_steerlinkBounceClient;
     RichTextBuffer m_rtfCartInfo;
-    // Counts the bounce link's connects: a look-up's answer for an earlier
-    // one (the service closed or reconnected meanwhile) is dropped.
-    quint64 m_bounceConnects = 0;
+    // Where the bounce link stands: none (no service open, or no link),
+    // checked before its first connect, connected (the client keeps it up),
+    // or refused as a link to this program.
+    enum class BounceLink { None, Checking, Live, Refused };
+    BounceLink m_bounceLink = BounceLink::None;
+    // Counts the bounce link's checks: a look-up's answer for an earlier one
+    // (the service closed or the link was checked again meanwhile) is
+    // dropped.
+    quint64 m_bounceChecks = 0;
 
     bool m_loaded = false;
     bool m_enabled = false;

@@ -40,6 +40,8 @@ bool isRetryableError(int number) {
 struct NetworkControlClient::Private {
     SocketControl socket;
     QTimer reconnectTimer;
+    // The host holds the reconnect that is due (ReconnectDue).
+    bool reconnectHeld = false;
     ReconnectBackoff backoff;
     LineBuffer buffer;
 
@@ -61,7 +63,7 @@ struct NetworkControlClient::Private {
 NetworkControlClient::NetworkControlClient(QObject* parent)
     : QObject(parent), d(std::make_unique<Private>()) {
     d->reconnectTimer.setSingleShot(true);
-    connect(&d->reconnectTimer, &QTimer::timeout, this, &NetworkControlClient::openSocket);
+    connect(&d->reconnectTimer, &QTimer::timeout, this, &NetworkControlClient::onReconnectDue);
     connect(&d->socket, &SocketControl::Connected, this, &NetworkControlClient::onConnected);
     connect(&d->socket, &SocketControl::DataArrival, this, &NetworkControlClient::onDataArrival);
     connect(&d->socket, &SocketControl::Closed, this, &NetworkControlClient::onClosedByServer);
@@ -182,6 +184,7 @@ void NetworkControlClient::CloseNetConnection() {
     setDisplay(QStringLiteral("Disconnected"), StatusColour::ButtonFace);
     d->sendTracking = false;
     d->reconnectTimer.stop();
+    d->reconnectHeld = false;
     d->socket.Close();
     d->buffer.clear();
     const QPointer<NetworkControlClient> self(this);
@@ -193,6 +196,14 @@ void NetworkControlClient::CloseNetConnection() {
 void NetworkControlClient::SendMessageToNetwork(const QString& message) {
     d->sendTracking = true;
     sendLine(message);
+}
+
+void NetworkControlClient::Reconnect() {
+    if (!d->reconnectHeld)
+        return;
+    d->reconnectHeld = false;
+    if (reconnectStillDue())
+        openSocket();
 }
 
 void NetworkControlClient::ReadProperties(const QVariantMap& stored) {
@@ -221,9 +232,11 @@ void NetworkControlClient::setDisplay(const QString& text, StatusColour colour) 
     emit displayChanged();
 }
 
-// The socket is open, or a reconnect is waiting for its turn.
+// The socket is open, or a reconnect is waiting for its turn (its pause, or
+// the host that holds it).
 bool NetworkControlClient::socketOpen() const {
-    return d->socket.State() != SocketControl::StateClosed || d->reconnectTimer.isActive();
+    return d->socket.State() != SocketControl::StateClosed || d->reconnectTimer.isActive() ||
+           d->reconnectHeld;
 }
 
 void NetworkControlClient::connectSocket() {
@@ -259,6 +272,30 @@ void NetworkControlClient::reconnectLater() {
     enterConnecting();
     if (self && d->keepConnected)
         d->reconnectTimer.start(d->backoff.nextDelayMs());
+}
+
+// The pause before a reconnect has passed: the host may check the server
+// first, and stop or hold the reconnect.
+void NetworkControlClient::onReconnectDue() {
+    if (!reconnectStillDue())
+        return;
+    bool hold = false;
+    const QPointer<NetworkControlClient> self(this);
+    emit ReconnectDue(hold);
+    if (!self || !reconnectStillDue())
+        return; // the host stopped it, or connected anew
+    if (hold) {
+        d->reconnectHeld = true;
+        return;
+    }
+    openSocket();
+}
+
+// A reconnect is wanted and nothing else has taken its place.
+bool NetworkControlClient::reconnectStillDue() const {
+    return d->keepConnected && d->status == nccConnecting && !d->address.isEmpty() &&
+           d->socket.State() == SocketControl::StateClosed && !d->reconnectTimer.isActive() &&
+           !d->reconnectHeld;
 }
 
 void NetworkControlClient::requestControl() {

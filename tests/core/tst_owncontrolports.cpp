@@ -1,6 +1,8 @@
 #include "TestInstallation.h"
+#include "core/OutputFactory.h"
 #include "core/OwnControlPorts.h"
 #include "core/Registry.h"
+#include "core/Service.h"
 #include "core/ServiceCount.h"
 
 #include <QHostAddress>
@@ -55,6 +57,47 @@ private slots:
         Store(4, QStringLiteral("CastrelTCPControlPort"), 25);
         const QSet<int> expected(ports.begin(), ports.end());
         QCOMPARE(ServiceControlPorts(qint16(except)), expected);
+    }
+
+    // One rule reads a control number: the stored number (the service
+    // number when none is stored), held within 1 to 20 when the playout
+    // system is the source; a service listens on 6900 plus it, and only
+    // with the playout system as its source. The loaded service, its
+    // listener and the check of the bounce links read it alike.
+    void controlNumberReadOneWay_data() {
+        QTest::addColumn<int>("source"); // "InfoSourceType"
+        QTest::addColumn<int>("stored"); // "CastrelTCPControlPort"; -999: missing
+        QTest::addColumn<int>("held");   // what the service holds
+        QTest::addColumn<int>("port");   // where it listens; 0: nowhere
+        QTest::newRow("missing: the service number") << 0 << -999 << 3 << 6903;
+        QTest::newRow("7") << 0 << 7 << 7 << 6907;
+        QTest::newRow("20") << 0 << 20 << 20 << 6920;
+        QTest::newRow("21: held to 20") << 0 << 21 << 20 << 6920;
+        QTest::newRow("0: held to 1") << 0 << 0 << 1 << 6901;
+        QTest::newRow("negative: held to 1") << 0 << -5 << 1 << 6901;
+        QTest::newRow("file source: kept, no port") << 11 << 7 << 7 << 0;
+        QTest::newRow("file source, 0") << 51 << 0 << 0 << 0;
+    }
+    void controlNumberReadOneWay() {
+        QFETCH(int, source);
+        QFETCH(int, stored);
+        QFETCH(int, held);
+        QFETCH(int, port);
+        TestInstallation installation;
+        StoreCount(3);
+        Store(3, QStringLiteral("InfoSourceType"), source);
+        if (stored != -999)
+            Store(3, QStringLiteral("CastrelTCPControlPort"), stored);
+        // Services 1 and 2 read files.
+        Store(1, QStringLiteral("InfoSourceType"), 11);
+        Store(2, QStringLiteral("InfoSourceType"), 11);
+
+        OutputFactory factory;
+        clsZNTService service(factory);
+        service.SetServiceNumber(3);
+        QCOMPARE(service.CastrelTCPControlPort, held);
+        QCOMPARE(ControllerPort(service.InfoSourceType, service.CastrelTCPControlPort), port);
+        QCOMPARE(ServiceControlPorts(), port ? QSet<int>{port} : QSet<int>{});
     }
 
     void numberServicesRun_data() {

@@ -5,7 +5,12 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -75,7 +80,9 @@ public:
         }
     }
 
-    bool Start() {
+    // Starts znt and logs a controller on to each of the first `running`
+    // services.
+    bool Start(int running = 2) {
         if (numbers.Count() != 2)
             return Fail("no free control numbers");
         QProcessEnvironment extra;
@@ -84,7 +91,7 @@ public:
             return Fail("znt did not start");
         if (!first.LogOn(Number(1), "Castrel", Name(1)))
             return Fail(first.Error());
-        if (!second.LogOn(Number(2), "Castrel", Name(2)))
+        if (running > 1 && !second.LogOn(Number(2), "Castrel", Name(2)))
             return Fail(second.Error());
         return m_gui.Connect() || Fail("the GUI driver does not answer");
     }
@@ -111,6 +118,43 @@ private:
     Gui m_gui;
     QString m_error;
 };
+
+// A playout that keeps trying to reach its service's control port and logs
+// on as soon as it connects, as one started before its service is.
+class WaitingPlayout {
+public:
+    explicit WaitingPlayout(int controlNumber) : m_port(quint16(6900 + controlNumber)) {
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(100);
+        QObject::connect(&m_retry, &QTimer::timeout, &m_socket, [this] { Try(); });
+        QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &m_socket, [this] {
+            if (m_socket.state() != QAbstractSocket::ConnectedState)
+                m_retry.start();
+        });
+        QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket,
+                         [this] { m_socket.write("NET_CONTROL_LOGON Castrel 0,0\r"); });
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
+                         [this] { m_received += m_socket.readAll(); });
+        Try();
+    }
+    // Control granted: the service asked for its information.
+    bool HasControl() const { return m_received.contains("GET_INFORMATION"); }
+    QString Received() const { return QString::fromLatin1(m_received); }
+
+private:
+    void Try() {
+        m_socket.abort();
+        m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    quint16 m_port;
+    QTcpSocket m_socket;
+    QTimer m_retry;
+    QByteArray m_received;
+};
+
+const QString kRefused = QStringLiteral("bounce link to %1 on port %2 not connected: that is a "
+                                        "control port of this ZNT");
 
 } // namespace
 
@@ -198,6 +242,82 @@ private slots:
         QVERIFY(station.HasWindow(kSettings));
         CHECK(station.Do({"click", kSettings, "Cancel"}));
         QVERIFY(WaitUntil([&] { return !station.HasWindow(kSettings); }));
+
+        QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
+        QCOMPARE(SanitizerReport(station.znt.Output()), QString());
+    }
+
+    // Service 1 bounces to the port that service 2 is stored with, and only
+    // service 1 runs: its link tries that port in vain. Add Service (Cancel
+    // on the new service's settings dialog) starts service 2 there: service
+    // 1's link is shut at once and the log says why; service 2's own
+    // playout gets control, whether it logs on afterwards or was already
+    // waiting for its port; a message to service 1 is handled there only.
+    void addedServiceShutsALinkToIt_data() {
+        QTest::addColumn<bool>("playoutWaiting");
+        QTest::newRow("playout after Add Service") << false;
+        QTest::newRow("playout waiting before Add Service") << true;
+    }
+    void addedServiceShutsALinkToIt() {
+        QFETCH(bool, playoutWaiting);
+        BounceStation station;
+        station.Seed({{"127.0.0.1", 2}, {"", 0}});
+        station.installation.SeedNumberServices(1);
+        CHECK(station.Start(1));
+        const QString refused = kRefused.arg("127.0.0.1").arg(6900 + station.Number(2));
+        QTest::qWait(1500); // the link tries the port in vain
+        QVERIFY(!station.Log().contains(refused));
+        std::unique_ptr<WaitingPlayout> waiting;
+        if (playoutWaiting)
+            waiting = std::make_unique<WaitingPlayout>(station.Number(2));
+
+        CHECK(station.Do({"menu", "Add Service"}));
+        CHECK(station.Do({"click", kSettings, "Cancel"}));
+        QVERIFY2(WaitUntil([&] { return station.Log().contains(refused); }),
+                 qPrintable(station.Log().right(3000)));
+        if (waiting)
+            QVERIFY2(WaitUntil([&] { return waiting->HasControl(); }),
+                     qPrintable(waiting->Received()));
+        else
+            CHECK(station.second.LogOn(station.Number(2), "Castrel", BounceStation::Name(2)));
+
+        CHECK(station.first.Send("SET_CURRENT_ITEM ItemName=Once"));
+        const QString handled = "Started MessageFromController (1) :SET_CURRENT_ITEM";
+        QVERIFY(WaitUntil([&] { return station.Log().contains(handled); }));
+        QTest::qWait(1000);
+        const QString log = station.Log();
+        QCOMPARE(Count(log, handled), 1);
+        QCOMPARE(Count(log, "Started MessageFromController (2) :SET_CURRENT_ITEM"), 0);
+        QCOMPARE(Count(log, "Bouncing to Client ZNT"), 0);
+        QCOMPARE(Count(log, refused), 1);
+
+        QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
+        QCOMPARE(SanitizerReport(station.znt.Output()), QString());
+    }
+
+    // Remove Service gives the removed service's port back: service 1's
+    // link to it, refused while service 2 ran, connects to what listens
+    // there now, as to any port that no service of this ZNT listens on.
+    void removedServiceGivesItsPortBack() {
+        BounceStation station;
+        station.Seed({{"127.0.0.1", 2}, {"", 0}});
+        CHECK(station.Start());
+        const QString refused = kRefused.arg("127.0.0.1").arg(6900 + station.Number(2));
+        QVERIFY2(WaitUntil([&] { return station.Log().contains(refused); }),
+                 qPrintable(station.Log().right(3000)));
+
+        CHECK(station.Do({"menu", "Remove Service"}));
+        CHECK(station.Do({"choose", "Remove Service", BounceStation::Name(2)}));
+        CHECK(station.Do({"click", "Remove Service", "OK"}));
+        CHECK(!station.Answer("Yes").isEmpty());
+        QTcpServer other;
+        QVERIFY(WaitUntil([&] {
+            return other.isListening() ||
+                   other.listen(QHostAddress::LocalHost, quint16(6900 + station.Number(2)));
+        }));
+        QVERIFY2(WaitUntil([&] { return other.hasPendingConnections(); }),
+                 qPrintable(station.Log().right(3000)));
+        QCOMPARE(Count(station.Log(), refused), 1);
 
         QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
         QCOMPARE(SanitizerReport(station.znt.Output()), QString());

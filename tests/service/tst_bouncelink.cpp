@@ -137,6 +137,155 @@ private slots:
         QCOMPARE(Count(env.LogLines(), "bounce link to"), 0);
     }
 
+    // This program's control ports change while service 1's link leads to
+    // a port of this machine that none of its services listened on: a
+    // service added on that port (its settings stored, as Add Service
+    // finds them), also while that service's playout waits for it, or
+    // another service's settings OK that moves it there. The link is shut
+    // at once, its panel and one log line say why; the service's own
+    // playout gets control, and a message to service 1 is handled there
+    // only.
+    void portsChangeShutsALinkToThisProgram_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("change");
+        for (const char* server : {"127.0.0.1", "localhost"}) {
+            for (const char* change :
+                 {"service added", "service added, its playout waiting", "settings OK"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(change, server)))
+                    << server << change;
+            }
+        }
+    }
+    void portsChangeShutsALinkToThisProgram() {
+        QFETCH(QString, server);
+        QFETCH(QString, change);
+        const bool added = change.startsWith("service added");
+        kit::Environment env;
+        ControlNumbers numbers(2);
+        QCOMPARE(numbers.Count(), 2);
+        const int target = numbers.At(0);
+        SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT", "NumberServices",
+                         added ? 1 : 2, 0);
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetText(2, "ServiceName", "Radio Two");
+        kit::SetNumber(2, "CastrelTCPControlPort", added ? target : numbers.At(1));
+        kit::Window first(env, 1);
+        const int own = kit::ListenOnFreeControlPort(first);
+        QVERIFY(own > 0);
+        Bounce(1, server, target);
+        first.core.LoadSettings();
+        std::unique_ptr<kit::Window> second;
+        if (!added) {
+            second = std::make_unique<kit::Window>(env, 2);
+            second->core.Load();
+        }
+        QTest::qWait(300); // the link tries the port in vain
+        QCOMPARE(first.core.steerlinkBounceClient().Status(), steerlink::nccConnecting);
+        std::unique_ptr<NetworkControlClient> playout;
+        if (change.endsWith("waiting"))
+            playout = Controller(target);
+
+        if (added) {
+            SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT", "NumberServices", 2, 0);
+            second = std::make_unique<kit::Window>(env, 2);
+            second->core.Load();
+        } else {
+            second->dialogs.settings = [target] {
+                kit::SetNumber(2, "CastrelTCPControlPort", target);
+                return true;
+            };
+            second->core.EditProperties();
+        }
+        QCOMPARE(second->core.steerlinkServer().ListenPort(), 6900 + target);
+
+        QTRY_COMPARE(Panel(first), Refused(target));
+        QCOMPARE(first.core.steerlinkBounceClient().Status(), steerlink::nccDisconnected);
+        if (!playout)
+            playout = Controller(target);
+        QTRY_COMPARE(playout->Status(), steerlink::nccHasControl);
+        auto castrel = Controller(own);
+        QTRY_COMPARE(castrel->Status(), steerlink::nccHasControl);
+        castrel->SendMessageToNetwork("SET_CURRENT_ITEM ItemName=Once");
+        QTRY_COMPARE(first.core.ServiceInfo().CurrentItem()->ItemName, QString("Once"));
+        QTest::qWait(300);
+        const QStringList log = env.LogLines();
+        QCOMPARE(Count(log, "Started MessageFromController (1) :SET_CURRENT_ITEM"), 1);
+        QCOMPARE(Count(log, "Started MessageFromController (2)"), 0);
+        QCOMPARE(Count(log, "Bouncing to Client ZNT"), 0);
+        QCOMPARE(Count(log, QStringLiteral("Service 1: bounce link to %1 on port %2 not connected")
+                                .arg(server)
+                                .arg(6900 + target)),
+                 1);
+        QCOMPARE(Panel(first), Refused(target));
+    }
+
+    // A port that became one of this program's without a service loaded or
+    // reloaded (its settings stored meanwhile) is found before the link's
+    // next reconnect: the link never reaches what listens there.
+    void eachReconnectChecksTheLinkFirst_data() {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("127.0.0.1") << "127.0.0.1";
+        QTest::newRow("localhost, looked up") << "localhost";
+    }
+    void eachReconnectChecksTheLinkFirst() {
+        QFETCH(QString, server);
+        kit::Environment env;
+        ControlNumbers lease(1);
+        QCOMPARE(lease.Count(), 1);
+        const int target = lease.At(0);
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::Window window(env, 1);
+        QVERIFY(kit::ListenOnFreeControlPort(window) > 0);
+        Bounce(1, server, target);
+        window.core.LoadSettings();
+        QTest::qWait(300); // the link tries the port in vain
+        QCOMPARE(window.core.steerlinkBounceClient().Status(), steerlink::nccConnecting);
+
+        SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT", "NumberServices", 2, 0);
+        kit::SetText(2, "ServiceName", "Radio Two");
+        kit::SetNumber(2, "CastrelTCPControlPort", target);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, quint16(6900 + target)));
+
+        QTRY_COMPARE(Panel(window), Refused(target));
+        QTest::qWait(300);
+        QVERIFY(!listener.hasPendingConnections());
+        QCOMPARE(window.core.steerlinkBounceClient().Status(), steerlink::nccDisconnected);
+        QCOMPARE(Count(env.LogLines(), "bounce link to"), 1);
+    }
+
+    // A service removed gives its port back: a link to it that was refused
+    // connects, as to any port that no service of this program listens on.
+    void removedServiceGivesItsPortBack() {
+        kit::Environment env;
+        ControlNumbers lease(1);
+        QCOMPARE(lease.Count(), 1);
+        const int target = lease.At(0);
+        SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT", "NumberServices", 2, 0);
+        kit::SetText(1, "ServiceName", "Radio One");
+        kit::SetText(2, "ServiceName", "Radio Two");
+        kit::SetNumber(2, "CastrelTCPControlPort", target);
+        kit::Window first(env, 1);
+        QVERIFY(kit::ListenOnFreeControlPort(first) > 0);
+        auto second = std::make_unique<kit::Window>(env, 2);
+        second->core.Load();
+        Bounce(1, "127.0.0.1", target);
+        first.core.LoadSettings();
+        QTRY_COMPARE(Panel(first), Refused(target));
+
+        // As Remove Service takes the last service away.
+        second->core.Unload();
+        second.reset();
+        DeleteRegistryKey(HKEY_LOCAL_MACHINE, kit::ServiceKey(2));
+        SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT", "NumberServices", 1, 0);
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, quint16(6900 + target)));
+
+        QTRY_VERIFY(other.hasPendingConnections());
+        QVERIFY(!Panel(first).startsWith("Bounce Not Connected"));
+        QCOMPARE(Count(env.LogLines(), "bounce link to"), 1);
+    }
+
     // A reload while the name of a refused link is looked up: the answer
     // for the link that went is dropped, the new link connects.
     void answerForALinkThatWentIsDropped() {

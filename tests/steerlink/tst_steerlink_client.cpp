@@ -86,6 +86,8 @@ private slots:
     void otherSocketErrorEndsTheAttemptWithAMessage();
     void propertiesStartAtTheirDefaults();
     void reconnectPausesDoubleUpToThirtySeconds();
+    void hostChecksEachReconnect_data();
+    void hostChecksEachReconnect();
 };
 
 void TestSteerlinkClient::connectWithoutAddressOrPortDoesNothing_data() {
@@ -492,6 +494,53 @@ void TestSteerlinkClient::reconnectPausesDoubleUpToThirtySeconds() {
     QCOMPARE(pauses, (QList<int>{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
     backoff.reset();
     QCOMPARE(backoff.nextDelayMs(), 500);
+}
+
+void TestSteerlinkClient::hostChecksEachReconnect_data() {
+    QTest::addColumn<QString>("answer"); // what the host does at ReconnectDue
+    QTest::addColumn<bool>("reconnects");
+    QTest::newRow("left alone") << "none" << true;
+    QTest::newRow("held, then let go") << "hold, reconnect" << true;
+    QTest::newRow("stopped at once") << "close" << false;
+    QTest::newRow("held, then stopped") << "hold, disconnect" << false;
+}
+
+// Before each reconnect the host may check the server: it lets the
+// reconnect go on, holds it until it calls Reconnect, or stops it.
+void TestSteerlinkClient::hostChecksEachReconnect() {
+    QFETCH(QString, answer);
+    QFETCH(bool, reconnects);
+    ClientFixture fixture;
+    QVERIFY(fixture.connect(qsrqSilent));
+    NetworkControlClient& client = fixture.client;
+    int due = 0;
+    connect(&client, &NetworkControlClient::ReconnectDue, this, [&](bool& hold) {
+        ++due;
+        hold = answer.startsWith(QLatin1String("hold"));
+        if (answer == QLatin1String("close"))
+            client.CloseNetConnection();
+    });
+    fixture.server.TerminateConnections();
+    QVERIFY(QTest::qWaitFor([&] { return due == 1; }, testkit::kWaitMs));
+    if (answer.startsWith(QLatin1String("hold"))) {
+        QTest::qWait(1000); // longer than the pause: a held reconnect waits
+        QCOMPARE(client.Status(), nccConnecting);
+        QCOMPARE(client.statusLabelText(), QStringLiteral("Connecting.."));
+        QCOMPARE(fixture.server.NetworkController(), QString());
+        if (answer.endsWith(QLatin1String("reconnect")))
+            client.Reconnect();
+        else
+            client.DisconnectFromNetworkController();
+    }
+    if (reconnects) {
+        QVERIFY(waitForStatus(client, nccHasControl));
+    } else {
+        client.Reconnect(); // none is held: nothing happens
+        QTest::qWait(1000);
+        QCOMPARE(client.Status(), nccDisconnected);
+        QCOMPARE(fixture.server.NetworkController(), QString());
+    }
+    QCOMPARE(due, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSteerlinkClient)

@@ -18,7 +18,8 @@ namespace steerlink {
 //
 // A client that keeps reconnecting waits between attempts: half a second at
 // first, doubling up to 30 seconds, back to the start after a connection
-// succeeds. While it waits it shows "Connecting..".
+// succeeds. While it waits it shows "Connecting..". Before each reconnect it
+// raises ReconnectDue, so that a host can check the server first.
 //
 // The status strip (caption and status label) is kept here as display state;
 // ClientStatusStrip in steerlink/windows shows it.
@@ -69,6 +70,9 @@ public:
     void CloseNetConnection();
     // Sends a line to the server; dropped unless connected.
     void SendMessageToNetwork(const QString& message);
+    // Makes the reconnect that the host held at ReconnectDue; nothing when
+    // none is held.
+    void Reconnect();
 
     // Stored properties, by name: EndMessageCharacter, Caption,
     // StripLineFeeds. A missing value takes the default.
@@ -81,6 +85,12 @@ public:
 
 signals:
     void ConnectingToNetworkMaster();
+    // A reconnect (after an error or a close by the server, once its pause
+    // has passed) is about to open the connection. A host that stops it
+    // here (DisconnectFromNetworkController, CloseNetConnection) ends it; a
+    // host that sets `hold` keeps it waiting, shown as "Connecting..", until
+    // it calls Reconnect or stops it.
+    void ReconnectDue(bool& hold);
     void ConnectedToNetworkMaster();
     void TakingNetworkControl();
     void NetworkControlTaken();
@@ -109,6 +119,8 @@ private:
     void enterConnecting();
     void openSocket();
     void reconnectLater();
+    void onReconnectDue();
+    bool reconnectStillDue() const;
     void requestControl();
     void sendLine(const QString& text);
     void onConnected();
