@@ -23,8 +23,10 @@ clsZNTService::clsZNTService(const OutputFactory& factory, QObject* parent)
 }
 
 clsZNTService::~clsZNTService() {
-    // Closed as the close does, with its log lines also when already closed.
-    ClearService();
+    // Closed as the close does, with its log lines also when already closed;
+    // a copy of the items was never a service to close.
+    if (!m_itemsOnly)
+        ClearService();
 }
 
 void clsZNTService::SetServiceNumber(qint16 vNewValue) {
@@ -171,6 +173,7 @@ void clsZNTService::ReplaceOutput(qint32 outputType, qint32 outputNumber, const 
 
 std::shared_ptr<clsZNTService> clsZNTService::ItemsSnapshot() const {
     auto snapshot = std::make_shared<clsZNTService>(m_factory);
+    snapshot->m_itemsOnly = true;
     snapshot->ServiceName = ServiceName;
     snapshot->NoPictureFileName = NoPictureFileName;
     snapshot->LoggingPath = LoggingPath;

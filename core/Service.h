@@ -240,12 +240,13 @@ public:
     QString GetSpecialElementByName(const QString& elementname,
                                     bool ResolveCodesIntoHuman = false) const;
 
-    // Peers ("host:port") that let a time limit run out in the current run,
-    // with the cause: later outputs of the run skip them, so that one silent
-    // peer holds the run once. Forgotten when the next run begins.
-    void MarkSilentPeer(const QString& peer, const QString& cause);
-    // The cause a peer was marked with in this run; "" when it was not.
-    QString SilentPeerCause(const QString& peer) const;
+    // Peers ("host:port") that let a time limit run out in the current run
+    // of a kind, with the cause: later outputs of that run skip them, so
+    // that one silent peer holds the run once. Forgotten when the kind's
+    // next run begins, whatever runs of other kinds are in progress.
+    void MarkSilentPeer(qint32 outputType, const QString& peer, const QString& cause);
+    // The cause a peer was marked with in the kind's run; "" when it was not.
+    QString SilentPeerCause(qint32 outputType, const QString& peer) const;
 
 signals:
     void ServiceOpened();
@@ -374,5 +375,9 @@ private:
     int m_kindRunsActive = 0;
     WorkSettledSignal m_workSettled;
     std::vector<KeptWork> m_keptWork;
-    QHash<QString, QString> m_silentPeers;
+    // Indexed by kind code: the peers marked silent in the kind's run.
+    std::array<QHash<QString, QString>, NumberOfOutputTypes + 1> m_silentPeers;
+    // A copy of the items for a later text (ItemsSnapshot): never opened,
+    // so its end is no close.
+    bool m_itemsOnly = false;
 };

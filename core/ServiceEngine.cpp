@@ -109,13 +109,10 @@ void clsZNTService::UpdateOutputType(qint32 outputType) {
 }
 
 // Starts the runs of a push; RunsHandedOut once each output due has been
-// handed its part. Peers marked silent are forgotten when no run is going
-// on.
+// handed its part.
 void clsZNTService::HandOutPush(const std::function<void()>& startRuns) {
     const QPointer<clsZNTService> self(this);
     ++m_jobs;
-    if (m_kindRunsActive == 0)
-        m_silentPeers.clear();
     startRuns();
     if (!self)
         return;
@@ -251,6 +248,8 @@ QCoro::Task<> clsZNTService::KindRunJob(qint32 outputType) {
     const auto run = std::make_shared<KindRun>();
     m_kindRuns[outputType] = run;
     ++m_kindRunsActive;
+    // A peer found silent in the kind's last run is tried again.
+    m_silentPeers[outputType].clear();
     try {
         const ItemInfoPtr current = CurrentItem();
         WriteLogEx(QStringLiteral("Started ZNTService.UpdateOutputType(") +
@@ -290,7 +289,9 @@ void clsZNTService::FinishKindRun(qint32 outputType, const std::shared_ptr<KindR
     try {
         emit UpdateFinished();
         if (self)
-            WriteLogEx(QStringLiteral("Finished ZNTService.UpdateOutputType"), 5, LogIndentBack);
+            WriteLogEx(QStringLiteral("Finished ZNTService.UpdateOutputType(") +
+                           QString::number(outputType) + QLatin1Char(')'),
+                       5, LogIndentBack);
     } catch (...) {
         if (self)
             LogJobFailure(QStringLiteral("Update run"), std::current_exception());
@@ -641,10 +642,13 @@ QCoro::Task<> clsZNTService::Invoke(ZNTOutput& output, PassCall call) {
     }
 }
 
-void clsZNTService::MarkSilentPeer(const QString& peer, const QString& cause) {
-    m_silentPeers.insert(peer, cause);
+void clsZNTService::MarkSilentPeer(qint32 outputType, const QString& peer, const QString& cause) {
+    if (outputType >= 1 && outputType <= NumberOfOutputTypes)
+        m_silentPeers[outputType].insert(peer, cause);
 }
 
-QString clsZNTService::SilentPeerCause(const QString& peer) const {
-    return m_silentPeers.value(peer);
+QString clsZNTService::SilentPeerCause(qint32 outputType, const QString& peer) const {
+    if (outputType < 1 || outputType > NumberOfOutputTypes)
+        return QString();
+    return m_silentPeers[outputType].value(peer);
 }

@@ -338,7 +338,7 @@ QString clsZNTWebOutput::PeerName() const {
 }
 
 bool clsZNTWebOutput::PeerAnsweredThisRun(const clsZNTService& ParentService) {
-    const QString cause = ParentService.SilentPeerCause(PeerName());
+    const QString cause = ParentService.SilentPeerCause(OutputTypeWeb, PeerName());
     if (cause.isEmpty())
         return true;
     Log(QStringLiteral("Error connecting to FTP server - ") + cause +
@@ -349,7 +349,7 @@ bool clsZNTWebOutput::PeerAnsweredThisRun(const clsZNTService& ParentService) {
 void clsZNTWebOutput::NoteSilentPeer(const FtpSession& session, clsZNTService* service,
                                      quint64 starts) const {
     if (service && starts == m_starts && session.TimedOut())
-        service->MarkSilentPeer(PeerName(), session.LastResponse());
+        service->MarkSilentPeer(OutputTypeWeb, PeerName(), session.LastResponse());
 }
 
 QCoro::Task<bool> clsZNTWebOutput::OpenConnection(clsZNTService& ParentService) {

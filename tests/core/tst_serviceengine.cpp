@@ -95,7 +95,7 @@ private slots:
                               "Update - Preparing File 1", "Update - Preparing File 2",
                               "Update - Updating File 1", "Update - Updating File 2",
                               "Update - Finishing File 1", "Update - Finishing File 2",
-                              "Finished ZNTService.UpdateOutputType"}));
+                              "Finished ZNTService.UpdateOutputType(3)"}));
     }
 
     void dueRule_data() {
@@ -203,11 +203,27 @@ private slots:
         QCOMPARE(updatingDuringRun, runs);
         QVERIFY(!service->Updating);
         const QStringList expectedLog =
-            runs ? QStringList({QStringLiteral("Started ZNTService.UpdateOutputType(%1): '' by ''")
-                                    .arg(code),
-                                "Finished ZNTService.UpdateOutputType"})
+            runs ? QStringList(
+                       {QStringLiteral("Started ZNTService.UpdateOutputType(%1): '' by ''")
+                            .arg(code),
+                        QStringLiteral("Finished ZNTService.UpdateOutputType(%1)").arg(code)})
                  : QStringList();
         QCOMPARE(env->LogLines(), expectedLog);
+    }
+
+    // Runs of different kinds overlap: the line that ends a run names its
+    // kind, as the line that starts it does.
+    void overlappingRunsNameTheKindTheyFinish() {
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        Add("F", OutputTypeFile);
+        encoder->DelayMs = 100;
+        service->UpdateOutputs(true);
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(env->LogLines().filter("ZNTService.UpdateOutputType"),
+                 QStringList({"Started ZNTService.UpdateOutputType(2): '' by ''",
+                              "Started ZNTService.UpdateOutputType(3): '' by ''",
+                              "Finished ZNTService.UpdateOutputType(3)",
+                              "Finished ZNTService.UpdateOutputType(2)"}));
     }
 
     void preCueSendsToEncodersThenSerials() {
@@ -436,6 +452,32 @@ private slots:
     // once, a newer item drops them, and travel-flag changes that cancel out
     // before either went out are dropped. "asked" marks the moment the
     // waiting output's call goes on.
+    // A travel-flag change keeps the items as they stood for a text formed
+    // later; that copy is no service, and its end writes no close.
+    void travelChangeWritesNoClose_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("logged");
+        const QStringList serialFrame{"Update - Preparing Serial 1", "Update - Updating Serial 1",
+                                      "Update - Finishing Serial 1"};
+        QTest::newRow("raised") << "raise" << serialFrame;
+        QTest::newRow("lowered") << "lower" << serialFrame;
+        QTest::newRow("texts formed, never sent") << "form" << QStringList();
+    }
+    void travelChangeWritesNoClose() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, logged);
+        Add("S", OutputTypeSerial);
+        env->ClearLog();
+        if (change == "raise")
+            service->SetTravelFlagActivated();
+        else if (change == "lower")
+            service->SetTravelFlagCleared();
+        else
+            service->FormTravelTexts(true);
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(env->LogLines(), logged);
+    }
+
     void travelAndPreCueDuringRun_data() {
         QTest::addColumn<qint32>("waitingKind");
         QTest::addColumn<QStringList>("requests");
@@ -638,6 +680,35 @@ private slots:
         QCOMPARE(seen, QStringList({QString("sending 1, updating %1").arg(int(updating)),
                                     "ended, sending 0"}));
         QCOMPARE(ended, 1);
+    }
+
+    // A peer marked silent in a kind's run is skipped for the rest of that
+    // run only: the kind's next run tries it again, also while a run of
+    // another kind goes on; that kind's own mark stays for its own run.
+    void silentPeerMarkLastsItsKindsRun() {
+        FakeOutputPtr encoder = Add("E", OutputTypeEncoder);
+        FakeOutputPtr web = Add("W", OutputTypeWeb);
+        encoder->DelayMs = 200;
+        const QString peer = "127.0.0.1:21";
+        QStringList seen;
+        encoder->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member == "prepare")
+                service->MarkSilentPeer(OutputTypeEncoder, peer, "no answer");
+            else if (member == "finish")
+                seen << "E finds " + service->SilentPeerCause(OutputTypeEncoder, peer);
+        };
+        web->OnCall = [&](FakeOutput&, const QString& member) {
+            if (member != "update")
+                return;
+            seen << "W finds " + service->SilentPeerCause(OutputTypeWeb, peer);
+            service->MarkSilentPeer(OutputTypeWeb, peer, "no greeting");
+        };
+        service->UpdateOutputs(true);
+        service->UpdateOutputType(OutputTypeWeb);
+        // The case holds only while the encoder's run was in progress.
+        QVERIFY(!env->journal.contains("E finish"));
+        QTRY_VERIFY(!service->Sending());
+        QCOMPARE(seen, QStringList({"W finds ", "W finds ", "E finds no answer"}));
     }
 
     // A send waits on the event loop: the run holds nobody meanwhile. A

@@ -1,4 +1,5 @@
 #include "ConnectProxy.h"
+#include "FakeOutput.h"
 #include "FileOutputTestSupport.h"
 #include "FtpTestServer.h"
 #include "LoopGapMeter.h"
@@ -963,6 +964,36 @@ private slots:
         QVERIFY(peer.connections() > 2);
     }
 
+    // A server that was silent in one run of the web outputs is tried again
+    // in their next run, also while a run of another kind goes on beside
+    // them (an encoder waiting on its own peer).
+    void silentServerIsTriedAgainWhileAnotherKindRuns() {
+        ScriptedPeer peer;
+        QVERIFY(peer.start());
+        QStringList journal; // outlives the service, which stops the encoder
+        WebFixture web;
+        clsZNTWebOutput* output = web.OpenOnePage();
+        QVERIFY(output);
+        output->FTPServerPort = peer.port();
+        output->TimeLimits = WebFixture::kShortLimits;
+        // Each of its three steps waits this long: its run outlasts two of
+        // the web outputs' runs on the silent server.
+        auto encoder = std::make_shared<FakeOutput>("E", &journal, OutputTypeEncoder);
+        encoder->DelayMs = 4000;
+        web.fx.service->AddEncoderOutput(encoder);
+        QSignalSpy finished(web.fx.service.get(), &clsZNTService::UpdateFinished);
+        web.SetCurrent("Song");
+
+        web.fx.service->UpdateOutputs(true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WebFixture::kRunLimitMs);
+        QCOMPARE(peer.connections(), 1);
+        web.fx.Run(OutputTypeWeb);
+        QTRY_COMPARE(peer.connections(), 2);
+        // The case holds only while the encoder's run was in progress.
+        QVERIFY(!journal.contains("E finish"));
+        web.WaitForSends();
+    }
+
     void waitEndsOnWhatTheOutputOwns_data() {
         QTest::addColumn<QString>("meanwhile");
         QTest::newRow("nothing") << "nothing";
@@ -1004,7 +1035,8 @@ private slots:
         QVERIFY(!output->IsConnected());
         if (web.fx.service) {
             const QString peerName = "127.0.0.1:" + QString::number(peer.port());
-            QCOMPARE(web.fx.service->SilentPeerCause(peerName), leftAlone ? cause : QString());
+            QCOMPARE(web.fx.service->SilentPeerCause(OutputTypeWeb, peerName),
+                     leftAlone ? cause : QString());
         }
     }
 
@@ -1054,7 +1086,7 @@ private slots:
         QCOMPARE(peer.received().count("QUIT"), call == "finish" ? 1 : 0);
         QCOMPARE(peer.connections(), 1);
         const QString peerName = "127.0.0.1:" + QString::number(peer.port());
-        QCOMPARE(web.fx.service->SilentPeerCause(peerName), QString());
+        QCOMPARE(web.fx.service->SilentPeerCause(OutputTypeWeb, peerName), QString());
     }
 
     void runMovesOnWhenTheWaitingOutputGoes_data() {
@@ -1097,7 +1129,7 @@ private slots:
         QCOMPARE(replacement->Status(), 0);
         QVERIFY(!web.Log().contains("Error connecting to FTP server"));
         const QString peerName = "127.0.0.1:" + QString::number(peer.port());
-        QCOMPARE(web.fx.service->SilentPeerCause(peerName), QString());
+        QCOMPARE(web.fx.service->SilentPeerCause(OutputTypeWeb, peerName), QString());
     }
 
     void failedPageUploadKeepsThePublishedPage() {
