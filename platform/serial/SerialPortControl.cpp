@@ -216,19 +216,16 @@ bool SerialPortControl::Output(const QByteArray& bytes) {
     return PortOpen(); // false when the port was lost while pushing the bytes out
 }
 
-// While a text is open, the line stays owed its end until the bytes queued
-// last end with it.
+// Keeps the bytes queued with the text they belong to. While a text is open,
+// the line stays owed its end until the bytes queued last end with it.
 void SerialPortControl::noteQueued(const QByteArray& bytes) {
     const bool entryFits =
         !m_queued.empty() && m_queued.back().text == m_textOpen && !m_queued.back().whole;
     if (!entryFits) {
-        m_queued.push_back({m_queuedTotal,
-                            0,
-                            {},
-                            m_textOpen ? m_textLineEnd : QByteArray(),
-                            m_owedLineEnd,
-                            false,
-                            m_textOpen});
+        m_queued.push_back({.start = m_queuedTotal,
+                            .lineEnd = m_textOpen ? m_textLineEnd : QByteArray(),
+                            .owedBefore = m_owedLineEnd,
+                            .text = m_textOpen});
     }
     QueuedText& queued = m_queued.back();
     queued.size += bytes.size();
@@ -279,7 +276,10 @@ QByteArray SerialPortControl::BeginText(const QByteArray& lineEnd) {
     if (!m_queued.empty() && m_queued.back().text && m_queued.back().size == 0)
         m_queued.pop_back();
     if (PortOpen())
-        m_queued.push_back({m_queuedTotal, 0, {}, lineEnd, m_owedLineEnd, false, true});
+        m_queued.push_back({.start = m_queuedTotal,
+                            .lineEnd = lineEnd,
+                            .owedBefore = m_owedLineEnd,
+                            .text = true});
     return m_owedLineEnd;
 }
 

@@ -390,6 +390,22 @@ private slots:
         QCOMPARE(grid().TextMatrix(1, 3), QString("3"));
     }
 
+    // The serial ports of every window keep the lines a cut text left open
+    // in the record the program hands in: those there are and those made
+    // later, so an output of another window on the same device ends them.
+    void serialPortsKeepTheLinesRecordHandedIn() {
+        Open({{OutputTypeSerial, 1}});
+        QVERIFY(core().Controls.commSerial(1)->LineRecord());
+        kit::Window other(*env, 2);
+        const auto program = std::make_shared<SerialLineRecord>();
+        core().Controls.ShareSerialLines(program);
+        other.core.Controls.ShareSerialLines(program);
+        core().Controls.Ensure(OutputTypeSerial, 3);
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(core().Controls.commSerial(n)->LineRecord(), program);
+        QCOMPARE(other.core.Controls.commSerial(1)->LineRecord(), program);
+    }
+
     void socketErrorClosesElement() {
         Open({});
         QTcpServer probe;
