@@ -70,8 +70,8 @@ private slots:
     void vanishingPortIsReportedAndClosed();
     void lineLeftOpenIsOwedToItsDevice_data();
     void lineLeftOpenIsOwedToItsDevice();
-    void closeOwesWhatTheBytesThatLeftLeftOpen_data();
-    void closeOwesWhatTheBytesThatLeftLeftOpen();
+    void closeJudgesTheLineByTheBytesThatLeft_data();
+    void closeJudgesTheLineByTheBytesThatLeft();
 
 private:
     bool openOnPty(SerialPortControl& control);
@@ -414,7 +414,7 @@ void TestSerialPortControl::lineLeftOpenIsOwedToItsDevice() {
     QCOMPARE(opened->BeginText("\r\n"), owed);
 }
 
-void TestSerialPortControl::closeOwesWhatTheBytesThatLeftLeftOpen_data() {
+void TestSerialPortControl::closeJudgesTheLineByTheBytesThatLeft_data() {
     QTest::addColumn<bool>("cutBefore");    // a text before it stopped inside its line
     QTest::addColumn<QByteArray>("out");    // bytes of the text queued while the line is free
     QTest::addColumn<QByteArray>("held");   // bytes of it queued once the far end held the line
@@ -450,7 +450,7 @@ void TestSerialPortControl::closeOwesWhatTheBytesThatLeftLeftOpen_data() {
 // XOFF): what the far end got decides the line end owed. A text none of
 // which left owes nothing of its own, so the next text begins without an
 // empty line; one that stopped inside a line owes that line's end.
-void TestSerialPortControl::closeOwesWhatTheBytesThatLeftLeftOpen() {
+void TestSerialPortControl::closeJudgesTheLineByTheBytesThatLeft() {
     QFETCH(bool, cutBefore);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, held);
