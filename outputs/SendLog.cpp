@@ -42,12 +42,16 @@ QString LineSafe(const QString& text) {
     return result;
 }
 
-void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
-            Outcome outcome, const void* output) {
-    if (service.LoggingPath.isEmpty())
+Place PlaceOf(const clsZNTService& service) {
+    return {service.LoggingPath, service.ServiceNumber()};
+}
+
+void Append(const Place& place, const QString& fileName, const QString& escaped, Outcome outcome,
+            const void* output) {
+    if (place.loggingPath.isEmpty())
         return;
     WriteLogEx(QStringLiteral("Adding to Log File"), 5, LogIndentNone);
-    const QString folder = FolderOf(service.LoggingPath, service.ServiceNumber());
+    const QString folder = FolderOf(place.loggingPath, place.serviceNumber);
     // Inside a send: a folder that cannot be made is shown without holding
     // the send, which goes on (the line is then lost).
     CreateDirectoryPathInSend(folder, NoticeKey(output, "send-log folder"));

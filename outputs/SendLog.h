@@ -32,13 +32,25 @@ QString Today();
 // Everything else stays as sent.
 QString LineSafe(const QString& text);
 
+// Where a service's send-log lines go, as the service stands when a send
+// begins: a send that outlives a reload or the service itself logs there.
+struct Place {
+    QString loggingPath;
+    qint32 serviceNumber = 0;
+};
+Place PlaceOf(const clsZNTService& service);
+
 // Appends one time-stamped line to the file `fileName` in the service's
 // send-log folder (created first): the outcome's mark and `escaped`, the text
 // already escaped by the caller (at least as far as LineSafe does). Nothing
 // when the service has no LoggingPath. Write errors are ignored; a folder
 // that cannot be made is shown in a box that holds nobody, one at a time for
 // each `output` (the one that sends), and the send goes on.
-void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
-            Outcome outcome, const void* output);
+void Append(const Place& place, const QString& fileName, const QString& escaped, Outcome outcome,
+            const void* output);
+inline void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
+                   Outcome outcome, const void* output) {
+    Append(PlaceOf(service), fileName, escaped, outcome, output);
+}
 
 } // namespace SendLog

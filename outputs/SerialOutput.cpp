@@ -121,15 +121,13 @@ QCoro::Task<bool> clsZNTSerialOutput::UpdateOutput(clsZNTService& ParentService)
 
 QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, QString strString) {
     kLog.Started("SendString");
-    // The service may be gone once this send has waited.
-    const QPointer<clsZNTService> service(&ParentService);
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
         co_return false;
     }
     if (!m_commControl->PortOpen()) {
-        if (!strString.isEmpty() && service)
-            SendLog::Append(*service, SendLogFileName(), EncodeSpecialCodes(strString),
+        if (!strString.isEmpty())
+            SendLog::Append(ParentService, SendLogFileName(), EncodeSpecialCodes(strString),
                             SendLog::Outcome::NotSent, this);
         kLog.Exit(QStringLiteral("Port Closed"));
         co_return false;
@@ -144,6 +142,7 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
     // The port this send goes out of, and its send log, as they are now.
     const QPointer<SerialPortControl> port = m_commControl;
     const QString logName = SendLogFileName();
+    const SendLog::Place logPlace = SendLog::PlaceOf(ParentService);
     // A text cut short before this one left the far end inside a line: its
     // line end goes first, so that this text begins a line of its own.
     const QByteArray owed = port->BeginText(LineEndOf(bytes));
@@ -159,15 +158,14 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
         kLog.Line(QStringLiteral("Sending serial '") + escaped + QLatin1Char('\''));
         result = SendWhole(*port, bytes);
     }
-    // An output that let go of the port meanwhile reports nowhere.
+    // The send log has its line whatever became of the text, also when the
+    // output let go of the port meanwhile; such an output reports nowhere else.
+    SendLog::Append(logPlace, logName, escaped,
+                    result == SendResult::Sent  ? SendLog::Outcome::Sent
+                    : result == SendResult::Cut ? SendLog::Outcome::PartlySent
+                                                : SendLog::Outcome::NotSent,
+                    this);
     if (Holds(port)) {
-        if (service) {
-            SendLog::Append(*service, logName, escaped,
-                            result == SendResult::Sent  ? SendLog::Outcome::Sent
-                            : result == SendResult::Cut ? SendLog::Outcome::PartlySent
-                                                        : SendLog::Outcome::NotSent,
-                            this);
-        }
         m_failed = result != SendResult::Sent;
         if (result == SendResult::Sent)
             port->EndText();

@@ -14,7 +14,9 @@ class SerialPortControl;
 // strings when the service's travel flag goes on or off. The port is a
 // serial-port control that the service window lends in StartOutput; the
 // output opens it, keeps it open and closes it in StopOutput. Every text
-// sent is also written to a per-day send log in the service's LoggingPath.
+// it is asked to send is also written to a per-day send log in the service's
+// LoggingPath, marked when it did not go out whole (also when the output let
+// go of the port during the send).
 //
 // A whole send only queues the bytes; a slow send is a coroutine that returns
 // to the event loop while it waits, at most kDrainLimitMs per slice for the

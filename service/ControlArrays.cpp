@@ -7,7 +7,8 @@
 
 #include <QMetaObject>
 
-ControlArrays::ControlArrays(QObject* parent) : QObject(parent) {
+ControlArrays::ControlArrays(QObject* parent)
+    : QObject(parent), m_serialLines(std::make_shared<SerialLineRecord>()) {
     for (const qint32 kind : {OutputTypeDAB, OutputTypeEncoder, OutputTypeHTTP, OutputTypeSerial})
         Ensure(kind, 1);
 }
@@ -92,8 +93,7 @@ SerialPortControl* ControlArrays::NewSerial(int index) {
     auto* port = new SerialPortControl(this);
     // An output restarted on another element after a delete still finds
     // the line its cut text left open on its port.
-    if (const SerialPortControl* first = commSerial(1))
-        port->ShareLinesWith(*first);
+    port->UseLineRecord(m_serialLines);
     connect(port, &SerialPortControl::OnComm, this, [this, index] { emit SerialCommEvent(index); });
     return port;
 }
@@ -128,6 +128,14 @@ DabClientControl* ControlArrays::NewDabClient(int index) {
     connect(client, &DabClientControl::ConnectionLost, this, raise(8));
     connect(client, &DabClientControl::ConnectFailed, this, raise(9));
     return client;
+}
+
+void ControlArrays::ShareSerialLines(const std::shared_ptr<SerialLineRecord>& record) {
+    if (!record)
+        return;
+    m_serialLines = record;
+    for (QObject* element : m_serial)
+        qobject_cast<SerialPortControl*>(element)->UseLineRecord(record);
 }
 
 void ControlArrays::CloseElement(qint32 outputType, int n) {

@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QtGlobal>
 
+#include <memory>
+
 class DabClientControl;
+class SerialLineRecord;
 class SerialPortControl;
 class SocketControl;
 
@@ -13,8 +16,9 @@ class SocketControl;
 // encoder and HTTP sockets (sckEncoder, sckHTTP) and DAB clients
 // (DABClient). Each starts with element 1; element n is lent to output n of
 // its kind and is created on demand, the missing elements in ascending
-// order. Elements live as long as the arrays. The serial ports share their
-// record of the lines a cut text left open on each device.
+// order. Elements live as long as the arrays. The serial ports share one
+// record of the lines a cut text left open on each device: the window's own,
+// or the program's when the main window hands it in.
 //
 // Socket events are handled here: an error or a close by the peer closes the
 // socket, and data an HTTP output did not take is discarded. Serial and DAB
@@ -43,6 +47,10 @@ public:
     SocketControl* sckHTTP(int index) const;
     DabClientControl* DABClient(int index) const;
 
+    // The serial ports, those there are and those made later, keep the
+    // lines left open in `record`.
+    void ShareSerialLines(const std::shared_ptr<SerialLineRecord>& record);
+
     // Closes the transport of one element, whatever it holds.
     void CloseElement(qint32 outputType, int n);
     // Closes every element's transport: DAB connections that are not
@@ -68,4 +76,5 @@ private:
     QList<QObject*> m_encoder;
     QList<QObject*> m_http;
     QList<QObject*> m_dab;
+    std::shared_ptr<SerialLineRecord> m_serialLines;
 };

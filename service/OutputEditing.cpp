@@ -4,6 +4,7 @@
 #include "core/LeadingNumber.h"
 #include "platform/Prompter.h"
 #include "service/OutputDialogs.h"
+#include "service/OutputsGrid.h"
 
 #include <QPointer>
 
@@ -128,6 +129,7 @@ void ServiceWindowCore::EditOutput() {
     const qint16 at = qint16(m_service->PositionOf(kind, old.get()));
     if (at == 0)
         return;
+    OutputsGrid::EndRunColour(grdOutputs, kind, at);
     old->StopOutput();
     SetOfKind(*m_service, kind, at, result);
     if (const OutputPtr replaced = m_service->Output(kind, at))
@@ -153,6 +155,9 @@ void ServiceWindowCore::DeleteOutput() {
         return;
     if (const qint32 at = removed ? m_service->PositionOf(kind, removed.get()) : 0) {
         const qint32 oldCount = m_service->OutputCount(kind);
+        // The deleted output and those behind it stop: rows as they stand.
+        for (qint32 number = at; number <= oldCount; ++number)
+            OutputsGrid::EndRunColour(grdOutputs, kind, number);
         RemoveOfKind(*m_service, kind, qint16(at));
         removed->StopOutput();
         RestartFrom(kind, at, oldCount);

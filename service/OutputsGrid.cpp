@@ -122,6 +122,19 @@ void SetBackgroundKeepingSelection(GridData& grid, int row, int col, qint32 colo
     grid.SetRedraw(true);
 }
 
+void EndRunColour(GridData& grid, qint32 outputType, qint32 outputNumber) {
+    const int row = RowOf(grid, outputType, outputNumber);
+    if (row != 0 && grid.CellBackColor(row, kTypeCol) != kFinishedColour)
+        SetBackgroundKeepingSelection(grid, row, kTypeCol, kFinishedColour);
+}
+
+void EndRunColours(GridData& grid) {
+    for (int row = 1; row < grid.Rows(); ++row) {
+        if (grid.CellBackColor(row, kTypeCol) != kFinishedColour)
+            SetBackgroundKeepingSelection(grid, row, kTypeCol, kFinishedColour);
+    }
+}
+
 void ShowUploadProgress(GridData& grid, clsZNTService& service, qint32 outputNumber,
                         double progress) {
     const int row = RowOf(grid, OutputTypeWeb, outputNumber);

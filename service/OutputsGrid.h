@@ -30,6 +30,13 @@ void RefreshStatus(GridData& grid, clsZNTService& service, qint32 outputType, qi
 // Sets one cell's background with the user's selection kept as it was.
 void SetBackgroundKeepingSelection(GridData& grid, int row, int col, qint32 colour);
 
+// Puts the "Type" cell of an output's row back to the normal background, the
+// selection kept: the output was stopped, so the run that coloured it was
+// cut and none of its later events comes. Nothing when it has no row.
+void EndRunColour(GridData& grid, qint32 outputType, qint32 outputNumber);
+// The same for every output's row (the service closes).
+void EndRunColours(GridData& grid);
+
 // Shows a web output's upload percentage in its "Type" cell.
 void ShowUploadProgress(GridData& grid, clsZNTService& service, qint32 outputNumber,
                         double progress);

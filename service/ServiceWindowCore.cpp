@@ -5,6 +5,7 @@
 #include "service/GridColumns.h"
 #include "service/MainWindowLink.h"
 #include "service/OutputDialogs.h"
+#include "service/OutputsGrid.h"
 #include "steerlink/ControlFactory.h"
 #include "steerlink/NetworkControlClient.h"
 #include "steerlink/NetworkControlServer.h"
@@ -123,6 +124,8 @@ bool ServiceWindowCore::LoadSettings() {
     // dialog ends as Cancel, so that it writes nothing back.
     if (m_settingsDialog)
         m_settingsDialog->Cancel();
+    // Every output stops: a run colouring a row is cut there.
+    OutputsGrid::EndRunColours(grdOutputs);
     m_service->SetServiceNumber(0);
     if (commLED.PortOpen()) {
         commLED.setPortOpen(false);

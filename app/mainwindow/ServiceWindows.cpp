@@ -1,9 +1,12 @@
 #include "app/mainwindow/ServiceWindows.h"
 
+#include "platform/serial/SerialPortControl.h"
 #include "service/OutputDialogs.h"
 #include "service/frmService.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -48,9 +51,13 @@ private:
 } // namespace
 
 ServiceWindowFactory StandardServiceWindows(ServiceDialogs& dialogs) {
-    return [&dialogs](MainWindowLink& mainWindow,
-                      qint16 serviceNumber) -> std::unique_ptr<ServiceChildWindow> {
+    // A serial device may serve outputs of several services, one after the
+    // other: the line a cut text left open there is the program's to end.
+    auto serialLines = std::make_shared<SerialLineRecord>();
+    return [&dialogs, serialLines](MainWindowLink& mainWindow,
+                                   qint16 serviceNumber) -> std::unique_ptr<ServiceChildWindow> {
         auto* window = new frmService(mainWindow, dialogs);
+        window->Core().Controls.ShareSerialLines(serialLines);
         window->SetServiceNumber(serviceNumber);
         window->Load();
         return std::make_unique<FrmServiceChild>(window);

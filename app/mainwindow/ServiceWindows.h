@@ -7,5 +7,6 @@
 class ServiceDialogs;
 
 // The program's service windows (frmService), created with the given
-// configuration dialogs, which must outlive every window made.
+// configuration dialogs, which must outlive every window made. The windows
+// of one factory share one record of the lines left open on serial devices.
 ServiceWindowFactory StandardServiceWindows(ServiceDialogs& dialogs);

@@ -70,7 +70,7 @@ QString deviceKey(const QString& path) {
 
 SerialPortControl::SerialPortControl(QObject* parent)
     : QObject(parent), m_port(new QSerialPort(this)),
-      m_owedByDevice(std::make_shared<QHash<QString, QByteArray>>()) {
+      m_owedByDevice(std::make_shared<SerialLineRecord>()) {
     connect(m_port, &QSerialPort::readyRead, this, &SerialPortControl::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPortControl::onPortError);
     connect(m_port, &QSerialPort::bytesWritten, this, &SerialPortControl::BytesWritten);
@@ -140,7 +140,9 @@ bool SerialPortControl::open() {
         return fail(ErrDeviceNotAvailable, QStringLiteral("The device is not available") + reason);
     }
     m_device = deviceKey(path);
-    m_owedLineEnd = m_owedByDevice->take(m_device);
+    m_owedLineEnd = m_owedByDevice->Take(m_device);
+    m_queued.clear();
+    m_queuedTotal = 0;
     m_port->setReadBufferSize(kInBufferSize);
     if (!applyLineSettings()) {
         close();
@@ -149,21 +151,22 @@ bool SerialPortControl::open() {
     return true;
 }
 
-// Bytes still queued are dropped: what the far end got of the text they
-// belong to may stop inside its line.
+// Bytes still queued are dropped: the far end's line stands where the
+// bytes that left put it.
 void SerialPortControl::close() {
     if (!m_port->isOpen())
         return;
-    const bool dropping = m_port->bytesToWrite() > 0 || driverOutQueue(m_port) > 0;
-    if (dropping && m_owedLineEnd.isEmpty())
-        m_owedLineEnd = m_textLineEnd;
+    const qint64 waiting = m_port->bytesToWrite() + driverOutQueue(m_port);
+    if (waiting > 0)
+        m_owedLineEnd = owedWith(waiting);
     m_port->close();
-    if (!m_owedLineEnd.isEmpty())
-        m_owedByDevice->insert(m_device, m_owedLineEnd);
+    m_owedByDevice->Owe(m_device, m_owedLineEnd);
     m_owedLineEnd.clear();
     m_textOpen = false;
     m_textLineEnd.clear();
     m_textTail.clear();
+    m_queued.clear();
+    m_queuedTotal = 0;
 }
 
 bool SerialPortControl::applyLineSettings() {
@@ -196,7 +199,8 @@ bool SerialPortControl::Output(const QByteArray& bytes) {
     CallScope scope(m_callDepth);
     if (!PortOpen())
         return fail(ErrPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
-    if (OutBufferCount() + bytes.size() > m_outBufferSize) {
+    const int waiting = OutBufferCount();
+    if (waiting + bytes.size() > m_outBufferSize) {
         raiseCommEvent(SerialCommEvents::TransmitFull);
         return fail(ErrTransmitFull, SerialCommEvents::errorText(SerialCommEvents::TransmitFull));
     }
@@ -206,35 +210,96 @@ bool SerialPortControl::Output(const QByteArray& bytes) {
             ErrWriteFailed,
             QStringLiteral("Error writing to the device (%1: %2)").arg(m_port->portName(), reason));
     }
+    forgetLeft(waiting);
     noteQueued(bytes);
     pushOut();
     return PortOpen(); // false when the port was lost while pushing the bytes out
 }
 
-// While a text is open, the line stays owed its end until the bytes queued
-// last end with it.
+// Keeps the bytes queued with the text they belong to. While a text is open,
+// the line stays owed its end until the bytes queued last end with it.
 void SerialPortControl::noteQueued(const QByteArray& bytes) {
+    const bool entryFits =
+        !m_queued.empty() && m_queued.back().text == m_textOpen && !m_queued.back().whole;
+    if (!entryFits) {
+        m_queued.push_back({.start = m_queuedTotal,
+                            .lineEnd = m_textOpen ? m_textLineEnd : QByteArray(),
+                            .owedBefore = m_owedLineEnd,
+                            .text = m_textOpen});
+    }
+    QueuedText& queued = m_queued.back();
+    queued.size += bytes.size();
+    m_queuedTotal += bytes.size();
     if (!m_textOpen)
         return;
+    queued.bytes += bytes;
     const qsizetype kept = m_textLineEnd.size();
     m_textTail = bytes.size() >= kept ? bytes.right(kept) : (m_textTail + bytes).right(kept);
     m_owedLineEnd = m_textTail == m_textLineEnd ? QByteArray() : m_textLineEnd;
+}
+
+// Forgets what has left for certain; the last entry stays, as the text
+// still being queued may be.
+void SerialPortControl::forgetLeft(int waiting) {
+    const qint64 left = m_queuedTotal - waiting;
+    while (m_queued.size() > 1 && m_queued.front().start + m_queued.front().size <= left)
+        m_queued.pop_front();
+}
+
+QByteArray SerialPortControl::owedWith(qint64 waiting) const {
+    const qint64 left = m_queuedTotal - waiting;
+    for (auto queued = m_queued.rbegin(); queued != m_queued.rend(); ++queued) {
+        if (queued->start < left)
+            return queued->OwedAfter(left - queued->start);
+    }
+    // Nothing queued since the port opened has left.
+    return m_queued.empty() ? m_owedLineEnd : m_queued.front().owedBefore;
+}
+
+QByteArray SerialPortControl::QueuedText::OwedAfter(qint64 left) const {
+    if (!text)
+        return owedBefore;
+    // The text's own bytes follow the line end owed before it.
+    const qint64 ahead = owedBefore.size();
+    if (left < ahead)
+        return owedBefore;
+    if (left == ahead || (left == size && whole))
+        return QByteArray();
+    return bytes.left(left).endsWith(lineEnd) ? QByteArray() : lineEnd;
 }
 
 QByteArray SerialPortControl::BeginText(const QByteArray& lineEnd) {
     m_textOpen = true;
     m_textLineEnd = lineEnd;
     m_textTail.clear();
+    // A text begun before that queued nothing leaves nothing to judge by.
+    if (!m_queued.empty() && m_queued.back().text && m_queued.back().size == 0)
+        m_queued.pop_back();
+    if (PortOpen())
+        m_queued.push_back({.start = m_queuedTotal,
+                            .lineEnd = lineEnd,
+                            .owedBefore = m_owedLineEnd,
+                            .text = true});
     return m_owedLineEnd;
 }
 
-void SerialPortControl::ShareLinesWith(const SerialPortControl& other) {
-    m_owedByDevice = other.m_owedByDevice;
+void SerialPortControl::UseLineRecord(std::shared_ptr<SerialLineRecord> record) {
+    if (record)
+        m_owedByDevice = std::move(record);
 }
 
 void SerialPortControl::EndText() {
+    if (m_textOpen && !m_queued.empty() && m_queued.back().text)
+        m_queued.back().whole = true;
     m_textOpen = false;
     m_owedLineEnd.clear();
+}
+
+void SerialLineRecord::Owe(const QString& device, const QByteArray& lineEnd) {
+    if (lineEnd.isEmpty())
+        m_owed.remove(device);
+    else
+        m_owed.insert(device, lineEnd);
 }
 
 void SerialPortControl::pushOut() {

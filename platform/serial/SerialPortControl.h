@@ -6,9 +6,24 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 class QSerialPort;
+
+// The line ends owed to devices whose port was closed with a line left open,
+// by canonical device path. Controls that share one record (the program's
+// service windows share one) continue each other's lines on a device.
+class SerialLineRecord {
+public:
+    // The line end owed to `device`, forgotten here ("" when none).
+    QByteArray Take(const QString& device) { return m_owed.take(device); }
+    // `device` is owed `lineEnd` ("" forgets it).
+    void Owe(const QString& device, const QByteArray& lineEnd);
+
+private:
+    QHash<QString, QByteArray> m_owed;
+};
 
 // The serial-port control: one port, opened by number, with its line
 // settings as a text ("9600,n,8,1") and a handshaking mode. Events are
@@ -44,7 +59,9 @@ class QSerialPort;
 // it dropped as the port closed or was lost) leaves the far end a line
 // without its end; the next BeginText on the same device gives that line
 // end, to go out ahead of the next text, whichever sender opens the device
-// next through this control or one that shares its record of lines.
+// next through this control or one that shares its record of lines. A close
+// judges by the bytes that left: a text none of which left owes nothing of
+// its own.
 class SerialPortControl : public QObject {
     Q_OBJECT
     Q_PROPERTY(int CommPort READ CommPort WRITE setCommPort)
@@ -119,7 +136,10 @@ public:
     void EndText();
     // From now on this control keeps its record of the lines left open on
     // each device together with `other` (the controls one window lends).
-    void ShareLinesWith(const SerialPortControl& other);
+    void ShareLinesWith(const SerialPortControl& other) { UseLineRecord(other.m_owedByDevice); }
+    // From now on this control keeps the lines left open in `record`.
+    void UseLineRecord(std::shared_ptr<SerialLineRecord> record);
+    const std::shared_ptr<SerialLineRecord>& LineRecord() const { return m_owedByDevice; }
 
     // Received bytes waiting; Input takes all of them.
     int InBufferCount() const;
@@ -137,11 +157,31 @@ signals:
     void BytesWritten();
 
 private:
+    // Bytes queued since the port opened, as far as some may not have left:
+    // one text (from its BeginText) or bytes queued outside any text.
+    struct QueuedText {
+        qint64 start = 0;      // its first byte's place in what was queued
+        qint64 size = 0;       // bytes of it queued
+        QByteArray bytes;      // the same bytes, of a text only
+        QByteArray lineEnd;    // the line end of a text; "" outside a text
+        QByteArray owedBefore; // the line end owed as it began
+        bool whole = false;    // EndText: it was queued whole
+        bool text = false;     // queued between BeginText and EndText
+        // The line end owed once the first `left` bytes of it have left.
+        QByteArray OwedAfter(qint64 left) const;
+    };
+
     bool fail(int number, const QString& description);
     bool open();
     // Closes the port, keeping for its device the line a text left open.
     void close();
     void noteQueued(const QByteArray& bytes);
+    // Forgets the texts whose bytes have all left, `waiting` bytes being
+    // still on their way.
+    void forgetLeft(int waiting);
+    // The line end owed when the bytes queued but the last `waiting` have
+    // left and those are dropped.
+    QByteArray owedWith(qint64 waiting) const;
     bool applyLineSettings();
     bool applyXonXoffToo();
     void pushOut();
@@ -168,7 +208,8 @@ private:
     QByteArray m_textTail;
     // The line end owed to the far end ("" when its line is ended).
     QByteArray m_owedLineEnd;
-    // The line ends owed to devices whose port was closed with a line left
-    // open, by canonical device path.
-    std::shared_ptr<QHash<QString, QByteArray>> m_owedByDevice;
+    // What was queued since the port opened and may not have left yet.
+    std::deque<QueuedText> m_queued;
+    qint64 m_queuedTotal = 0;
+    std::shared_ptr<SerialLineRecord> m_owedByDevice;
 };

@@ -4,7 +4,10 @@
 #include "E2ePeers.h"
 #include "PtyPair.h"
 
+#include "ControlNumbers.h"
+
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
@@ -16,7 +19,7 @@ using namespace e2e;
 namespace {
 
 // What cuts a slow send of a long line before its end.
-enum CutBy { DrainLimit, EditOk, DeleteBefore };
+enum CutBy { DrainLimit, EditOk, DeleteBefore, EditOkOnHeldLine };
 // A Serial output's handshaking code for XON/XOFF.
 constexpr qint32 kXonXoff = 1;
 // Characters of a slow send that still holds its line once a dialog has
@@ -36,6 +39,21 @@ QByteArray SendLogs(const QString& folder) {
 bool LineHeld(const PtyPair& pty) {
     pollfd device{pty.slave(), POLLOUT, 0};
     return ::poll(&device, 1, 0) == 0;
+}
+
+// The "Type" cell of the service's n-th Serial row as the window shows it:
+// "ok\tnormal" on the grid's own background, else "ok\t#rrggbb".
+QString SerialRowColour(Gui& gui, const QString& service, int n) {
+    return gui.Do({"colour", service, "Serial", QString::number(n)});
+}
+
+// Edits the service's n-th Serial output through its dialog, as a user does
+// (a changed line speed), and waits until the dialog has gone.
+bool EditSerialOutput(Gui& gui, const QString& service, int n) {
+    const QString dialog = "Serial Output Properties";
+    return gui.Ok({"select", service, "Serial", QString::number(n)}) && gui.Ok({"menu", "Edit"}) &&
+           gui.OkWithin({"set", dialog, "9600,n,8,1", "19200,n,8,1"}, 10000) &&
+           gui.Ok({"click", dialog, "OK"}) && gui.GoneWithin(dialog, 10000);
 }
 
 } // namespace
@@ -95,6 +113,8 @@ private slots:
             << int(EditOk) << QByteArrayList{"TA=1\r\n", "NP=TRAVEL news"};
         QTest::newRow("Serial output before it deleted mid-send")
             << int(DeleteBefore) << QByteArrayList{"NP=Next"};
+        QTest::newRow("Edit OK mid-send on a line held by XOFF: none of it left")
+            << int(EditOkOnHeldLine) << QByteArrayList{"NP=Next"};
     }
     void cutLineEndsBeforeTheNextText() {
         QFETCH(int, cutBy);
@@ -137,7 +157,8 @@ private slots:
             return received.startsWith("NP=Song") && !received.contains("\r\n");
         };
 
-        if (cutBy == DrainLimit) {
+        const bool held = cutBy == DrainLimit || cutBy == EditOkOnHeldLine;
+        if (held) {
             QVERIFY(pty.write("\x13"));
             QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
         }
@@ -163,7 +184,7 @@ private slots:
             QVERIFY2(stillSending(), "the send ended before the edit: the long line is too short");
             QVERIFY2(gui.Ok({"click", dialog, "OK"}), qPrintable(gui.Error()));
             QVERIFY2(gui.GoneWithin(dialog, 10000), qPrintable(gui.Error()));
-        } else {
+        } else if (cutBy == DeleteBefore) {
             QVERIFY2(WaitUntil([&] { return arrived("NP=Song"); }), received.constData());
             QVERIFY2(gui.Ok({"select", station.ServiceName(), "Serial", "1"}),
                      qPrintable(gui.Error()));
@@ -173,12 +194,34 @@ private slots:
             QVERIFY2(gui.Answer("Yes").startsWith("Do you want to delete this"),
                      qPrintable(gui.Error()));
             QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Next ItemType=7"));
+        } else {
+            // The first slice waits on the held line (or its drain limit has
+            // cut the send already) when the edit closes the port.
+            QVERIFY2(EditSerialOutput(gui, station.ServiceName(), 1), qPrintable(gui.Error()));
+            QVERIFY(pty.write("\x11"));
+            QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Next ItemType=7"));
         }
 
         const auto allArrived = [&] {
             return std::all_of(nextTexts.begin(), nextTexts.end(), arrived);
         };
         QVERIFY2(WaitUntil(allArrived), received.right(200).constData());
+        // Every cut writes its send-log line, also one made by letting go of
+        // the port.
+        QVERIFY2(WaitUntil([&] {
+                     return SendLogs(station.Path("sendlogs")).contains("{PARTLY SENT} NP=Song");
+                 }),
+                 SendLogs(station.Path("sendlogs")).right(200).constData());
+        if (cutBy == EditOkOnHeldLine) {
+            // Nothing of the cut text reached the far end: nothing of its
+            // line is owed, and no empty line comes first.
+            QVERIFY2(!received.startsWith("\r\n") && !received.contains("\r\n\r\n"),
+                     received.left(200).constData());
+            const qsizetype at = received.indexOf("NP=Next");
+            QVERIFY2(at == 0 || received.mid(at - 2, 2) == "\r\n", received.left(200).constData());
+            QVERIFY(station.Stop());
+            return;
+        }
         // The first line is the cut one, shorter than the whole; each text
         // after it begins a line of its own.
         const qsizetype lineEnd = received.indexOf("\r\n");
@@ -191,6 +234,157 @@ private slots:
             QVERIFY2(at > lineEnd && received.mid(at - 2, 2) == "\r\n",
                      received.mid(std::max<qsizetype>(at - 40, 0), 80).constData());
         }
+        QVERIFY(station.Stop());
+        QVERIFY2(SanitizerReport(station.znt.Output()).isEmpty(),
+                 qPrintable(SanitizerReport(station.znt.Output())));
+    }
+
+    // Two services send to one serial device: service 1 holds it first, so
+    // service 2's output cannot open it yet. Service 1's Serial output is
+    // deleted in the middle of a slow send of a long line; service 2's next
+    // item opens the device and begins after the cut line's end, whichever
+    // service left that line open.
+    void cutLineEndedForTheNextServiceOnTheDevice() {
+        Installation installation;
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        installation.SeedSerialPort(3, pty.slavePath());
+        ControlNumbers numbers(2);
+        QCOMPARE(numbers.Count(), 2);
+        const int tag = QRandomGenerator::global()->bounded(1000000);
+        const QString first = QString("E2E Serial One %1").arg(tag);
+        const QString second = QString("E2E Serial Two %1").arg(tag);
+        const QString filler(kLongLine, QLatin1Char('y'));
+        const auto seed = [&](qint16 number, const QString& name, int controlNumber,
+                              const QString& format, bool slow) {
+            installation.SeedService(number, [&](clsZNTService& service) {
+                service.ServiceName = name;
+                service.InfoSourceType = 0;
+                service.CastrelTCPControlPort = qint16(controlNumber);
+                service.InstantUpdate = true;
+                service.LoggingPath = installation.Path("sendlogs");
+                auto serial = SerialOutputFor(3, format, "{0D}{0A}", "", "");
+                serial->UseSlowSend = slow;
+                service.AddSerialOutput(serial);
+            });
+        };
+        seed(1, first, numbers.At(0), "NP=<ZNT_NOW_ITEMNAME>" + filler, true);
+        seed(2, second, numbers.At(1), "NP2=<ZNT_NOW_ITEMNAME>", false);
+
+        Gui gui(installation.Path("driver.sock"));
+        QProcessEnvironment extra;
+        gui.AddTo(extra);
+        Znt znt(installation);
+        QVERIFY(znt.Start({}, extra));
+        QVERIFY(gui.Connect());
+        Controller one;
+        Controller two;
+        QVERIFY2(one.LogOn(numbers.At(0), "Castrel", first),
+                 qPrintable(one.Error() + "\n" + znt.Output()));
+        QVERIFY2(two.LogOn(numbers.At(1), "Castrel", second),
+                 qPrintable(two.Error() + "\n" + znt.Output()));
+        QTest::qWait(200);
+        pty.readAvailable();
+
+        QByteArray received;
+        const auto arrived = [&](const QByteArray& bytes) {
+            received += pty.readAvailable();
+            return received.contains(bytes);
+        };
+        QVERIFY(one.Send("SET_CURRENT_ITEM ItemName=Song ItemType=7"));
+        QVERIFY2(WaitUntil([&] { return arrived("NP=Song"); }), received.constData());
+        QVERIFY2(gui.Ok({"select", first, "Serial", "1"}), qPrintable(gui.Error()));
+        QVERIFY2(gui.Ok({"menu", "Delete"}), qPrintable(gui.Error()));
+        arrived(QByteArray());
+        QVERIFY2(!received.contains("\r\n"),
+                 "the send ended before the delete: the long line is too short");
+        QVERIFY2(gui.Answer("Yes").startsWith("Do you want to delete this"),
+                 qPrintable(gui.Error()));
+
+        QVERIFY(two.Send("SET_CURRENT_ITEM ItemName=Other ItemType=7"));
+        QVERIFY2(WaitUntil([&] { return arrived("NP2=Other\r\n"); }),
+                 received.right(200).constData());
+        const QByteArray cutLine = "NP=Song" + filler.toLatin1();
+        const qsizetype at = received.indexOf("NP2=Other");
+        const QByteArray fragment = received.left(at);
+        QVERIFY2(fragment.endsWith("\r\n") && cutLine.startsWith(fragment.chopped(2)) &&
+                     fragment.size() - 2 < cutLine.size(),
+                 received.mid(std::max<qsizetype>(at - 40, 0), 80).constData());
+        QVERIFY(znt.Stop());
+        QVERIFY2(SanitizerReport(znt.Output()).isEmpty(),
+                 qPrintable(SanitizerReport(znt.Output())));
+    }
+
+    // A Serial output in the middle of a slow send is stopped by the window:
+    // Edit OK replaces it, Delete removes it (the Serial output behind it,
+    // restarted, takes its row), a settings OK reloads every output. The
+    // row, yellow while the cut run was on, returns to the normal background
+    // though that run never ends.
+    void cutRunRowBackToNormal_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Edit OK") << "edit";
+        QTest::newRow("Delete: the output behind it takes its row") << "delete";
+        QTest::newRow("service settings OK") << "settings";
+    }
+    void cutRunRowBackToNormal() {
+        QFETCH(QString, change);
+        Station station;
+        PtyPair pty;
+        PtyPair before;
+        QVERIFY(pty.isOpen() && before.isOpen());
+        station.installation.SeedSerialPort(3, pty.slavePath());
+        station.installation.SeedSerialPort(4, before.slavePath());
+        const QString filler(kLongLine, QLatin1Char('y'));
+        // There already, so the settings dialog's OK does not offer to make it.
+        QVERIFY(QDir().mkpath(station.Path("sendlogs")));
+        station.Seed([&](clsZNTService& service) {
+            service.LoggingPath = station.Path("sendlogs");
+            auto slow = SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>" + filler, "{0D}{0A}", "", "");
+            slow->UseSlowSend = true;
+            service.AddSerialOutput(slow);
+            if (change == "delete")
+                service.AddSerialOutput(
+                    SerialOutputFor(4, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", ""));
+        });
+        Gui gui(station.Path("driver.sock"));
+        QProcessEnvironment extra;
+        gui.AddTo(extra);
+        QVERIFY2(station.Start({}, extra), qPrintable(station.Error()));
+        QVERIFY(gui.Connect());
+        QTest::qWait(200);
+        pty.readAvailable();
+        QByteArray received;
+        const auto arrived = [&](const QByteArray& bytes) {
+            received += pty.readAvailable();
+            return received.contains(bytes);
+        };
+
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Song ItemType=7"));
+        QVERIFY2(WaitUntil([&] { return arrived("NP=Song"); }), received.constData());
+        const QString service = station.ServiceName();
+        QCOMPARE(SerialRowColour(gui, service, 1), QString("ok\t#ffff00"));
+        if (change == "edit") {
+            QVERIFY2(EditSerialOutput(gui, service, 1), qPrintable(gui.Error()));
+        } else if (change == "delete") {
+            QVERIFY2(gui.Ok({"select", service, "Serial", "1"}), qPrintable(gui.Error()));
+            QVERIFY2(gui.Ok({"menu", "Delete"}), qPrintable(gui.Error()));
+            QVERIFY2(gui.Answer("Yes").startsWith("Do you want to delete this"),
+                     qPrintable(gui.Error()));
+        } else {
+            const QString dialog = "Service Settings";
+            QVERIFY2(gui.Ok({"activate", service}), qPrintable(gui.Error()));
+            QVERIFY2(gui.Ok({"menu", "Service Properties"}), qPrintable(gui.Error()));
+            QVERIFY2(WaitUntil([&] { return gui.HasWindow(dialog); }), "no settings dialog");
+            QVERIFY2(gui.Ok({"click", dialog, "OK"}), qPrintable(gui.Error()));
+            QVERIFY2(gui.GoneWithin(dialog, 10000), qPrintable(gui.Error()));
+        }
+        // The change cut the send of the long line.
+        QVERIFY2(WaitUntil([&] {
+                     return SendLogs(station.Path("sendlogs")).contains("{PARTLY SENT} NP=Song");
+                 }),
+                 SendLogs(station.Path("sendlogs")).right(200).constData());
+        QVERIFY2(WaitUntil([&] { return SerialRowColour(gui, service, 1) == "ok\tnormal"; }),
+                 qPrintable(SerialRowColour(gui, service, 1)));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReport(station.znt.Output()).isEmpty(),
                  qPrintable(SanitizerReport(station.znt.Output())));

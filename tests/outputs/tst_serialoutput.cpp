@@ -316,7 +316,8 @@ void TestSerialOutput::portLetGoOfDuringASlowSend_data() {
 
 // The output lets go of its port in the middle of an update's slow send
 // (stopped, or its service closed under the run): the send ends at once with
-// the rest of the line dropped, and reports nowhere.
+// the rest of the line dropped, and reports nowhere but in its send log,
+// which has its line whatever the outcome.
 void TestSerialOutput::portLetGoOfDuringASlowSend() {
     QFETCH(bool, closeService);
     SerialFixture f;
@@ -345,16 +346,18 @@ void TestSerialOutput::portLetGoOfDuringASlowSend() {
     }
     reader.Stop();
     QVERIFY(reader.received().size() < 400);
-    QVERIFY(!QFileInfo::exists(f.LogFolder()));
+    QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
+             QStringList{"{PARTLY SENT} " + QString(400, QLatin1Char('x'))});
 }
 
 namespace {
 
 // What ends a send before its text is out in full, and where the next text
 // comes from: the same output, the output that replaced it on the same
-// control, or the same output restarted on another control of the same port
-// (as the outputs behind a deleted one are).
-enum CutBy { DrainLimit, OutputReplaced, OutputMoved };
+// control (also while the far end holds the line, so none of the text left),
+// or the same output restarted on another control of the same port (as the
+// outputs behind a deleted one are).
+enum CutBy { DrainLimit, OutputReplaced, OutputReplacedOnHeldLine, OutputMoved };
 
 } // namespace
 
@@ -369,6 +372,8 @@ void TestSerialOutput::cutLineEndsBeforeTheNextText_data() {
     QTest::newRow("drain limit on the last slice: the text was handed over whole")
         << int(DrainLimit) << true << QByteArray("TA=1\r\n") << false;
     QTest::newRow("slow send, output replaced") << int(OutputReplaced) << true << longLine << true;
+    QTest::newRow("slow send on a line held by XOFF, output replaced: none of it left")
+        << int(OutputReplacedOnHeldLine) << true << longLine << false;
     QTest::newRow("slow send, output restarted on another control")
         << int(OutputMoved) << true << longLine << true;
     QTest::newRow("whole send dropped in part as the port closed, output replaced")
@@ -379,7 +384,7 @@ void TestSerialOutput::cutLineEndsBeforeTheNextText_data() {
 // A send ended before its text went out in full leaves the far end a line
 // without its end; the next text on that port, whoever sends it, begins with
 // that line end, so it never joins the fragment. A text that was handed over
-// whole owes nothing.
+// whole owes nothing, nor does one none of which left (no empty line).
 void TestSerialOutput::cutLineEndsBeforeTheNextText() {
     QFETCH(int, cutBy);
     QFETCH(bool, slow);
@@ -396,22 +401,32 @@ void TestSerialOutput::cutLineEndsBeforeTheNextText() {
     clsZNTSerialOutput* next = f.output;
     SerialPortControl otherControl;
     clsZNTSerialOutput replacement;
+    const auto takesBytes = [&] {
+        pollfd device{f.pty->slave(), POLLOUT, 0};
+        return ::poll(&device, 1, 0) > 0;
+    };
     if (cutBy == DrainLimit) {
-        const auto takesBytes = [&] {
-            pollfd device{f.pty->slave(), POLLOUT, 0};
-            return ::poll(&device, 1, 0) > 0;
-        };
         QVERIFY(f.pty->write("\x13"));
         QTRY_VERIFY_WITH_TIMEOUT(!takesBytes(), kTimeoutMs);
         QVERIFY(!f.Send(QString::fromLatin1(text)));
         QVERIFY(f.Logged(QStringLiteral("Problem sending string: the port did not take the text")));
         QVERIFY(f.pty->write("\x11"));
     } else {
+        const bool held = cutBy == OutputReplacedOnHeldLine;
+        if (held) {
+            QVERIFY(f.pty->write("\x13"));
+            QTRY_VERIFY_WITH_TIMEOUT(!takesBytes(), kTimeoutMs);
+        }
         f.service->UpdateOutputType(OutputTypeSerial);
-        received = f.ReadFarEnd(8);
+        if (held)
+            QTRY_VERIFY_WITH_TIMEOUT(f.control.OutBufferCount() > 0, kTimeoutMs);
+        else
+            received = f.ReadFarEnd(8);
         f.output->StopOutput();
         QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
-        if (cutBy == OutputReplaced) {
+        if (held)
+            QVERIFY(f.pty->write("\x11"));
+        if (cutBy != OutputMoved) {
             replacement.CommPort = f.output->CommPort;
             replacement.StartOutput(&f.control);
             next = &replacement;
@@ -425,7 +440,7 @@ void TestSerialOutput::cutLineEndsBeforeTheNextText() {
     QVERIFY(QCoro::waitFor(next->SendString(*f.service, QString::fromLatin1(nextText))));
     received += f.DrainFarEnd();
     if (!lineLeftOpen) {
-        QCOMPARE(received, text + nextText);
+        QCOMPARE(received, (cutBy == OutputReplacedOnHeldLine ? QByteArray() : text) + nextText);
         return;
     }
     // The case holds only if the first text was cut inside its line.

@@ -153,6 +153,48 @@ private slots:
         QCOMPARE(grid().CellBackColor(2, 2), GridData::kNormalBackground);
     }
 
+    void cutRunColourEnds_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Edit OK replaces the output") << "edit";
+        QTest::newRow("Delete: the next output takes the deleted one's row") << "delete";
+        QTest::newRow("settings OK reloads every output") << "settings";
+    }
+    // The window stops an output in the middle of its run (Edit OK puts a
+    // new one in its place, Delete stops the deleted one and those behind
+    // it, a settings OK stops them all): no later event of that run comes,
+    // so the row it coloured returns to the normal background.
+    void cutRunColourEnds() {
+        QFETCH(QString, change);
+        Open({{OutputTypeSerial, 1}, {OutputTypeWeb, 1}});
+        Fake(OutputTypeSerial, 1)->DelayMs = 500;
+        core().UpdateOutputs(true);
+        QTRY_COMPARE(grid().CellBackColor(2, 2), GridData::kNormalBackground);
+        QCOMPARE(grid().CellBackColor(1, 2), 0xFFFF); // the serial output's run is on
+        QVERIFY(service().Sending());
+
+        grid().SelectWholeRow(1);
+        if (change == "edit") {
+            win->dialogs.properties = [&](qint32 kind, const OutputPtr&) {
+                return NewFake(kind, "Edited");
+            };
+            core().EditOutput();
+            QCOMPARE(Fake(OutputTypeSerial, 1)->Name, QString("Edited"));
+        } else if (change == "delete") {
+            env->prompter.queueAnswer(PromptAnswer::Yes);
+            core().DeleteOutput();
+            QCOMPARE(Keys(), QStringList({"15/1"}));
+        } else {
+            win->dialogs.settings = [] { return true; };
+            core().EditProperties();
+            QVERIFY(Fake(OutputTypeSerial, 1)->DelayMs == 0); // loaded anew
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!service().Sending(), kit::kWaitMs);
+        for (int row = 1; row < grid().Rows(); ++row)
+            QCOMPARE(grid().CellBackColor(row, 2), GridData::kNormalBackground);
+        QCOMPARE(grid().Row(), 1); // the selection is kept
+        QCOMPARE(grid().ColSel(), 4);
+    }
+
     void noColourWhenMinimisedOrWithoutRow() {
         Open({{OutputTypeFile, 1}});
         bool minimised = true;
@@ -346,6 +388,22 @@ private slots:
         emit core().Controls.DABClient(2)->Connected(); // no output 2: no login
         QCOMPARE(calls, QStringList({"comm Serial2", "comm Serial1", "login DAB1"}));
         QCOMPARE(grid().TextMatrix(1, 3), QString("3"));
+    }
+
+    // The serial ports of every window keep the lines a cut text left open
+    // in the record the program hands in: those there are and those made
+    // later, so an output of another window on the same device ends them.
+    void serialPortsKeepTheLinesRecordHandedIn() {
+        Open({{OutputTypeSerial, 1}});
+        QVERIFY(core().Controls.commSerial(1)->LineRecord());
+        kit::Window other(*env, 2);
+        const auto program = std::make_shared<SerialLineRecord>();
+        core().Controls.ShareSerialLines(program);
+        other.core.Controls.ShareSerialLines(program);
+        core().Controls.Ensure(OutputTypeSerial, 3);
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(core().Controls.commSerial(n)->LineRecord(), program);
+        QCOMPARE(other.core.Controls.commSerial(1)->LineRecord(), program);
     }
 
     void socketErrorClosesElement() {

@@ -13,6 +13,9 @@
 //   activate <service>            makes that service window the active one
 //   select <service> <kind> <n>   activates it and makes the n-th outputs-grid
 //                                 row of that kind the current row
+//   colour <service> <kind> <n>   the background of the "Type" cell of the
+//                                 n-th outputs-grid row of that kind, as
+//                                 shown: "normal" (the grid's own) or #rrggbb
 //   click <window> <button>       clicks the button with that text
 //   set <window> <label> <text>   fills the box of that label (or the box
 //                                 that holds that text, or the text area of
@@ -148,6 +151,8 @@ private:
             return Menu(words.value(1));
         if (command == QLatin1String("activate") || command == QLatin1String("select"))
             return Select(words);
+        if (command == QLatin1String("colour"))
+            return Colour(words);
         if (command == QLatin1String("click"))
             return Click(words.value(1), words.value(2));
         if (command == QLatin1String("set"))
@@ -185,18 +190,37 @@ private:
         if (words.value(0) == QLatin1String("activate"))
             return QStringLiteral("ok");
         QTableWidget* grid = OutputsGrid(service);
-        if (!grid)
-            return QStringLiteral("error\tno outputs grid");
+        const int row = grid ? KindRow(*grid, words.value(2), words.value(3).toInt()) : -1;
+        if (row < 0)
+            return QStringLiteral("error\tno row ") + words.value(2) + QLatin1Char(' ') +
+                   words.value(3);
+        grid->setCurrentCell(row, 2);
+        return QStringLiteral("ok");
+    }
+
+    static QString Colour(const QStringList& words) {
+        QWidget* service = ServiceWindow(words.value(1));
+        QTableWidget* grid = service ? OutputsGrid(service) : nullptr;
+        const int row = grid ? KindRow(*grid, words.value(2), words.value(3).toInt()) : -1;
+        if (row < 0)
+            return QStringLiteral("error\tno row ") + words.value(2) + QLatin1Char(' ') +
+                   words.value(3);
+        const QColor shown = grid->item(row, 2)->background().color();
+        if (shown == grid->palette().color(QPalette::Base))
+            return QStringLiteral("ok\tnormal");
+        return QStringLiteral("ok\t") + shown.name();
+    }
+
+    // The outputs-grid row of the n-th output whose "Type" cell reads
+    // `kind`; -1 when there is none.
+    static int KindRow(const QTableWidget& grid, const QString& kind, int n) {
         int seen = 0;
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            const QTableWidgetItem* kind = grid->item(row, 2);
-            if (kind && kind->text() == words.value(2) && ++seen == words.value(3).toInt()) {
-                grid->setCurrentCell(row, 2);
-                return QStringLiteral("ok");
-            }
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            const QTableWidgetItem* cell = grid.item(row, 2);
+            if (cell && cell->text() == kind && ++seen == n)
+                return row;
         }
-        return QStringLiteral("error\tno row ") + words.value(2) + QLatin1Char(' ') +
-               words.value(3);
+        return -1;
     }
 
     static QString Click(const QString& which, const QString& text) {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 #include <poll.h>
 #include <termios.h>
@@ -27,12 +28,22 @@ QByteArray allByteValues() {
     return bytes + "TA=1\r\n";
 }
 
+// Whether the far end of `pty` could stop the line (XOFF) for our side.
+bool holdLine(PtyPair& pty) {
+    const auto held = [&] {
+        pollfd device{pty.slave(), POLLOUT, 0};
+        return ::poll(&device, 1, 0) == 0;
+    };
+    return pty.write("\x13") && QTest::qWaitFor(held, kTimeoutMs);
+}
+
 // Where the next text begins after one that may have left its line open.
 enum NextText {
     SameOpenPort,    // the port stays open
     NextNotQueued,   // a text begun in between queued nothing
     Reopened,        // the port was closed and opened again
     SharingControl,  // a control that shares the record opens the device
+    RecordHandedIn,  // a control handed the same record opens the device
     ControlOfItsOwn, // a control with a record of its own opens the device
     AnotherDevice,   // the same control opens another device
 };
@@ -59,6 +70,8 @@ private slots:
     void vanishingPortIsReportedAndClosed();
     void lineLeftOpenIsOwedToItsDevice_data();
     void lineLeftOpenIsOwedToItsDevice();
+    void closeJudgesTheLineByTheBytesThatLeft_data();
+    void closeJudgesTheLineByTheBytesThatLeft();
 
 private:
     bool openOnPty(SerialPortControl& control);
@@ -339,14 +352,16 @@ void TestSerialPortControl::lineLeftOpenIsOwedToItsDevice_data() {
         << QByteArray("NP=A\r") << false << false << int(SameOpenPort) << QByteArray("\r\n");
     QTest::newRow("a text between queued nothing")
         << QByteArray("NP") << false << false << int(NextNotQueued) << QByteArray("\r\n");
-    QTest::newRow("text queued whole, dropped at the close")
-        << whole << true << true << int(Reopened) << QByteArray("\r\n");
+    QTest::newRow("text queued whole, none of it gone out before the close")
+        << whole << true << true << int(Reopened) << QByteArray();
     QTest::newRow("text queued whole, gone out before the close")
         << whole << true << false << int(Reopened) << QByteArray();
     QTest::newRow("cut, then reopened")
         << QByteArray("NP") << false << false << int(Reopened) << QByteArray("\r\n");
     QTest::newRow("cut, then opened through a control sharing the record")
         << QByteArray("NP") << false << false << int(SharingControl) << QByteArray("\r\n");
+    QTest::newRow("cut, then opened through a control handed the same record")
+        << QByteArray("NP") << false << false << int(RecordHandedIn) << QByteArray("\r\n");
     QTest::newRow("cut, then opened through a control of its own")
         << QByteArray("NP") << false << false << int(ControlOfItsOwn) << QByteArray();
     QTest::newRow("cut, then the control opens another device")
@@ -382,6 +397,8 @@ void TestSerialPortControl::lineLeftOpenIsOwedToItsDevice() {
 
     SerialPortControl sharing;
     sharing.ShareLinesWith(control);
+    SerialPortControl handedIn;
+    handedIn.UseLineRecord(control.LineRecord());
     SerialPortControl ofItsOwn;
     PtyPair other;
     SerialPortControl* opened = &control;
@@ -394,9 +411,10 @@ void TestSerialPortControl::lineLeftOpenIsOwedToItsDevice() {
         QVERIFY(control.setPortOpen(true));
         break;
     case SharingControl:
+    case RecordHandedIn:
     case ControlOfItsOwn:
         QVERIFY(control.setPortOpen(false));
-        opened = next == SharingControl ? &sharing : &ofItsOwn;
+        opened = next == SharingControl ? &sharing : next == RecordHandedIn ? &handedIn : &ofItsOwn;
         QVERIFY2(openOnPty(*opened), qPrintable(opened->ErrorDescription()));
         break;
     case AnotherDevice:
@@ -411,6 +429,81 @@ void TestSerialPortControl::lineLeftOpenIsOwedToItsDevice() {
         break;
     }
     QCOMPARE(opened->BeginText("\r\n"), owed);
+}
+
+void TestSerialPortControl::closeJudgesTheLineByTheBytesThatLeft_data() {
+    QTest::addColumn<bool>("cutBefore");    // a text before it stopped inside its line
+    QTest::addColumn<QByteArray>("out");    // bytes of the text queued while the line is free
+    QTest::addColumn<QByteArray>("held");   // bytes of it queued once the far end held the line
+    QTest::addColumn<bool>("ended");        // EndText
+    QTest::addColumn<QByteArray>("second"); // a further text, queued whole on the held line
+    QTest::addColumn<QByteArray>("owed");
+    QTest::newRow("none of a text left")
+        << false << QByteArray() << QByteArray("NP=A\r\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("none of a text left, the line before it cut")
+        << true << QByteArray() << QByteArray("NP=A\r\n") << true << QByteArray()
+        << QByteArray("\r\n");
+    QTest::newRow("part of a text left, inside a line")
+        << false << QByteArray("NP=A\r\nNP") << QByteArray("=B\r\n") << true << QByteArray()
+        << QByteArray("\r\n");
+    QTest::newRow("part of a text left, up to a line end")
+        << false << QByteArray("NP=A\r\n") << QByteArray("NP=B\r\n") << true << QByteArray()
+        << QByteArray();
+    QTest::newRow("a text left whole, none of the next")
+        << false << QByteArray("NP=A\r\n") << QByteArray() << true << QByteArray("NP=B\r\n")
+        << QByteArray();
+    QTest::newRow("a text without a line end left whole, none of the next")
+        << false << QByteArray("NP=A") << QByteArray() << true << QByteArray("NP=B\r\n")
+        << QByteArray();
+    QTest::newRow("a text cut inside its line left, none of the next")
+        << false << QByteArray("NP=A\r\nNP") << QByteArray() << false << QByteArray("NP=B\r\n")
+        << QByteArray("\r\n");
+    QTest::newRow("part of a text left, none of the next")
+        << false << QByteArray("NP=") << QByteArray("A\r\n") << true << QByteArray("NP=B\r\n")
+        << QByteArray("\r\n");
+}
+
+// The port closes with bytes still queued (the far end holds the line with
+// XOFF): what the far end got decides the line end owed. A text none of
+// which left owes nothing of its own, so the next text begins without an
+// empty line; one that stopped inside a line owes that line's end.
+void TestSerialPortControl::closeJudgesTheLineByTheBytesThatLeft() {
+    QFETCH(bool, cutBefore);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, held);
+    QFETCH(bool, ended);
+    QFETCH(QByteArray, second);
+    QFETCH(QByteArray, owed);
+
+    SerialPortControl control;
+    QVERIFY(control.setHandshaking(SerialPortControl::XonXoff));
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    if (cutBefore) {
+        QCOMPARE(control.BeginText("\r\n"), QByteArray());
+        QVERIFY(control.Output("NP=X"));
+    }
+    // The sender puts the line end owed ahead of its text.
+    QByteArray ahead = control.BeginText("\r\n");
+    QCOMPARE(ahead, QByteArray(cutBefore ? "\r\n" : ""));
+    if (!out.isEmpty())
+        QVERIFY(control.Output(std::exchange(ahead, {}) + out));
+    QCOMPARE(control.OutBufferCount(), 0);
+    QVERIFY(holdLine(*m_pty));
+    if (!held.isEmpty())
+        QVERIFY(control.Output(std::exchange(ahead, {}) + held));
+    if (ended)
+        control.EndText();
+    if (!second.isEmpty()) {
+        const QByteArray secondAhead = control.BeginText("\r\n");
+        QVERIFY(control.Output(secondAhead + second));
+        control.EndText();
+    }
+    QVERIFY(control.OutBufferCount() > 0);
+    QVERIFY(control.setPortOpen(false));
+    QCOMPARE(m_pty->readAvailable(), QByteArray(cutBefore ? "NP=X" : "") + out);
+
+    QVERIFY(control.setPortOpen(true));
+    QCOMPARE(control.BeginText("\r\n"), owed);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortControl)
