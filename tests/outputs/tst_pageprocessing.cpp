@@ -328,6 +328,32 @@ private slots:
         }
     }
 
+    // A template larger than any page could be is not read: a source
+    // problem, and no page is made from it.
+    void oversizedTemplateIsNotLoaded() {
+        QTemporaryDir home;
+        qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
+        const QString source = home.filePath("huge.htm");
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(TextBuffer::MaxFileBytes + 1));
+        }
+        clsZNTService service(m_factory);
+        service.SetCurrentItem(Item("Song", 7));
+        auto file = std::make_shared<clsFileParameters>();
+        file->SetSourceFileName(source);
+        file->SetDestinationFileName("/www/huge.htm");
+        FileParametersList files{file};
+        TextBuffer page;
+        RecordingSteps steps;
+        QStringList runFiles;
+        ProcessPages(files, service, &page, steps, runFiles);
+        QCOMPARE(steps.status, 6);
+        QVERIFY(steps.placed.isEmpty());
+        QVERIFY(page.Text().isEmpty());
+    }
+
     void noTemplateFiles() {
         clsZNTService service(m_factory);
         FileParametersList files;
