@@ -27,6 +27,8 @@ enum class RegularFileCreate {
 // Opens `file` (its fileName()) with `mode` when it names a regular file.
 // QIODevice::Append writes at the end, QIODevice::Truncate empties the file
 // once it is known to be a regular one. Never waits on what stands there.
+// The file is opened through its descriptor, after which Qt no longer knows
+// its name: set it again before opening the same QFile once more.
 RegularFileOpen OpenRegularFile(QFile& file, QIODevice::OpenMode mode,
                                 RegularFileCreate create = RegularFileCreate::Never);
 

@@ -75,9 +75,12 @@ qint32 OpenForLookups(QFile& file) {
     const qint32 error = OpenExisting(file, mode);
     if (error != ErrFileNotFound)
         return error;
+    // A file opened by its descriptor forgets its name: kept for the reopen.
+    const QString name = file.fileName();
     if (const qint32 created = CreateFile(file, QIODevice::ReadWrite))
         return created;
     file.close();
+    file.setFileName(name);
     return OpenExisting(file, mode);
 }
 
