@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 #include <poll.h>
 
@@ -254,9 +255,9 @@ private slots:
         });
         const QString folder = station.Path("sendlogs/Service 01");
         QVERIFY(QDir().mkpath(folder));
-        NotAFile log(folder + QDate::currentDate().toString("/yyyy-MM-dd") + "-Serial-03.log",
-                     kind);
-        QVERIFY(log.IsPlaced());
+        auto log = std::make_unique<NotAFile>(
+            folder + QDate::currentDate().toString("/yyyy-MM-dd") + "-Serial-03.log", kind);
+        QVERIFY(log->IsPlaced());
         Gui gui(station.Path("driver.sock"));
         QProcessEnvironment extra;
         gui.AddTo(extra);
@@ -270,8 +271,10 @@ private slots:
         }
         QCOMPARE(gui.Do({"windows"}).count("QMessageBox:"), 0);
         QVERIFY2(station.Stop(), qPrintable(station.znt.Output()));
-        QVERIFY(log.StillInPlace());
-        QCOMPARE(log.Received(), QByteArray());
+        QVERIFY(log->StillInPlace());
+        QCOMPARE(log->Received(), QByteArray());
+        // No send log went anywhere else.
+        log.reset();
         QVERIFY2(SendLogs(station.Path("sendlogs")).isEmpty(),
                  SendLogs(station.Path("sendlogs")).constData());
     }
