@@ -1,3 +1,4 @@
+#include "BoundedCall.h"
 #include "core/OutputFactory.h"
 #include "core/OutputTypes.h"
 #include "core/Service.h"
@@ -345,13 +346,15 @@ private slots:
         file->SetSourceFileName(source);
         file->SetDestinationFileName("/www/huge.htm");
         FileParametersList files{file};
-        TextBuffer page;
-        RecordingSteps steps;
-        QStringList runFiles;
-        ProcessPages(files, service, &page, steps, runFiles);
-        QCOMPARE(steps.status, 6);
-        QVERIFY(steps.placed.isEmpty());
-        QVERIFY(page.Text().isEmpty());
+        // Bounded: a page made from such a file takes a long while.
+        const auto outcome = BoundedCall::Run([&] {
+            TextBuffer page;
+            RecordingSteps steps;
+            QStringList runFiles;
+            ProcessPages(files, service, &page, steps, runFiles);
+            return steps.status == 6 && steps.placed.isEmpty() && page.Text().isEmpty();
+        });
+        QCOMPARE(OutcomeName(outcome), "true");
     }
 
     void noTemplateFiles() {
