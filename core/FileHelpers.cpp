@@ -6,6 +6,7 @@
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "platform/TolvaneHome.h"
 #include "platform/Wait.h"
 
@@ -272,13 +273,11 @@ FileTimes GetFileTimes(const QString& path) {
 }
 
 QString ReadWholeFile(const QString& path) {
-    if (path.isEmpty() || GetFileLength(path) <= 0)
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Only a regular file, and none larger than any text file read whole
+    // (a schedule file) would be: a pipe or device there gives no end.
+    constexpr qint64 kLimit = 16 * 1024 * 1024;
+    QByteArray bytes;
+    if (path.isEmpty() || ReadRegularFile(path, kLimit, bytes) != RegularFileRead::Read)
         return QString();
     const QString text = Cp1252::decode(bytes);
     if (text.count(QLatin1Char(' ')) == text.size())
@@ -300,15 +299,39 @@ QString ReadLineLF(QIODevice* file) {
     return Cp1252::decode(line);
 }
 
+namespace {
+
+// Opens a regular file only (a pipe or device there would hold the copy);
+// 0, or the error number of the failure.
+qint32 OpenRegular(QFile& file, QIODevice::OpenMode mode, RegularFileCreate create) {
+    errno = 0;
+    switch (OpenRegularFile(file, mode, create)) {
+    case RegularFileOpen::Opened:
+        return 0;
+    case RegularFileOpen::Missing:
+        return ErrFileNotFound;
+    case RegularFileOpen::NotRegular:
+        return ErrPathFileAccess;
+    case RegularFileOpen::Failed:
+        break;
+    }
+    const qint32 fromErrno = ErrorNumberFromErrno(errno);
+    return fromErrno != 0 ? fromErrno : ErrPathFileAccess;
+}
+
+} // namespace
+
 qint32 CopyFileContents(const QString& source, const QString& destination) {
     if (GetFileLength(source) <= 0)
         return 0;
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return ErrorNumberFromFile(in);
+    if (const qint32 error = OpenRegular(in, QIODevice::ReadOnly, RegularFileCreate::Never))
+        return error;
     QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return ErrorNumberFromFile(out);
+    if (const qint32 error =
+            OpenRegular(out, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                        RegularFileCreate::WhenMissing))
+        return error;
 
     constexpr qint64 kBlockSize = 32000;
     while (!in.atEnd()) {

@@ -55,8 +55,9 @@ struct FileTimes {
 };
 FileTimes GetFileTimes(const QString& path);
 
-// The content of an existing, non-empty file in windows-1252; empty when
-// missing, empty, unreadable or nothing but blanks.
+// The content of an existing, non-empty regular file in windows-1252; empty
+// when missing, empty, unreadable, no regular file (a pipe, a device), larger
+// than 16 MiB or nothing but blanks.
 QString ReadWholeFile(const QString& path);
 // The next line of an open file: up to a line feed, carriage returns dropped.
 QString ReadLineLF(QIODevice* file);

@@ -3,10 +3,10 @@
 #include "core/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
+#include "platform/RegularFile.h"
 #include "platform/TolvaneHome.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 
 qint32 LogLevel = 0;
@@ -15,12 +15,10 @@ qint32 LogIndentDepth = 0;
 namespace {
 
 // Opens, appends one CR LF-ended line to and closes the file; every failure
-// loses the line silently.
+// loses the line silently. Only a regular file is written: a named pipe or a
+// device at the name would hold the program, and loses the line too.
 void AppendLine(const QString& fileName, const QString& line) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(Cp1252::encode(line + QStringLiteral("\r\n")));
+    AppendToRegularFile(fileName, Cp1252::encode(line + QStringLiteral("\r\n")));
 }
 
 bool LineIsWanted(qint32 level) {

@@ -8,6 +8,7 @@
 #include "outputs/AdditionalFileLists.h"
 #include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,10 @@ bool CopyFileSafely(const QString& source, const QString& destination, bool keep
         return true;
     QFile in(from);
     QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The source only as a regular file; the copy is made new (exclusively),
+    // so nothing else can stand in its place.
+    if (OpenRegularFile(in, QIODevice::ReadOnly) != RegularFileOpen::Opened ||
+        !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     constexpr qint64 kBlock = 32000;
     bool copied = true;

@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/LeadingNumber.h"
 #include "core/TextHelpers.h"
+#include "platform/RegularFile.h"
 #include "platform/ftp/FtpSession.h"
 
 #include <QFile>
@@ -65,7 +66,8 @@ QCoro::Task<qint32> FtpUploadFile(QString localFile, QString remotePath, qint32 
         co_return FtpUploadLocalFileFailed;
     const auto length = qint64(measured);
     QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (OpenRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered) !=
+        RegularFileOpen::Opened)
         co_return FtpUploadLocalFileFailed;
 
     // Called during the upload, while this frame waits for it.

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/PathMap.h"
+#include "platform/RegularFile.h"
 #include "platform/TolvaneHome.h"
 #include "platform/richtext/TextBuffer.h"
 #include "sources/RichTextBuffer.h"
@@ -20,6 +21,9 @@
 #include <QLocale>
 #include <QTemporaryFile>
 #include <QVersionNumber>
+
+#include <cerrno>
+#include <cstring>
 
 namespace PageProcessing {
 
@@ -88,9 +92,20 @@ QString FileErrorText(const QFileDevice& file) {
 
 // Why a source that exists could not be loaded.
 QString LoadErrorText(const QString& source) {
+    const QString openError = QString::number(int(QFileDevice::OpenError)) + QStringLiteral(" - ");
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return FileErrorText(file);
+    switch (OpenRegularFile(file, QIODevice::ReadOnly)) {
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::Missing:
+        return openError + QStringLiteral("the file is missing");
+    case RegularFileOpen::NotRegular:
+        return openError + QStringLiteral("not a regular file");
+    case RegularFileOpen::Failed:
+        return openError + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (file.size() > TextBuffer::MaxFileBytes)
+        return QStringLiteral("0 - larger than %1 bytes").arg(TextBuffer::MaxFileBytes);
     return QStringLiteral("0 - the page buffer could not take the file");
 }
 

@@ -11,6 +11,7 @@
 #include "outputs/FtpTransfer.h"
 #include "outputs/OutputSettings.h"
 #include "platform/PathMap.h"
+#include "platform/RegularFile.h"
 #include "platform/TolvaneHome.h"
 #include "platform/Wait.h"
 
@@ -36,7 +37,7 @@ bool PortInRange(qint32 port) {
 // processing has cleaned up after itself; "" when it could not be made.
 QString KeepUploadCopy(const QString& savedPage) {
     QFile saved(savedPage);
-    if (!saved.open(QIODevice::ReadOnly))
+    if (OpenRegularFile(saved, QIODevice::ReadOnly) != RegularFileOpen::Opened)
         return QString();
     const QByteArray bytes = saved.readAll();
     if (saved.error() != QFileDevice::NoError)

@@ -13,19 +13,21 @@
 namespace {
 
 // The file's lines; an empty document for a missing file, nullopt when an
-// existing file cannot be read.
-// A missing file is an empty document. Anything else that is no regular file
-// (a named pipe would block the open) is never opened: it reads as the
-// defaults, and a write fails and leaves it there.
+// existing file cannot be read. Anything that is no regular file (a named
+// pipe would block the open) is never opened, and one larger than any
+// settings file could be is not read: it reads as the defaults, and a write
+// fails and leaves it there.
 std::optional<IniDocument> load(const QString& path) {
-    QFile file(path);
-    switch (OpenRegularFile(file, QIODevice::ReadOnly)) {
-    case RegularFileOpen::Opened:
-        return IniDocument::parse(file.readAll());
-    case RegularFileOpen::Missing:
+    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    QByteArray bytes;
+    switch (ReadRegularFile(path, kMaxBytes, bytes)) {
+    case RegularFileRead::Read:
+        return IniDocument::parse(bytes);
+    case RegularFileRead::Missing:
         return IniDocument();
-    case RegularFileOpen::NotRegular:
-    case RegularFileOpen::Failed:
+    case RegularFileRead::NotRegular:
+    case RegularFileRead::Failed:
+    case RegularFileRead::TooLarge:
         break;
     }
     return std::nullopt;

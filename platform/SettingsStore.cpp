@@ -1,8 +1,10 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TolvaneHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -89,6 +91,11 @@ QString configure(QSqlDatabase& db) {
 SettingsStore::SettingsStore(const QString& path)
     : m_path(path), m_connectionName(newConnectionName()) {
     createPrivateFile(path);
+    // SQLite would open a pipe or a device there and wait on its first read.
+    if (QFileInfo::exists(path) && !IsRegularFile(path)) {
+        m_openError = QStringLiteral("it is not a regular file");
+        return;
+    }
     restrictFileModes(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(path);

@@ -8,6 +8,7 @@
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "playout/CartStore.h"
 #include "playout/LittleEndian.h"
 #include "playout/PlayoutPath.h"
@@ -161,7 +162,7 @@ bool WriteCartChunk(const QString& localPath, const QByteArray& chunk, const QSt
     if (!info.isFile() || info.size() == 0 || !info.isWritable())
         return false;
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    if (OpenRegularFile(file, QIODevice::ReadWrite) != RegularFileOpen::Opened) {
         ReportNotUpdated();
         return false;
     }
@@ -215,7 +216,7 @@ bool UpdateCartChunk(qint32 n) {
     if (!WriteCartChunk(audio, chunk, QString()))
         return false;
     QFile written(audio);
-    if (written.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    if (OpenRegularFile(written, QIODevice::ReadWrite) == RegularFileOpen::Opened)
         written.setFileTime(lastWrite, QFileDevice::FileModificationTime);
     return true;
 }

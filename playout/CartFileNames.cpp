@@ -3,8 +3,10 @@
 #include "playout/CartStore.h"
 
 #include "core/FileHelpers.h"
+#include "platform/RegularFile.h"
 #include "playout/PlayoutPath.h"
 
+#include <QBuffer>
 #include <QFile>
 
 namespace {
@@ -13,14 +15,19 @@ bool IsCart(qint32 n) {
     return n >= 1 && n <= NoCarts;
 }
 
-// The first line of a non-empty file, or the empty text.
+// The first line of a non-empty regular file, or the empty text. Only the
+// file's start is read: a line longer than any path is cut there.
 QString FirstLine(const QString& localPath) {
+    constexpr qint64 kMaxLineBytes = 64 * 1024;
     if (GetFileLength(localPath) <= 0)
         return QString();
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (OpenRegularFile(file, QIODevice::ReadOnly) != RegularFileOpen::Opened)
         return QString();
-    return ReadLineLF(&file);
+    QByteArray start = file.read(kMaxLineBytes);
+    QBuffer buffer(&start);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadLineLF(&buffer);
 }
 
 } // namespace

@@ -32,10 +32,20 @@ qint32 ErrorOf(const QFile& file) {
     return fromErrno != 0 ? fromErrno : ErrorNumberFromFile(file, ErrPathFileAccess);
 }
 
-// Creates a missing file (then open as `mode` asks).
+// Creates a missing file (then open as `mode` asks). What took its place
+// since it was found missing is opened only when it is a regular file.
 qint32 CreateFile(QFile& file, QIODevice::OpenMode mode) {
     errno = 0;
-    return file.open(mode) ? 0 : ErrorOf(file);
+    switch (OpenRegularFile(file, mode, RegularFileCreate::WhenMissing)) {
+    case RegularFileOpen::Opened:
+        return 0;
+    case RegularFileOpen::NotRegular:
+        return ErrPathFileAccess;
+    case RegularFileOpen::Missing:
+    case RegularFileOpen::Failed:
+        break;
+    }
+    return ErrorOf(file);
 }
 
 // Opens an existing regular file; anything else that stands there (a named
@@ -65,9 +75,12 @@ qint32 OpenForLookups(QFile& file) {
     const qint32 error = OpenExisting(file, mode);
     if (error != ErrFileNotFound)
         return error;
+    // A file opened by its descriptor forgets its name: kept for the reopen.
+    const QString name = file.fileName();
     if (const qint32 created = CreateFile(file, QIODevice::ReadWrite))
         return created;
     file.close();
+    file.setFileName(name);
     return OpenExisting(file, mode);
 }
 

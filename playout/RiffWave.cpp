@@ -1,5 +1,6 @@
 #include "playout/RiffWave.h"
 
+#include "platform/RegularFile.h"
 #include "playout/LittleEndian.h"
 
 #include <QFile>
@@ -116,7 +117,7 @@ qint32 ReadWaveFormat(const QString& localPath, WaveFormatEx& format, qint32& da
         return -1;
     dataSize = 0;
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (OpenRegularFile(file, QIODevice::ReadOnly) != RegularFileOpen::Opened)
         return -1;
     RiffWaveLayout layout;
     if (!ReadRiffWaveLayout(file, layout))
@@ -140,7 +141,7 @@ qint32 ReadWaveFormat(const QString& localPath, WaveFormatEx& format, qint32& da
 bool RewriteRiffChunk(const QString& localPath, const RiffWaveLayout& layout,
                       const RiffChunk* chunk, const char* id, const QByteArray& data) {
     QFile in(localPath);
-    if (!in.open(QIODevice::ReadOnly))
+    if (OpenRegularFile(in, QIODevice::ReadOnly) != RegularFileOpen::Opened)
         return false;
     const QFileDevice::Permissions permissions = in.permissions();
     QSaveFile out(localPath);

@@ -4,12 +4,18 @@
 #include "core/FileHelpers.h"
 #include "core/ProgramLog.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "playout/PlayoutPath.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
 
 #include <zip.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +71,82 @@ QString EntryName(const QString& listed, const QString& local, bool junkFolders)
 
 } // namespace
 
+namespace {
+
+// A file read for an archive: opened when libzip starts to read it, only as
+// a regular file, and closed when it is done, so that an archive of many
+// files holds one open at a time.
+struct RegularFileSource {
+    QString path;
+    int fd = -1;
+    zip_error_t error{};
+};
+
+zip_int64_t Fail(RegularFileSource& file, int zipError) {
+    zip_error_set(&file.error, zipError, errno);
+    return -1;
+}
+
+zip_int64_t RegularFileCallback(void* state, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+    auto& file = *static_cast<RegularFileSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        file.fd = OpenRegularFileToRead(file.path);
+        return file.fd < 0 ? Fail(file, ZIP_ER_OPEN) : 0;
+    case ZIP_SOURCE_READ: {
+        ssize_t got = -1;
+        do
+            got = ::read(file.fd, data, length);
+        while (got < 0 && errno == EINTR);
+        return got < 0 ? Fail(file, ZIP_ER_READ) : zip_int64_t(got);
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (file.fd >= 0)
+            ::close(file.fd);
+        file.fd = -1;
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        const QFileInfo info(file.path);
+        stat->mtime = info.lastModified().toSecsSinceEpoch();
+        stat->valid |= ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&file.error, data, length);
+    case ZIP_SOURCE_FREE:
+        if (file.fd >= 0)
+            ::close(file.fd);
+        zip_error_fini(&file.error);
+        delete &file;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default:
+        zip_error_set(&file.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+} // namespace
+
+zip_source_t* ZipSourceOfRegularFile(zip_t* archive, const QString& localPath) {
+    if (!IsRegularFile(localPath))
+        return nullptr;
+    auto* file = new RegularFileSource{localPath};
+    zip_error_init(&file->error);
+    zip_source_t* source = zip_source_function(archive, RegularFileCallback, file);
+    if (!source) {
+        zip_error_fini(&file->error);
+        delete file;
+    }
+    return source;
+}
+
 QStringList ZipComponent::parseFileList(const QString& list) {
     QStringList paths;
     for (qsizetype i = 0; i < list.size();) {
@@ -96,6 +178,9 @@ qint32 ZipComponent::run() {
     const QStringList listed = parseFileList(FileList);
     int error = 0;
     const int flags = ZIP_CREATE | (ReplaceArchive ? ZIP_TRUNCATE : 0);
+    // An archive is read (and replaced) only when it is a regular file.
+    if (QFileInfo::exists(archivePath) && !IsRegularFile(archivePath))
+        return ResultCode = CannotWrite;
     zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), flags, &error);
     if (!archive)
         return ResultCode = CodeForLibzip(error);
@@ -104,7 +189,9 @@ qint32 ZipComponent::run() {
     QSet<QString> names;
     for (const QString& path : listed) {
         const QString local = PlayoutLocalPath(path);
-        if (!QFileInfo(local).isFile()) {
+        // Only regular files: a pipe or a device counts as missing.
+        zip_source_t* source = ZipSourceOfRegularFile(archive, local);
+        if (!source) {
             WriteLog(QStringLiteral("Zip: no such file ") + path, -1);
             if (SkipMissingFiles)
                 continue;
@@ -114,16 +201,13 @@ qint32 ZipComponent::run() {
         const QString name = EntryName(path, local, JunkFolderNames);
         if (names.contains(name.toLower())) {
             WriteLog(QStringLiteral("Zip: left out a second file named ") + name, -1);
+            zip_source_free(source);
             continue;
         }
-        zip_source_t* source =
-            zip_source_file(archive, QFile::encodeName(local).constData(), 0, -1);
-        const zip_int64_t index = source ? zip_file_add(archive, name.toUtf8().constData(), source,
-                                                        ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
-                                         : -1;
+        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source,
+                                               ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            if (source)
-                zip_source_free(source);
+            zip_source_free(source);
             const qint32 code = CodeOf(archive);
             zip_discard(archive);
             return ResultCode = code;

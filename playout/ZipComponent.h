@@ -4,6 +4,14 @@
 #include <QStringList>
 #include <QtGlobal>
 
+typedef struct zip zip_t;
+typedef struct zip_source zip_source_t;
+
+// A libzip source of the regular file at `localPath`, opened without waiting
+// when the archive is written (libzip's own open by name would wait on a
+// pipe put there); nullptr when no regular file is there now.
+zip_source_t* ZipSourceOfRegularFile(zip_t* archive, const QString& localPath);
+
 // The program's zip archive maker over libzip. Callers set its options, then
 // run it; ResultCode tells how it went: 0 success, above 0 one of the zip
 // result codes that ShowZipError knows, below 0 a failure without a code.

@@ -8,6 +8,7 @@
 #include "core/ServiceWindow.h"
 #include "core/TextHelpers.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 #include "playout/CartStore.h"
 #include "playout/PlayoutPath.h"
 #include "playout/PlayoutText.h"
@@ -154,8 +155,9 @@ void ReadCartCopyrightIntoItem(qint32 n, clsZNTItemInfo& item) {
     const QString base = GetCartBaseFileName(n);
     if (base.isEmpty())
         return;
+    // A pipe or a device there counts as missing, as it reads as one.
     const QString file = PlayoutLocalPath(base + QStringLiteral(".INF"));
-    if (!FileExists(file))
+    if (!IsRegularFile(file))
         return;
     const IniFile ini(file);
     const auto text = [&ini](const char* key) {

@@ -9,6 +9,7 @@
 #include "core/windows/WidgetHelpers.h"
 #include "platform/Cp1252.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/Wait.h"
 #include "playout/CartStore.h"
@@ -276,9 +277,9 @@ bool SupportFileGenerator::WriteArchive(const QString& path, QString& error) {
         const QString entry = FileEntryName(file);
         if (added.contains(entry))
             continue;
-        // A file that went away since it was chosen is skipped.
-        zip_source_t* source =
-            zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, -1);
+        // A file that went away since it was chosen, or that is no regular
+        // file (a pipe would hold the archive's making), is skipped.
+        zip_source_t* source = ZipSourceOfRegularFile(archive.get(), file);
         if (!source)
             continue;
         if (zip_file_add(archive.get(), entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
@@ -345,7 +346,8 @@ void SupportFileGenerator::SaveSupportFile() {
     if (!chosen || chosen->trimmed().isEmpty())
         return;
     QFile source(m_madeFile);
-    if (m_madeFile.isEmpty() || !source.open(QIODevice::ReadOnly)) {
+    if (m_madeFile.isEmpty() ||
+        OpenRegularFile(source, QIODevice::ReadOnly) != RegularFileOpen::Opened) {
         emit SaveFailed(*chosen, QStringLiteral("The Support File has not been made"));
         return;
     }

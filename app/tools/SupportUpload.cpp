@@ -1,5 +1,6 @@
 #include "app/tools/SupportUpload.h"
 
+#include "platform/RegularFile.h"
 #include "platform/Wait.h"
 #include "platform/ftp/CurlEventDriver.h"
 
@@ -27,8 +28,7 @@ constexpr qint64 kProgressIntervalMs = 100;
 class Transfer {
 public:
     explicit Transfer(const SupportUploadRequest& request)
-        : m_url(request.address.trimmed().toUtf8()),
-          m_filePath(QFile::encodeName(request.filePath)),
+        : m_url(request.address.trimmed().toUtf8()), m_file(request.filePath),
           m_fileName(QFileInfo(request.filePath).fileName().toUtf8()),
           m_email(request.senderEmail.toUtf8()), m_customer(request.customerName.toUtf8()),
           m_reference(request.reference.toUtf8()) {}
@@ -52,9 +52,14 @@ public:
         AddField("email", m_email);
         AddField("customer", m_customer);
         AddField("reference", m_reference);
+        // The support file is opened here, only as a regular file, and read
+        // through the callbacks below.
+        if (OpenRegularFile(m_file, QIODevice::ReadOnly) != RegularFileOpen::Opened)
+            return Fail(CURLE_READ_ERROR);
         curl_mimepart* file = curl_mime_addpart(m_form);
         curl_mime_name(file, "file");
-        curl_mime_filedata(file, m_filePath.constData());
+        curl_mime_data_cb(file, curl_off_t(m_file.size()), &ReadFilePart, &SeekFilePart, nullptr,
+                          this);
         curl_mime_filename(file, m_fileName.constData());
         curl_mime_type(file, "application/zip");
 
@@ -137,13 +142,24 @@ private:
         curl_mime_data(part, value.constData(), size_t(value.size()));
     }
 
+    static size_t ReadFilePart(char* buffer, size_t size, size_t count, void* self) {
+        const qint64 got = static_cast<Transfer*>(self)->m_file.read(buffer, qint64(size * count));
+        return got < 0 ? size_t(CURL_READFUNC_ABORT) : size_t(got);
+    }
+    static int SeekFilePart(void* self, curl_off_t offset, int origin) {
+        if (origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        return static_cast<Transfer*>(self)->m_file.seek(qint64(offset)) ? CURL_SEEKFUNC_OK
+                                                                         : CURL_SEEKFUNC_FAIL;
+    }
+
     bool Fail(CURLcode result) {
         m_result = result;
         return false;
     }
 
     QByteArray m_url;
-    QByteArray m_filePath;
+    QFile m_file;
     QByteArray m_fileName;
     QByteArray m_email;
     QByteArray m_customer;

@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "platform/Cp1252.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "platform/richtext/RtfCodec.h"
 #include "platform/richtext/RtfDocument.h"
 
@@ -45,10 +46,12 @@ std::optional<QByteArray> LoadViewerFile(const QString& path, QTextDocument& doc
     document.clear();
     if (GetFileLength(path) <= 0)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file; a larger one than any log or notes file would be
+    // is not shown.
+    constexpr qint64 kMaxBytes = 256 * 1024 * 1024;
+    QByteArray bytes;
+    if (ReadRegularFile(path, kMaxBytes, bytes) != RegularFileRead::Read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
     const QString text = Cp1252::decode(bytes);
     // Rich text first; what is not a rich-text document is plain text.
     if (!Rtf::IsDocument(text)) {

@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/ProgramVersion.h"
+#include "platform/RegularFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -145,9 +146,14 @@ void frmSplash::loadStep(const QString& programFolder) {
     lblPlatform->setText(PlatformText(OSVersion));
 
     const QString logoFile = QDir(programFolder).filePath(QStringLiteral("LOGO.BMP"));
-    if (GetFileLength(logoFile) > 0) {
+    // Only a regular file, and none larger than a logo picture could be.
+    constexpr qint64 kMaxLogoBytes = 64 * 1024 * 1024;
+    QByteArray bytes;
+    if (GetFileLength(logoFile) > 0 &&
+        ReadRegularFile(logoFile, kMaxLogoBytes, bytes) == RegularFileRead::Read) {
         // A file that is no picture leaves the built-in logo.
-        const QPixmap picture(logoFile);
+        QPixmap picture;
+        picture.loadFromData(bytes);
         if (!picture.isNull()) {
             imgTVLogo->hide();
             imgLogo->setPixmap(picture);

@@ -1,9 +1,9 @@
 #include "platform/richtext/TextBuffer.h"
 
 #include "platform/Cp1252.h"
+#include "platform/RegularFile.h"
 #include "platform/richtext/RtfCodec.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 void TextBuffer::ReplaceContent(const QString& text) {
@@ -33,11 +33,8 @@ void TextBuffer::SetTextRTF(const QString& rtf) {
 bool TextBuffer::LoadFile(const QString& path, int kind) {
     if (kind != RichTextFile && kind != PlainTextFile)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (ReadRegularFile(path, MaxFileBytes, bytes) != RegularFileRead::Read)
         return false;
     const QString content = Cp1252::decode(bytes);
     if (kind == PlainTextFile) {

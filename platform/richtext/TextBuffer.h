@@ -26,9 +26,14 @@ public:
     // A text that is not a rich-text document is taken as plain text.
     void SetTextRTF(const QString& rtf);
 
+    // The largest file LoadFile takes: far above any notes file or page
+    // template.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
     // Replaces the content with the file (windows-1252) read as kind. False,
-    // with the content unchanged, when the file cannot be read, when a rich
-    // text file is not a rich-text document, or for an unknown kind.
+    // with the content unchanged, when the file cannot be read, is no regular
+    // file or is larger than MaxFileBytes, when a rich text file is not a
+    // rich-text document, or for an unknown kind.
     bool LoadFile(const QString& path, int kind);
     // Writes the content as kind (windows-1252), replacing the file whole.
     bool SaveFile(const QString& path, int kind) const;

@@ -1,4 +1,6 @@
+#include "BoundedCall.h"
 #include "FakePrompter.h"
+#include "NotAFile.h"
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramLog.h"
@@ -9,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // File, path and system helpers on a temporary folder.
 class FileHelpersTest : public QObject {
@@ -203,6 +208,41 @@ private slots:
         QCOMPARE(ReadWholeFile(QString()), QString());
     }
 
+    void readWholeFileRefusesOversized() {
+        const QByteArray line("a schedule line\r\n");
+        QByteArray bytes;
+        while (bytes.size() <= 16 * 1024 * 1024)
+            bytes += line;
+        QCOMPARE(ReadWholeFile(write("huge.txt", bytes)), QString());
+        bytes.truncate(16 * 1024 * 1024);
+        QCOMPARE(ReadWholeFile(write("huge.txt", bytes)).size(), bytes.size());
+    }
+
+    // A pipe or a device at a file's name reads as a missing file and is
+    // refused as a destination, at once; nothing reaches it.
+    void notARegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : NotAFile::Kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void notARegularFile() {
+        QFETCH(QString, kind);
+        const QString path = m_home.filePath("special");
+        NotAFile notAFile(path, kind);
+        QVERIFY(notAFile.IsPlaced());
+        notAFile.Send("typed at the far end\n");
+        const QString source = write("source.bin", "copied");
+        const auto outcome = BoundedCall::Run([&] {
+            return ReadWholeFile(path).isEmpty() &&
+                   CopyFileContents(source, path) == ErrPathFileAccess &&
+                   CopyFileContents(path, m_home.filePath("copy.bin")) == 0;
+        });
+        QCOMPARE(OutcomeName(outcome), "true");
+        QVERIFY(notAFile.StillInPlace());
+        QVERIFY(!notAFile.Received().contains("copied"));
+        QVERIFY(!QFile::exists(m_home.filePath("copy.bin")));
+    }
+
     void copyFileContents() {
         QByteArray big(100000, 'x');
         big[31999] = 'a';
@@ -224,11 +264,32 @@ private slots:
         QVERIFY(CopyFileContents(source, m_home.filePath("no/such/dir/x.bin")) != 0);
     }
 
+    // A write that stops short is an error: the file-size limit reached in
+    // the middle of the copy. A device as destination (a disk that is always
+    // full) is refused before anything is written.
+    void copyFileContentsReportsShortWrite_data() {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<qint32>("expected");
+        QTest::newRow("file-size limit") << QString() << qint32(ErrPathFileAccess);
+        QTest::newRow("/dev/full") << QStringLiteral("/dev/full") << qint32(ErrPathFileAccess);
+    }
     void copyFileContentsReportsShortWrite() {
-        if (!QFile::exists("/dev/full"))
-            QSKIP("no /dev/full here");
+        QFETCH(QString, destination);
+        QFETCH(qint32, expected);
         const QString source = write("source.bin", QByteArray(70000, 'x'));
-        QCOMPARE(CopyFileContents(source, "/dev/full"), qint32(ErrDiskFull));
+        const bool limited = destination.isEmpty();
+        if (limited)
+            destination = m_home.filePath("limited.bin");
+        const auto outcome = BoundedCall::Run([&] {
+            if (limited) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{40000, 40000};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return false;
+            }
+            return CopyFileContents(source, destination) == expected;
+        });
+        QCOMPARE(OutcomeName(outcome), "true");
     }
 
     void createDirectoryPath() {

@@ -1,3 +1,5 @@
+#include "BoundedCall.h"
+#include "NotAFile.h"
 #include "core/AppInfo.h"
 #include "core/ProgramLog.h"
 #include "platform/Clock.h"
@@ -146,6 +148,40 @@ private slots:
         const QString missingFolder = m_home.filePath(QStringLiteral("no/such/folder/x.log"));
         AppendToTextFile(missingFolder, false, QStringLiteral("nowhere"));
         QVERIFY(!QFile::exists(missingFolder));
+    }
+
+    // Something other than a regular file at the program log's name or at a
+    // send log's: the line is lost and the program goes on at once; nothing
+    // reaches what stands there, and it stays.
+    void notARegularFileLosesTheLine_data() {
+        QTest::addColumn<bool>("programLog");
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : NotAFile::Kinds()) {
+            QTest::addRow("program log, %s", qPrintable(kind)) << true << kind;
+            QTest::addRow("send log, %s", qPrintable(kind)) << false << kind;
+        }
+    }
+    void notARegularFileLosesTheLine() {
+        QFETCH(bool, programLog);
+        QFETCH(QString, kind);
+        LogLevel = 10;
+        QVERIFY(QDir().mkpath(m_home.filePath("log")));
+        const QString path =
+            programLog ? logPath(QDate(2024, 1, 31)) : m_home.filePath(QStringLiteral("send.log"));
+        NotAFile notAFile(path, kind);
+        QVERIFY(notAFile.IsPlaced());
+        const BoundedCall::Outcome outcome = BoundedCall::Run([&] {
+            if (!programLog) {
+                AppendToTextFile(path, true, QStringLiteral("sent"));
+                return true;
+            }
+            // The depth moves as for a line written.
+            WriteLogEx(QStringLiteral("Started x"), 1, LogIndentDeeper);
+            return LogIndentDepth == 1;
+        });
+        QCOMPARE(OutcomeName(outcome), "true");
+        QVERIFY(notAFile.StillInPlace());
+        QCOMPARE(notAFile.Received(), QByteArray());
     }
 };
 

@@ -1,4 +1,6 @@
+#include "BoundedCall.h"
 #include "FakePrompter.h"
+#include "NotAFile.h"
 #include "core/ProgramLog.h"
 #include "core/Registry.h"
 #include "platform/SettingsStore.h"
@@ -284,6 +286,44 @@ private slots:
         QVERIFY(logFile.open(QIODevice::ReadOnly));
         QVERIFY(logFile.readAll().contains(problem.toUtf8()));
         QCOMPARE(digest(), before);
+    }
+
+    // The log line about an unusable settings database, when the day's log
+    // is a pipe or a device: lost at once, and the box still says why.
+    void problemLogThatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : NotAFile::Kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void problemLogThatIsNoFile() {
+        QFETCH(QString, kind);
+        QTemporaryDir root;
+        const QByteArray previousHome = qgetenv("TOLVANE_HOME");
+        qputenv("TOLVANE_HOME", QFile::encodeName(root.path()));
+        QVERIFY(TolvaneHome::ensure());
+        const QString path = TolvaneHome::settingsPath();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+        }
+        NotAFile log(LogFilePath(), kind);
+        QVERIFY(log.IsPlaced());
+        const auto outcome = BoundedCall::Run([&] {
+            FakePrompter prompter;
+            ScopedPrompter installed(prompter);
+            SettingsStore store(path);
+            SettingsStore::setInstance(&store);
+            QString version;
+            const bool checked = CheckDatabaseEngines(true, version);
+            return !checked && prompter.messages.size() == 1 &&
+                   prompter.messages.first().text.startsWith(
+                       QStringLiteral("The settings database "));
+        });
+        qputenv("TOLVANE_HOME", previousHome);
+        QCOMPARE(OutcomeName(outcome), "true");
+        QVERIFY(log.StillInPlace());
+        QCOMPARE(log.Received(), QByteArray());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "E2eHarness.h"
 #include "E2eOutputs.h"
 #include "E2ePeers.h"
+#include "NotAFile.h"
 #include "PtyPair.h"
 
 #include "ControlNumbers.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 #include <poll.h>
 
@@ -424,6 +426,51 @@ private slots:
                                  "Destination Drive."),
                  qPrintable(gui.Error()));
         QVERIFY(station.Stop());
+    }
+
+    // The day's send log is a named pipe, or a link to a terminal: znt never
+    // waits on it and writes nothing into it; every item reaches the port,
+    // no box opens, and SIGTERM ends znt.
+    void sendLogThatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("terminal") << "terminal";
+    }
+    void sendLogThatIsNoFile() {
+        QFETCH(QString, kind);
+        Station station;
+        SocatPty pty(station.installation.Root());
+        QVERIFY(pty.Start());
+        station.installation.SeedSerialPort(3, pty.DevicePath());
+        station.Seed([&](clsZNTService& service) {
+            service.LoggingPath = station.Path("sendlogs");
+            service.AddSerialOutput(
+                SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", ""));
+        });
+        const QString folder = station.Path("sendlogs/Service 01");
+        QVERIFY(QDir().mkpath(folder));
+        auto log = std::make_unique<NotAFile>(
+            folder + QDate::currentDate().toString("/yyyy-MM-dd") + "-Serial-03.log", kind);
+        QVERIFY(log->IsPlaced());
+        Gui gui(station.Path("driver.sock"));
+        QProcessEnvironment extra;
+        gui.AddTo(extra);
+        QVERIFY2(station.Start({}, extra), qPrintable(station.Error()));
+        QVERIFY(gui.Connect());
+
+        QByteArray received;
+        for (const QByteArray item : {"One", "Two", "Three"}) {
+            QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=" + item + " ItemType=7"));
+            QVERIFY2(pty.ReadUntil(received, "NP=" + item + "\r\n"), received.constData());
+        }
+        QCOMPARE(gui.Do({"windows"}).count("QMessageBox:"), 0);
+        QVERIFY2(station.Stop(), qPrintable(station.znt.Output()));
+        QVERIFY(log->StillInPlace());
+        QCOMPARE(log->Received(), QByteArray());
+        // No send log went anywhere else.
+        log.reset();
+        QVERIFY2(SendLogs(station.Path("sendlogs")).isEmpty(),
+                 SendLogs(station.Path("sendlogs")).constData());
     }
 };
 

@@ -1,3 +1,5 @@
+#include "BoundedCall.h"
+#include "NotAFile.h"
 #include "core/OutputFactory.h"
 #include "core/ProgramLog.h"
 #include "core/Service.h"
@@ -151,6 +153,41 @@ private slots:
         settings.AlternateStrings = alternates;
         settings.AlternateStringsWhenEmpty = whenEmpty;
         QCOMPARE(Candidates(settings, now, strip), expected);
+    }
+
+    // A schedule file that is a pipe, a device or larger than any schedule
+    // could be reads as a missing one: the other texts are chosen, at once.
+    void scheduleFileThatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : NotAFile::Kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+        QTest::newRow("oversized") << "oversized";
+    }
+    void scheduleFileThatIsNoFile() {
+        QFETCH(QString, kind);
+        const QString path = m_folder.filePath("special.txt");
+        std::unique_ptr<NotAFile> notAFile;
+        if (kind == "oversized") {
+            QByteArray bytes("Mo|8|Huge\r\n");
+            bytes += QByteArray(16 * 1024 * 1024, ' ');
+            WriteFile("special.txt", bytes);
+        } else {
+            notAFile = std::make_unique<NotAFile>(path, kind);
+            QVERIFY(notAFile->IsPlaced());
+            notAFile->Send("Mo|8|Typed\n");
+        }
+        OutputTextSettings settings;
+        settings.SimpleTextFormat = "A";
+        settings.AlternateStrings = "FILE:special.txt|B";
+        const auto outcome = BoundedCall::Run(
+            [&] {
+                return Candidates(settings, At(0, 8, 0), false) == QStringList{"A", "B"};
+            },
+            20000);
+        QCOMPARE(OutcomeName(outcome), "true");
+        if (notAFile)
+            QVERIFY(notAFile->StillInPlace());
+        QFile::remove(path);
     }
 
     void scheduleFileByFullPath() {

@@ -1,3 +1,4 @@
+#include "BoundedCall.h"
 #include "core/OutputFactory.h"
 #include "core/OutputTypes.h"
 #include "core/Service.h"
@@ -326,6 +327,34 @@ private slots:
             QVERIFY(saved.startsWith(TolvaneHome::tempDir()));
             QVERIFY(!QFile::exists(saved));
         }
+    }
+
+    // A template larger than any page could be is not read: a source
+    // problem, and no page is made from it.
+    void oversizedTemplateIsNotLoaded() {
+        QTemporaryDir home;
+        qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
+        const QString source = home.filePath("huge.htm");
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(TextBuffer::MaxFileBytes + 1));
+        }
+        clsZNTService service(m_factory);
+        service.SetCurrentItem(Item("Song", 7));
+        auto file = std::make_shared<clsFileParameters>();
+        file->SetSourceFileName(source);
+        file->SetDestinationFileName("/www/huge.htm");
+        FileParametersList files{file};
+        // Bounded: a page made from such a file takes a long while.
+        const auto outcome = BoundedCall::Run([&] {
+            TextBuffer page;
+            RecordingSteps steps;
+            QStringList runFiles;
+            ProcessPages(files, service, &page, steps, runFiles);
+            return steps.status == 6 && steps.placed.isEmpty() && page.Text().isEmpty();
+        });
+        QCOMPARE(OutcomeName(outcome), "true");
     }
 
     void noTemplateFiles() {

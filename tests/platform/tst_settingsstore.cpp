@@ -1,3 +1,5 @@
+#include "BoundedCall.h"
+#include "NotAFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/TolvaneHome.h"
 
@@ -58,6 +60,8 @@ private slots:
     void exportRegedit4WithRedaction();
     void exportOfMissingKeyIsHeaderOnly();
     void unopenableStoreFailsEverything();
+    void databaseThatIsNoFile_data();
+    void databaseThatIsNoFile();
     void instanceOpensSettingsPathUnderHome();
 
 private:
@@ -464,6 +468,28 @@ void TestSettingsStore::unopenableStoreFailsEverything() {
     QVERIFY(!broken.readValue(HKEY_LOCAL_MACHINE, kService, QStringLiteral("N")));
     QVERIFY(!broken.keyExists(HKEY_LOCAL_MACHINE, QString()));
     QVERIFY(!broken.beginBatch());
+}
+
+// A pipe or a device at the database's name is never opened (SQLite would
+// wait on its first read): the store is unusable and says why.
+void TestSettingsStore::databaseThatIsNoFile_data() {
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NotAFile::Kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestSettingsStore::databaseThatIsNoFile() {
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(QStringLiteral("special.db"));
+    NotAFile notAFile(path, kind);
+    QVERIFY(notAFile.IsPlaced());
+    const auto outcome = BoundedCall::Run([&] {
+        SettingsStore store(path);
+        return !store.isOpen() && store.openError() == QLatin1String("it is not a regular file");
+    });
+    QCOMPARE(OutcomeName(outcome), "true");
+    QVERIFY(notAFile.StillInPlace());
+    QCOMPARE(notAFile.Received(), QByteArray());
 }
 
 void TestSettingsStore::instanceOpensSettingsPathUnderHome() {

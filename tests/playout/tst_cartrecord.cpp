@@ -1,4 +1,6 @@
 // The cart list record, cart numbering, titles and cart file names.
+#include "BoundedCall.h"
+#include "NotAFile.h"
 #include "PlayoutFixture.h"
 #include "platform/Cp1252.h"
 #include "playout/CartRecord.h"
@@ -23,6 +25,9 @@ private slots:
     void notesFileName_data();
     void notesFileName();
     void audioFileNameFollowsLink();
+    void linkFileThatIsNoFile_data();
+    void linkFileThatIsNoFile();
+    void linkFileReadOnlyAtItsStart();
 };
 
 namespace {
@@ -250,6 +255,41 @@ void TestCartRecord::audioFileNameFollowsLink() {
     CartPart[1].Directory = QStringLiteral("D:\\My Carts");
     QCOMPARE(GetCartAudioFileName(7, false, true),
              QStringLiteral("\"D:\\My Carts\\CST00007.WAV\""));
+}
+
+// A pipe or a device as the audio link file is passed over at once, as a
+// missing link file is.
+void TestCartRecord::linkFileThatIsNoFile_data() {
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NotAFile::Kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestCartRecord::linkFileThatIsNoFile() {
+    QFETCH(QString, kind);
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    NotAFile notAFile(fixture.carts(QStringLiteral("CST00007.FLK")), kind);
+    QVERIFY(notAFile.IsPlaced());
+    notAFile.Send("D:\\Typed.WAV\n");
+    const auto outcome = BoundedCall::Run([] {
+        return GetCartAudioFileName(7, false, false) ==
+               QLatin1String("D:\\Playout\\Carts\\CST00007.WAV");
+    });
+    QCOMPARE(OutcomeName(outcome), "true");
+    QVERIFY(notAFile.StillInPlace());
+}
+
+// Only the start of a link file is read, whatever its size: a first line
+// longer than any path is cut there.
+void TestCartRecord::linkFileReadOnlyAtItsStart() {
+    PlayoutFixture fixture;
+    fixture.useFixtureWall();
+    QFile link(fixture.carts(QStringLiteral("CST00007.FLK")));
+    QVERIFY(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(link.write(QByteArray(1024 * 1024, 'x')) == 1024 * 1024);
+    link.close();
+    QCOMPARE(GetCartAudioFileName(7, false, false), QString(64 * 1024, QLatin1Char('x')));
 }
 
 QTEST_GUILESS_MAIN(TestCartRecord)

@@ -1,7 +1,9 @@
 // Completing items from their cart's files, and the mapping of the
 // description lines, on the playout fixture's audio wall.
 #include "ItemMessageFixture.h"
+#include "NotAFile.h"
 #include "WatchedFifo.h"
+#include "platform/richtext/TextBuffer.h"
 #include "sources/CartEnrichment.h"
 
 #include <QFile>
@@ -17,6 +19,7 @@ private slots:
     void notesFiles_data();
     void notesFiles();
     void notesFileThatLoadsInNeitherKindFallsBackToText();
+    void oversizedNotesFileFallsBackToText();
     void picturesStopAtTheFirstGap();
     void promotedRecordHoldingAPictureGetsTheRest();
     void copyrightSection_data();
@@ -25,6 +28,8 @@ private slots:
     void itemDataValues();
     void customFieldsOnlyInTheShortForm();
     void itemDataFileThatIsNoFileReadsAsMissing();
+    void copyrightOfAnItemDataFileThatIsNoFile_data();
+    void copyrightOfAnItemDataFileThatIsNoFile();
     void mapCartLines_data();
     void mapCartLines();
 };
@@ -201,6 +206,20 @@ void TestCartEnrichment::notesFileThatLoadsInNeitherKindFallsBackToText() {
     QCOMPARE(item->Notes, QStringLiteral("Before"));
 }
 
+// A notes file larger than any notes could be is not read: the text file
+// gives the notes.
+void TestCartEnrichment::oversizedNotesFileFallsBackToText() {
+    ItemMessageFixture f;
+    QFile rtf(f.playout.carts(QStringLiteral("CST00003.RTF")));
+    QVERIFY(rtf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(rtf.write("{\\rtf1 ") == 7);
+    QVERIFY(rtf.resize(TextBuffer::MaxFileBytes + 1));
+    rtf.close();
+    PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00003.TXT")), "From text");
+    CompareFields(*f.Parse(QStringLiteral("CartNumber=3")),
+                  {"Notes=From text", "RDSNotes=From text"});
+}
+
 void TestCartEnrichment::picturesStopAtTheFirstGap() {
     ItemMessageFixture f;
     PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00003-4.JPG")), "jpg");
@@ -312,6 +331,31 @@ void TestCartEnrichment::itemDataFileThatIsNoFileReadsAsMissing() {
                    "CartArtistsHREF=", "CustomField1=", "WebNotes=" + CartThreeNotes});
     QVERIFY(!fifo.ReaderCame());
     QVERIFY(fifo.StillAFifo());
+}
+
+// A pipe or a device where the item-data file belongs reads as a missing
+// file for the music rights too: the record keeps what it held (a promoted
+// record is not emptied).
+void TestCartEnrichment::copyrightOfAnItemDataFileThatIsNoFile_data() {
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NotAFile::Kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestCartEnrichment::copyrightOfAnItemDataFileThatIsNoFile() {
+    QFETCH(QString, kind);
+    ItemMessageFixture f;
+    NotAFile notAFile(f.playout.carts(QStringLiteral("CST00007.INF")), kind);
+    QVERIFY(notAFile.IsPlaced());
+    clsZNTItemInfo item;
+    item.CopyrightComposer = QStringLiteral("Old");
+    item.CopyrightMusicTitle = QStringLiteral("Old");
+    item.CopyrightTotalDuration = 9;
+    item.CopyrightMusicDuration = 8;
+    ReadCartCopyrightIntoItem(7, item);
+    CompareFields(item, {"CopyrightComposer=Old", "CopyrightMusicTitle=Old",
+                         "CopyrightTotalDuration=9", "CopyrightMusicDuration=8"});
+    QVERIFY(notAFile.StillInPlace());
 }
 
 void TestCartEnrichment::mapCartLines_data() {

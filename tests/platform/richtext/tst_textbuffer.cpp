@@ -1,3 +1,5 @@
+#include "BoundedCall.h"
+#include "NotAFile.h"
 #include "platform/richtext/RtfCodec.h"
 #include "platform/richtext/TextBuffer.h"
 
@@ -12,6 +14,9 @@ private slots:
     void loadFile_data();
     void loadFile();
     void failedLoadKeepsContent();
+    void loadOnlyRegularFiles_data();
+    void loadOnlyRegularFiles();
+    void loadRefusesOversizedFile();
     void richTextKeptUntilChanged();
     void nonRtfSetAsRichTextIsPlain();
     void saveFile_data();
@@ -83,6 +88,46 @@ void TestTextBuffer::failedLoadKeepsContent() {
     QVERIFY(!buffer.LoadFile(plain, 0));
     QCOMPARE(buffer.Text(), QStringLiteral("kept"));
     QCOMPARE(buffer.SelStart(), 2);
+}
+
+// A notes file or page template that is a pipe or a device (put there after
+// the caller looked at it) fails the load at once, as a missing file does;
+// nothing is read from it.
+void TestTextBuffer::loadOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fileKind");
+    for (const QString& kind : NotAFile::Kinds()) {
+        QTest::addRow("%s, rich text", qPrintable(kind)) << kind << 0;
+        QTest::addRow("%s, plain text", qPrintable(kind)) << kind << 1;
+    }
+}
+
+void TestTextBuffer::loadOnlyRegularFiles() {
+    QFETCH(QString, kind);
+    QFETCH(int, fileKind);
+    const QString path = m_home->filePath(QStringLiteral("notes.rtf"));
+    NotAFile notAFile(path, kind);
+    QVERIFY(notAFile.IsPlaced());
+    notAFile.Send("{\\rtf1 typed at the far end\\par}\n");
+    const auto outcome = BoundedCall::Run([&] {
+        TextBuffer buffer;
+        buffer.SetText(QStringLiteral("kept"));
+        return !buffer.LoadFile(path, fileKind) && buffer.Text() == QLatin1String("kept");
+    });
+    QCOMPARE(OutcomeName(outcome), "true");
+    QVERIFY(notAFile.StillInPlace());
+}
+
+void TestTextBuffer::loadRefusesOversizedFile() {
+    QByteArray bytes(TextBuffer::MaxFileBytes, 'x');
+    const QString atLimit = writeFile(QStringLiteral("limit.txt"), bytes);
+    bytes += 'x';
+    const QString over = writeFile(QStringLiteral("over.txt"), bytes);
+    TextBuffer buffer;
+    QVERIFY(!buffer.LoadFile(over, 1));
+    QVERIFY(buffer.Text().isEmpty());
+    QVERIFY(buffer.LoadFile(atLimit, 1));
+    QCOMPARE(buffer.Text().size(), TextBuffer::MaxFileBytes);
 }
 
 void TestTextBuffer::richTextKeptUntilChanged() {
