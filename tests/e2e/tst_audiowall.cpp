@@ -249,7 +249,8 @@ private slots:
         const QString question = wall.Answer("Yes");
         QVERIFY2(question.startsWith("Part 3 of the AudioWall has not been found."),
                  qPrintable(question + "\n" + wall.Error()));
-        QVERIFY(QFile::exists(wall.Folder("new3/Carts3.lst")));
+        // The answer reaches znt before it makes the list: wait for the list.
+        QVERIFY(WaitUntil([&] { return QFile::exists(wall.Folder("new3/Carts3.lst")); }, kLookMs));
         CHECK(wall.Publishes("After", "", 2001));
         CHECK(wall.Publishes("Unmoved", "First Part", 1));
         QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
