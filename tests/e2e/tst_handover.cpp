@@ -5,7 +5,7 @@
 #include "HttpTestServer.h"
 #include "PtyPair.h"
 
-#include <QElapsedTimer>
+#include <QDirIterator>
 #include <QtTest>
 
 using namespace e2e;
@@ -111,6 +111,15 @@ private:
     PtyPair& m_pty;
     QByteArray m_received;
 };
+
+// Everything the send logs under `folder` hold.
+QByteArray SendLogs(const QString& folder) {
+    QByteArray all;
+    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        all += ReadFile(files.next());
+    return all;
+}
 
 QString SanitizerReportOf(const Station& station) {
     return SanitizerReport(station.znt.Output());
@@ -264,7 +273,8 @@ private slots:
     // A Serial output's slow send cut in flight by the user's action: a
     // long item text, or a long travel-flag raise for a travel item. The
     // port ends with the whole item line; the whole raise comes before any
-    // text of the travel item.
+    // text of the travel item. The cut text has its send-log line, marked
+    // as partly sent.
     void cutSerialTextGivenAgain_data() {
         QTest::addColumn<int>("inFlight");
         QTest::addColumn<int>("action");
@@ -293,6 +303,7 @@ private slots:
                                   ? "TA=1" + QString::fromLatin1(filler) + "{0D}{0A}"
                                   : QString("TA=1{0D}{0A}");
         station.Seed([&](clsZNTService& service) {
+            service.LoggingPath = station.Path("sendlogs");
             service.TravelFlagActivateString = "TRAVEL";
             if (action == DeleteBefore)
                 service.AddSerialOutput(
@@ -341,6 +352,11 @@ private slots:
                                     .arg(QString::fromLatin1(port.Received().mid(
                                         std::max<qsizetype>(itemAt - 100, 0), 130)))));
         }
+        const QByteArray partly = "{PARTLY SENT} " + whole.left(8);
+        QVERIFY2(SendLogs(station.Path("sendlogs")).contains(partly),
+                 qPrintable("no send-log line \"" + QString::fromLatin1(partly) +
+                            "...\" for the cut text; the logs end: " +
+                            QString::fromLatin1(SendLogs(station.Path("sendlogs")).right(300))));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
