@@ -48,7 +48,7 @@ QString DialogOf(const QString& kindWord) {
 bool Act(Station& station, Gui& gui, Action action, const QString& gridWord,
          const QString& kindWord, QString& why) {
     const auto failed = [&] {
-        why = gui.Error();
+        why = gui.Error() + "; message box: " + gui.Do({"box"});
         return false;
     };
     switch (action) {
@@ -303,6 +303,9 @@ private slots:
                                   ? "TA=1" + QString::fromLatin1(filler) + "{0D}{0A}"
                                   : QString("TA=1{0D}{0A}");
         station.Seed([&](clsZNTService& service) {
+            // A folder that exists: the settings' OK asks about one that
+            // does not.
+            QDir().mkpath(station.Path("sendlogs"));
             service.LoggingPath = station.Path("sendlogs");
             service.TravelFlagActivateString = "TRAVEL";
             if (action == DeleteBefore)
