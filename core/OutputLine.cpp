@@ -15,10 +15,37 @@ OutputLine::Added OutputLine::Add(OutputWork work) {
     return Added::Queued;
 }
 
-OutputWork OutputLine::TakeNext() {
-    OutputWork next = std::move(m_waiting.front());
+void OutputLine::BeginFrame() {
+    m_inFlight = std::move(m_waiting.front());
     m_waiting.pop_front();
-    return next;
+    m_given = false;
+    m_cut = false;
+}
+
+std::optional<OutputWork> OutputLine::EndFrame() {
+    m_given = false;
+    m_cut = false;
+    return std::exchange(m_inFlight, std::nullopt);
+}
+
+std::deque<OutputWork> OutputLine::HandOver() {
+    std::deque<OutputWork> work = std::exchange(m_waiting, {});
+    if (m_inFlight) {
+        m_cut = true;
+        if (!m_given) {
+            work.push_front(std::move(*m_inFlight));
+            m_inFlight.reset();
+        }
+    }
+    return work;
+}
+
+void OutputLine::PutFirst(std::deque<OutputWork> work) {
+    std::deque<OutputWork> behind = std::exchange(m_waiting, {});
+    for (OutputWork& first : work)
+        Add(std::move(first));
+    for (OutputWork& waiting : behind)
+        Add(std::move(waiting));
 }
 
 int OutputLine::DropStalePreCues(quint64 current) {
@@ -76,8 +103,37 @@ OutputLine::Added OutputLine::AddTravel(OutputWork work) {
         takeOver(*changes[changes.size() - 2]);
         m_waiting.erase(std::find_if(m_waiting.begin(), m_waiting.end(),
                                      [undone](const OutputWork& w) { return &w == undone; }));
+        UnpinRunsAtTheEnd();
         return Added::CancelledOut;
     }
+    PinRunsAhead(work.items);
     m_waiting.push_back(std::move(work));
     return Added::Queued;
+}
+
+// The run ahead of a travel change (since the change before it, the frame
+// in flight included while its middle step is still to come) sends the
+// items as they stood when the change was asked.
+void OutputLine::PinRunsAhead(const std::shared_ptr<clsZNTService>& items) {
+    if (!items)
+        return;
+    for (auto waiting = m_waiting.rbegin(); waiting != m_waiting.rend(); ++waiting) {
+        if (waiting->what == OutputWork::What::Travel)
+            return;
+        if (waiting->what == OutputWork::What::Run && !waiting->items)
+            waiting->items = items;
+    }
+    if (m_inFlight && !m_cut && !m_given && m_inFlight->what == OutputWork::What::Run &&
+        !m_inFlight->items)
+        m_inFlight->items = items;
+}
+
+// A run no travel change waits behind reads the newest items again.
+void OutputLine::UnpinRunsAtTheEnd() {
+    for (auto waiting = m_waiting.rbegin(); waiting != m_waiting.rend(); ++waiting) {
+        if (waiting->what == OutputWork::What::Travel)
+            return;
+        if (waiting->what == OutputWork::What::Run)
+            waiting->items.reset();
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class clsZNTService;
@@ -27,6 +28,9 @@ struct OutputWork {
     quint64 itemGeneration = 0;
     // Travel: raised or lowered, the text formed for `formedFor`, and the
     // items as they stood, to form the text of an output that replaces it.
+    // Run: null, it reads the newest items when its turn comes; once a
+    // travel change waits behind it, the items as they stood when that
+    // change was asked.
     bool activated = false;
     QString text;
     std::weak_ptr<ZNTOutput> formedFor;
@@ -35,11 +39,14 @@ struct OutputWork {
     std::vector<std::shared_ptr<RunTally>> waiters;
 };
 
-// What one output has yet to be given, in the order asked. The line holds
-// only what its peer has not yet been given, whatever a controller sends:
+// What one output has yet to be given, in the order asked: the frame in
+// flight, then the work waiting. The line holds only what its peer has not
+// yet been given, whatever a controller sends:
 // - a run asked for while one waits joins it (it reads the newest items
 //   when its turn comes), unless a travel-flag change waits behind that
-//   one: the flag and the item behind it keep their order;
+//   one: the flag and the item behind it keep their order, and a run ahead
+//   of a travel change sends the items as they stood when the change was
+//   asked, so that a raised flag goes out before any text of its item;
 // - a pre-cue asked for while one of the same item waits joins it, and a
 //   pre-cue whose item is no longer current is dropped;
 // - of the travel-flag changes waiting, one that repeats the state before
@@ -47,6 +54,10 @@ struct OutputWork {
 //   the change before it cancels that change out (raised, lowered, raised:
 //   raised), so at most a raise and a lower wait.
 // One sender job per line gives the output its work, one frame at a time.
+// When the output is stopped for a change (Edit OK, a restart behind a
+// deleted output, a reload), the line hands over what its output has yet to
+// be given, the frame in flight first: the frame is cut there, and its
+// sender calls nothing more of it.
 class OutputLine {
 public:
     OutputLine(qint32 outputType, OutputPtr output)
@@ -65,10 +76,25 @@ public:
     Added Add(OutputWork work);
 
     bool HasWork() const { return !m_waiting.empty(); }
-    OutputWork TakeNext();
-    // Takes out every waiting piece of work: for a line that moves to the
-    // output's replacement, or is dropped with its output.
-    std::deque<OutputWork> TakeAll() { return std::exchange(m_waiting, {}); }
+    // The work at the head of the line becomes the frame in flight.
+    void BeginFrame();
+    // The frame in flight; null once it has been handed over.
+    OutputWork* InFlight() { return m_inFlight ? &*m_inFlight : nullptr; }
+    // The frame's middle step has been given: only its finish is left.
+    void MiddleGiven() { m_given = true; }
+    // The frame in flight was cut by a hand-over: it goes no further.
+    bool FrameCut() const { return m_cut; }
+    // Ends the frame in flight; its work, to be settled, unless it was
+    // handed over.
+    std::optional<OutputWork> EndFrame();
+    // Takes out what the output has yet to be given: the frame in flight
+    // (unless its middle step was given) and the work waiting, in order. The
+    // frame in flight is cut.
+    std::deque<OutputWork> HandOver();
+    // Puts work handed over at the head of the line, before what waits.
+    void PutFirst(std::deque<OutputWork> work);
+    // Takes out the work waiting: for a line dropped at the program's close.
+    std::deque<OutputWork> TakeWaiting() { return std::exchange(m_waiting, {}); }
     // Drops the waiting pre-cues of an item other than `current`; gives how
     // many were dropped.
     int DropStalePreCues(quint64 current);
@@ -80,9 +106,14 @@ private:
     Added AddRun(OutputWork work);
     Added AddPreCue(OutputWork work);
     Added AddTravel(OutputWork work);
+    void PinRunsAhead(const std::shared_ptr<clsZNTService>& items);
+    void UnpinRunsAtTheEnd();
 
     qint32 m_outputType;
     OutputPtr m_output;
+    std::optional<OutputWork> m_inFlight;
+    bool m_given = false;
+    bool m_cut = false;
     std::deque<OutputWork> m_waiting;
 };
 using OutputLinePtr = std::shared_ptr<OutputLine>;

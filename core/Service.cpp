@@ -24,7 +24,9 @@ clsZNTService::clsZNTService(const OutputFactory& factory, QObject* parent)
 
 clsZNTService::~clsZNTService() {
     // Closed as the close does, with its log lines also when already closed.
-    ClearService();
+    if (!m_snapshot)
+        ClearService();
+    DropKeptWork();
 }
 
 void clsZNTService::SetServiceNumber(qint16 vNewValue) {
@@ -35,7 +37,6 @@ void clsZNTService::SetServiceNumber(qint16 vNewValue) {
     if (!self)
         return;
     if (vNewValue <= 0) {
-        DropKeptWork();
         WriteLogEx(QStringLiteral("Exit as no ServiceNumber"), 5, LogIndentBack);
         return;
     }
@@ -44,9 +45,10 @@ void clsZNTService::SetServiceNumber(qint16 vNewValue) {
     for (const qint32 kind : {OutputTypeWeb, OutputTypeHTTP, OutputTypeSerial, OutputTypeEncoder,
                               OutputTypeFile, OutputTypeDAB, OutputTypeRDS})
         LoadOutputs(kind);
-    // Work that waited for an output before the reload goes to the output
-    // now in its place (its sender starts once the outputs have started).
-    AdoptKeptWork();
+    // What the outputs before the reload had yet to be given goes to the
+    // output now in each place (its sender starts once the outputs have
+    // started).
+    HandOverKeptWork();
     emit ServiceOpened();
     WriteLogEx(QStringLiteral("Finished ZNTService.ServiceNumber"), 5, LogIndentBack);
 }
@@ -57,7 +59,7 @@ void clsZNTService::ClearService() {
         WriteLogEx(QStringLiteral("Exit as no Service Number"), 5, LogIndentBack);
         return;
     }
-    KeepWaitingWork();
+    KeepAllWork();
     for (const qint32 kind : {OutputTypeWeb, OutputTypeEncoder, OutputTypeHTTP, OutputTypeSerial,
                               OutputTypeFile, OutputTypeDAB, OutputTypeRDS}) {
         OutputList& list = *List(kind);
@@ -161,9 +163,12 @@ void clsZNTService::ReplaceOutput(qint32 outputType, qint32 outputNumber, const 
             old->StopOutput();
     }
     if (outputNumber >= 1 && outputNumber <= qint32(list->size())) {
+        // What the replaced output had yet to be given goes to its
+        // replacement.
+        KeepOutputWork(outputType, outputNumber);
         const OutputPtr old = std::exchange((*list)[outputNumber - 1], output);
-        // The work waiting for the replaced output goes to its replacement.
-        MoveLine(old.get(), outputType, output);
+        ForgetLine(old.get());
+        HandOverKeptWork();
     } else {
         list->push_back(output);
     }
@@ -171,6 +176,9 @@ void clsZNTService::ReplaceOutput(qint32 outputType, qint32 outputNumber, const 
 
 std::shared_ptr<clsZNTService> clsZNTService::ItemsSnapshot() const {
     auto snapshot = std::make_shared<clsZNTService>(m_factory);
+    snapshot->m_snapshot = true;
+    // For a send log written from the items (a run ahead of a travel change).
+    snapshot->m_serviceNumber = m_serviceNumber;
     snapshot->ServiceName = ServiceName;
     snapshot->NoPictureFileName = NoPictureFileName;
     snapshot->LoggingPath = LoggingPath;

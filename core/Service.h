@@ -44,10 +44,12 @@
 // pre-cues are dropped, travel changes that cancel out go.
 //
 // Changes to the outputs take effect at once, also during a send: a frame
-// calls no output that has left the list and raises no event for it; an
-// output replaced (Edit OK, a settings OK's reload) hands the work waiting
-// in its line to the output now in its place. Once the program's close has
-// begun, no output is called.
+// calls no output that has left the list and raises no event for it. An
+// output stopped for a change (Edit OK, a restart behind a deleted output,
+// a settings OK's reload) hands what it had yet to be given, the frame cut
+// in flight first, to the output now in its place; a deleted output's own
+// work is dropped, logged. Once the program's close has begun, no output
+// is called.
 class clsZNTService : public QObject {
     Q_OBJECT
 
@@ -127,6 +129,17 @@ public:
     void SetTravelFlagActivated();
     void SetTravelFlagActivated(TravelTexts texts);
     void SetTravelFlagCleared();
+
+    // Changes of the outputs while they send. KeepOutputWork takes what
+    // output `outputNumber` of a kind has yet to be given (the frame cut in
+    // flight, then what waits) before the output is stopped;
+    // HandOverKeptWork gives it to the output at that place once the change
+    // is made (the same output started again, or the one put there), at the
+    // head of its line. Work no output stands at is dropped, logged; so is
+    // work kept and not handed over before the event loop runs again.
+    // Replacing an output (the kind setters) and a reload do both themselves.
+    void KeepOutputWork(qint32 outputType, qint32 outputNumber);
+    void HandOverKeptWork();
 
     // True while any send of the service is in progress or waits in an
     // output's line: an update run, a pre-cue, a travel-flag send (Updating
@@ -271,6 +284,8 @@ private:
         OutputCall call = OutputCall::Update;
         QString travelText{};   // Travel
         bool activated = false; // Travel
+        // Update: the items to send, when not the newest (OutputWork::items).
+        std::shared_ptr<clsZNTService> items{};
     };
     // A run of one kind in progress: the outputs' parts it waits for, and
     // the passes of the outputs it started itself.
@@ -278,8 +293,8 @@ private:
         std::shared_ptr<RunTally> tally = std::make_shared<RunTally>();
         std::shared_ptr<PassGate> passes = std::make_shared<PassGate>();
     };
-    // Work that waited for an output when the service was reloaded, for the
-    // output loaded in its place.
+    // What an output stopped for a change had yet to be given, for the
+    // output at its place once the change is made.
     struct KeptWork {
         qint32 outputType = 0;
         qint32 position = 0;
@@ -319,21 +334,20 @@ private:
     void StartSender(const OutputLinePtr& line, std::shared_ptr<PassGate> passes);
     void StartSenderSoon(const OutputLinePtr& line);
     QCoro::Task<> LineSender(OutputLinePtr line, std::shared_ptr<PassGate> passes);
-    QCoro::Task<bool> SendWork(OutputLinePtr line, OutputWork work,
-                               std::shared_ptr<PassGate> passes);
+    QCoro::Task<bool> SendFrame(OutputLinePtr line, std::shared_ptr<PassGate> passes);
     PassCall MiddleCall(qint32 outputType, const OutputWork& work, const OutputPtr& output) const;
     bool IsStale(const OutputWork& work) const;
     void Settle(OutputWork& work);
     void ForgetLine(const OutputLinePtr& line);
-    // The lines' side of the list members: work waiting for a removed output
-    // is dropped, for a replaced one it goes to the replacement.
+    void ForgetLine(const ZNTOutput* output);
+    // The lines' side of the list members: the work of a removed output is
+    // dropped, that of a replaced one goes to the replacement.
     void DropLine(const ZNTOutput* output);
-    void MoveLine(const ZNTOutput* from, qint32 outputType, const OutputPtr& to);
     void DropStalePreCues();
-    void KeepWaitingWork();
-    void AdoptKeptWork();
+    void KeepWorkOf(qint32 outputType, const ZNTOutput* output, qint32 position, bool endRuns);
+    void KeepAllWork();
     void DropKeptWork();
-    QCoro::Task<bool> CallStep(qint32 outputType, OutputPtr output, PassCall call);
+    QCoro::Task<bool> CallStep(OutputLinePtr line, PassCall call);
     QCoro::Task<bool> CallOutput(QString what, OutputPtr output, PassCall call);
     QCoro::Task<> Invoke(ZNTOutput& output, PassCall call);
     void JobEnded();
@@ -374,5 +388,9 @@ private:
     int m_kindRunsActive = 0;
     WorkSettledSignal m_workSettled;
     std::vector<KeptWork> m_keptWork;
+    bool m_keptWorkDropAsked = false;
+    // An items snapshot (ItemsSnapshot): it holds no outputs and has nothing
+    // to close.
+    bool m_snapshot = false;
     QHash<QString, QString> m_silentPeers;
 };

@@ -376,87 +376,98 @@ void clsZNTService::StartSenderSoon(const OutputLinePtr& line) {
     QTimer::singleShot(0, this, [this, line] { LineSender(line, nullptr); });
 }
 
-// Gives one output the work in its line, a frame at a time.
+// Gives one output the work in its line, a frame at a time. A frame handed
+// over in flight (cut) has gone with its work to the output now in its
+// place; the sender goes on with what its line holds then.
 QCoro::Task<> clsZNTService::LineSender(OutputLinePtr line, std::shared_ptr<PassGate> passes) {
     const QPointer<clsZNTService> self(this);
     while (line->HasWork() && !WaitsCancelled()) {
-        OutputWork work = line->TakeNext();
+        line->BeginFrame();
+        const QString job = JobName(*line->InFlight());
         try {
-            const bool alive = co_await SendWork(line, work, std::exchange(passes, nullptr));
+            const bool alive = co_await SendFrame(line, std::exchange(passes, nullptr));
             Q_UNUSED(alive);
         } catch (...) {
             if (self)
-                LogJobFailure(JobName(work), std::current_exception());
+                LogJobFailure(job, std::current_exception());
         }
         if (!self) {
             line->sending = false;
             co_return;
         }
-        Settle(work);
+        if (std::optional<OutputWork> ended = line->EndFrame())
+            Settle(*ended);
     }
     line->sending = false;
     // What the close left in the line is dropped with it.
-    for (OutputWork& left : line->TakeAll())
+    for (OutputWork& left : line->TakeWaiting())
         Settle(left);
     ForgetLine(line);
     JobEnded();
 }
 
 // One frame on the line's output: prepare, the middle step, finish, each
-// only while the output is in the list. A pre-cue gone stale before its
-// middle step is not given it (the output is still finished).
-QCoro::Task<bool> clsZNTService::SendWork(OutputLinePtr line, OutputWork work,
-                                          std::shared_ptr<PassGate> passes) {
+// only while the output is in the list and the frame has not been cut. A
+// pre-cue gone stale before its middle step is not given it (the output is
+// still finished).
+QCoro::Task<bool> clsZNTService::SendFrame(OutputLinePtr line, std::shared_ptr<PassGate> passes) {
     const QPointer<clsZNTService> self(this);
     const qint32 outputType = line->OutputType();
     const OutputPtr output = line->Output();
-    const QString prefix = work.what == OutputWork::What::PreCue ? QStringLiteral("PreCue - ")
-                                                                 : QStringLiteral("Update - ");
-    const auto listed = [&] {
-        return !WaitsCancelled() && PositionOf(outputType, output.get()) != 0;
+    const QString prefix = line->InFlight()->what == OutputWork::What::PreCue
+                               ? QStringLiteral("PreCue - ")
+                               : QStringLiteral("Update - ");
+    const auto goesOn = [&] {
+        return !line->FrameCut() && !WaitsCancelled() && PositionOf(outputType, output.get()) != 0;
     };
+    const auto stale = [&] { return IsStale(*line->InFlight()); };
     const auto logStep = [&](const char* step) {
         WriteLog(prefix + QLatin1String(step) + OutputTypeLogWord(outputType) + QLatin1Char(' ') +
                      QString::number(PositionOf(outputType, output.get())),
                  -1);
     };
-    if (IsStale(work)) {
+    if (stale()) {
         LogPreCueDropped();
         co_return true;
     }
-    if (!listed())
+    if (!goesOn())
         co_return true;
     logStep("Preparing ");
-    bool alive = co_await CallStep(outputType, output, {OutputCall::Prepare});
+    bool alive = co_await CallStep(line, {OutputCall::Prepare});
     if (!alive)
         co_return false;
     if (passes)
         co_await passes->Reached(PassGate::kMiddle);
     if (!self)
         co_return false;
-    if (IsStale(work)) {
+    if (line->FrameCut())
+        co_return true;
+    if (stale()) {
         LogPreCueDropped();
-    } else if (listed()) {
+    } else if (goesOn()) {
         logStep("Updating ");
-        alive = co_await CallStep(outputType, output, MiddleCall(outputType, work, output));
+        alive = co_await CallStep(line, MiddleCall(outputType, *line->InFlight(), output));
         if (!alive)
             co_return false;
+        if (line->FrameCut())
+            co_return true;
     }
+    line->MiddleGiven();
     if (passes)
         co_await passes->Reached(PassGate::kFinish);
     if (!self)
         co_return false;
-    if (!listed())
+    if (!goesOn())
         co_return true;
     logStep("Finishing ");
-    co_return co_await CallStep(outputType, output, {OutputCall::Finish});
+    co_return co_await CallStep(line, {OutputCall::Finish});
 }
 
 clsZNTService::PassCall clsZNTService::MiddleCall(qint32 outputType, const OutputWork& work,
                                                   const OutputPtr& output) const {
     switch (work.what) {
     case OutputWork::What::Run:
-        return {OutputCall::Update};
+        return {OutputCall::Update, {}, false, work.items};
     case OutputWork::What::PreCue:
         return {outputType == OutputTypeEncoder ? OutputCall::PreCueEncoder
                                                 : OutputCall::PreCueSerial};
@@ -486,42 +497,34 @@ void clsZNTService::Settle(OutputWork& work) {
 }
 
 // An idle line is kept while its output is listed (the next run finds it);
-// the list members drop it with its output.
+// it goes once its output has left the list and its sender has ended.
 void clsZNTService::ForgetLine(const OutputLinePtr& line) {
-    const ZNTOutput* output = line->Output().get();
+    const auto found = m_lines.find(line->Output().get());
+    if (found != m_lines.end() && found->second == line)
+        ForgetLine(line->Output().get());
+}
+
+void clsZNTService::ForgetLine(const ZNTOutput* output) {
     const auto found = m_lines.find(output);
-    if (found != m_lines.end() && found->second == line && !line->HasWork() && !line->sending &&
-        PositionOf(line->OutputType(), output) == 0)
+    if (found == m_lines.end())
+        return;
+    const OutputLinePtr& line = found->second;
+    if (!line->HasWork() && !line->sending && PositionOf(line->OutputType(), output) == 0)
         m_lines.erase(found);
 }
 
+// A deleted output's own work, cut in flight or waiting, goes with it.
 void clsZNTService::DropLine(const ZNTOutput* output) {
     const auto found = m_lines.find(output);
     if (found == m_lines.end())
         return;
     const OutputLinePtr line = found->second;
     m_lines.erase(found);
-    std::deque<OutputWork> dropped = line->TakeAll();
+    std::deque<OutputWork> dropped = line->HandOver();
     if (!dropped.empty())
-        WriteLog(QStringLiteral("Update - the output is gone: the work waiting for it is dropped"),
-                 -1);
+        WriteLog(QStringLiteral("Update - the output is gone: the work for it is dropped"), -1);
     for (OutputWork& work : dropped)
         Settle(work);
-}
-
-void clsZNTService::MoveLine(const ZNTOutput* from, qint32 outputType, const OutputPtr& to) {
-    const auto found = m_lines.find(from);
-    if (found == m_lines.end())
-        return;
-    const OutputLinePtr old = found->second;
-    m_lines.erase(found);
-    std::deque<OutputWork> waiting = old->TakeAll();
-    if (waiting.empty())
-        return;
-    const OutputLinePtr line = LineFor(outputType, to);
-    for (OutputWork& work : waiting)
-        line->Add(std::move(work));
-    StartSenderSoon(line);
 }
 
 void clsZNTService::DropStalePreCues() {
@@ -532,50 +535,95 @@ void clsZNTService::DropStalePreCues() {
     }
 }
 
-// A reload (the service settings' OK) replaces every output: the pre-cues
-// and travel changes waiting for one go to the output loaded at its place.
-void clsZNTService::KeepWaitingWork() {
-    const auto lines = std::exchange(m_lines, {});
-    for (const auto& [output, line] : lines) {
-        std::deque<OutputWork> waiting = line->TakeAll();
-        KeptWork kept;
-        kept.outputType = line->OutputType();
-        kept.position = PositionOf(kept.outputType, output);
-        for (OutputWork& work : waiting) {
-            if (work.what == OutputWork::What::Run || kept.position == 0)
-                Settle(work);
-            else
-                kept.work.push_back(std::move(work));
-        }
-        if (!kept.work.empty())
-            m_keptWork.push_back(std::move(kept));
+// The hand-over. An output stopped for a change (Edit OK, a restart behind a
+// deleted output, a reload) leaves what it has yet to be given, the frame
+// cut in flight first, to the output that stands at its place once the
+// change is made: the same one started again, or the one put there.
+
+void clsZNTService::KeepOutputWork(qint32 outputType, qint32 outputNumber) {
+    if (const OutputPtr output = Output(outputType, outputNumber))
+        KeepWorkOf(outputType, output.get(), outputNumber, false);
+}
+
+// With `endRuns` the runs that wait for the work end now (the service
+// closes); otherwise they wait for it at its new place.
+void clsZNTService::KeepWorkOf(qint32 outputType, const ZNTOutput* output, qint32 position,
+                               bool endRuns) {
+    const auto found = m_lines.find(output);
+    if (found == m_lines.end())
+        return;
+    std::deque<OutputWork> work = found->second->HandOver();
+    if (endRuns) {
+        for (OutputWork& piece : work)
+            Settle(piece);
     }
+    if (work.empty())
+        return;
+    m_keptWork.push_back(KeptWork{outputType, position, std::move(work)});
+    // Kept for a change made now: what no change takes is dropped.
+    if (!std::exchange(m_keptWorkDropAsked, true))
+        QTimer::singleShot(0, this, [this] {
+            m_keptWorkDropAsked = false;
+            DropKeptWork();
+        });
+}
+
+// Each output at a place work was kept for takes it at the head of its
+// line; its sender starts from the event loop, once the output has been
+// started (or goes on with it after the frame that was cut).
+void clsZNTService::HandOverKeptWork() {
+    std::vector<KeptWork> unplaced;
+    for (KeptWork& kept : std::exchange(m_keptWork, {})) {
+        const OutputPtr output = Output(kept.outputType, kept.position);
+        if (!output) {
+            unplaced.push_back(std::move(kept));
+            continue;
+        }
+        const OutputLinePtr line = LineFor(kept.outputType, output);
+        line->PutFirst(std::move(kept.work));
+        StartSenderSoon(line);
+    }
+    m_keptWork = std::move(unplaced);
+    DropKeptWork();
 }
 
 void clsZNTService::DropKeptWork() {
-    for (KeptWork& kept : std::exchange(m_keptWork, {})) {
+    std::vector<KeptWork> dropped = std::exchange(m_keptWork, {});
+    if (dropped.empty())
+        return;
+    WriteLog(QStringLiteral("Update - no output stands in its place: the work for it is dropped"),
+             -1);
+    for (KeptWork& kept : dropped) {
         for (OutputWork& work : kept.work)
             Settle(work);
     }
 }
 
-void clsZNTService::AdoptKeptWork() {
-    for (KeptWork& kept : std::exchange(m_keptWork, {})) {
-        const OutputPtr output = Output(kept.outputType, kept.position);
-        if (!output)
-            continue;
-        const OutputLinePtr line = LineFor(kept.outputType, output);
-        for (OutputWork& work : kept.work)
-            line->Add(std::move(work));
-        StartSenderSoon(line);
+// A reload (the service settings' OK) closes the service and replaces
+// every output: the runs in progress end, and the work of each output is
+// kept for the output loaded at its place. Idle lines go with their
+// outputs; a line whose frame was cut ends with its sender.
+void clsZNTService::KeepAllWork() {
+    for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
+        const OutputList& list = m_outputs[kind];
+        for (qsizetype i = 0; i < qsizetype(list.size()); ++i)
+            KeepWorkOf(kind, list[i].get(), qint32(i + 1), true);
+    }
+    for (auto line = m_lines.begin(); line != m_lines.end();) {
+        if (line->second->sending)
+            ++line;
+        else
+            line = m_lines.erase(line);
     }
 }
 
 // One output's step with its events: OutputUpdateStarting before the
 // preparation, OutputUpdateUpdating and OutputUpdateUpdated around the
 // middle step, OutputUpdateFinished after the finish.
-QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, PassCall call) {
+QCoro::Task<bool> clsZNTService::CallStep(OutputLinePtr line, PassCall call) {
     const QPointer<clsZNTService> self(this);
+    const qint32 outputType = line->OutputType();
+    const OutputPtr output = line->Output();
     const auto numberNow = [&] { return PositionOf(outputType, output.get()); };
     const auto label = [&](qint32 number) {
         return OutputTypeLogWord(outputType) + QLatin1Char(' ') + QString::number(number);
@@ -588,12 +636,13 @@ QCoro::Task<bool> clsZNTService::CallStep(qint32 outputType, OutputPtr output, P
     if (!self)
         co_return false;
     qint32 number = numberNow();
-    if (number == 0 || WaitsCancelled())
+    if (number == 0 || WaitsCancelled() || line->FrameCut())
         co_return true;
     const bool alive = co_await CallOutput(label(number), output, call);
     if (!alive)
         co_return false;
-    if (call.call == OutputCall::Prepare || (number = numberNow()) == 0)
+    // A frame cut meanwhile reports nowhere: it goes out again in full.
+    if (line->FrameCut() || call.call == OutputCall::Prepare || (number = numberNow()) == 0)
         co_return true;
     if (middle)
         emit OutputUpdateUpdated(outputType, qint16(number));
@@ -624,7 +673,8 @@ QCoro::Task<> clsZNTService::Invoke(ZNTOutput& output, PassCall call) {
         co_await output.PrepareOutput(*this);
         break;
     case OutputCall::Update:
-        co_await output.UpdateOutput(*this);
+        // A run ahead of a travel change sends the items as they stood then.
+        co_await output.UpdateOutput(call.items ? *call.items : *this);
         break;
     case OutputCall::Finish:
         co_await output.FinishOutput(*this);

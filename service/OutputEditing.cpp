@@ -164,9 +164,12 @@ void ServiceWindowCore::DeleteOutput() {
 // After output `firstNumber` of a kind was deleted, the outputs behind it
 // have moved down one number: each is stopped, every element they and the
 // deleted one used is closed, and each starts again on the element of its
-// new number.
+// new number. What each had yet to be given, the frame cut by the stop
+// included, goes out again once it has started.
 void ServiceWindowCore::RestartFrom(qint32 outputType, int firstNumber, int oldCount) {
     const int count = m_service->OutputCount(outputType);
+    for (int j = firstNumber; j <= count; ++j)
+        m_service->KeepOutputWork(outputType, j);
     for (int j = firstNumber; j <= count; ++j) {
         if (const OutputPtr output = m_service->Output(outputType, j))
             output->StopOutput();
@@ -177,4 +180,5 @@ void ServiceWindowCore::RestartFrom(qint32 outputType, int firstNumber, int oldC
         if (const OutputPtr output = m_service->Output(outputType, j))
             output->StartOutput(ControlFor(outputType, j, true));
     }
+    m_service->HandOverKeptWork();
 }

@@ -561,15 +561,19 @@ private slots:
     }
 
     // An output that joins the list while a run is under way (Edit OK, a
-    // reload) takes part from the next run: it is never given the middle
-    // step or the finish of a run whose preparation it missed.
+    // reload) is never given the middle step or the finish of a run whose
+    // preparation it missed: it takes part from the next run, or, put in
+    // the place of an output whose frame was cut, is given the whole frame.
     void outputReplacedDuringARunGetsNoUpdateWithoutPrepare_data() {
         QTest::addColumn<int>("replaced"); // 1: the waiting output, 2: the next one
-        QTest::newRow("the output that waits") << 1;
-        QTest::newRow("the output after it") << 2;
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("the output that waits")
+            << 1 << QStringList({"N prepare", "N update", "N finish"});
+        QTest::newRow("the output after it") << 2 << QStringList();
     }
     void outputReplacedDuringARunGetsNoUpdateWithoutPrepare() {
         QFETCH(int, replaced);
+        QFETCH(QStringList, expected);
         FakeOutputPtr a = Add("A", OutputTypeHTTP);
         Add("B", OutputTypeHTTP);
         a->DelayMs = 100;
@@ -581,7 +585,7 @@ private slots:
         };
         service->UpdateOutputType(OutputTypeHTTP);
         QTRY_VERIFY(!service->Sending());
-        QCOMPARE(env->journal.filter(QRegularExpression("^N ")), QStringList());
+        QCOMPARE(env->journal.filter(QRegularExpression("^N ")), expected);
         env->journal.clear();
         service->UpdateOutputType(OutputTypeHTTP);
         QTRY_VERIFY(!service->Sending());
@@ -919,30 +923,110 @@ private slots:
         QCOMPARE(env->journal.count("E script CMD SAE\\r\\n"), 1);
     }
 
-    // A reload (the service settings' OK) replaces every output: a pre-cue
-    // waiting for the old encoder goes to the one loaded in its place, once
-    // it has been started; a run waiting there is left to the next push.
-    void waitingPreCueGoesToTheReloadedOutput() {
+    // A reload (the service settings' OK) replaces every output; the window
+    // closes the service and opens it again, and starts the loaded outputs
+    // once it is open. The frame cut in flight (a run) and the work waiting
+    // behind it go to the output loaded in its place: the run reads the
+    // newest item, then the pre-cue or the travel flag goes out. Work for
+    // which no output stands at its place is dropped, logged.
+    void reloadGivesTheWorkToTheLoadedOutputs_data() {
+        QTest::addColumn<qint32>("kind");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("outputsKept");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("pre-cue") << qint32(OutputTypeEncoder) << "precue" << true
+                                 << QStringList{"update Newer", "script CMD SAE\\r\\n"};
+        QTest::newRow("travel flag lowered") << qint32(OutputTypeSerial) << "off" << true
+                                             << QStringList{"update Newer", "travel off"};
+        QTest::newRow("no output in its place")
+            << qint32(OutputTypeEncoder) << "precue" << false << QStringList();
+    }
+    void reloadGivesTheWorkToTheLoadedOutputs() {
+        QFETCH(qint32, kind);
+        QFETCH(QString, request);
+        QFETCH(bool, outputsKept);
+        QFETCH(QStringList, expected);
         service->SetServiceNumber(1);
-        FakeOutputPtr held = Add("Held", OutputTypeEncoder);
+        FakeOutputPtr held = Add("Held", kind);
         QVERIFY(service->StoreServiceInformation());
+        if (!outputsKept)
+            SaveRegistryString(HKEY_LOCAL_MACHINE, ServiceKeyOf(1) + "\\" + OutputTypeSubkey(kind),
+                               "NumberOutputs", "0", QString());
+        service->SetCurrentItem(NamedItem("Old"));
         held->DelayMs = 200;
-        service->UpdateOutputType(OutputTypeEncoder);
-        service->UpdateOutputType(OutputTypeEncoder); // waits behind the first
-        service->CurrentItemNearEnd();
-        // The window starts the loaded outputs after the service opens.
-        QTimer::singleShot(0, this, [&] { service->EncoderOutput(1)->StartOutput(nullptr); });
+        service->UpdateOutputType(kind);
+        QTRY_VERIFY(env->journal.contains("Held update"));
+        service->SetCurrentItem(NamedItem("Newer"));
+        service->UpdateOutputType(kind); // waits behind the first
+        if (request == "precue")
+            service->CurrentItemNearEnd();
+        else
+            service->SetTravelFlagCleared();
+        // The window starts the loaded outputs as the service opens.
+        connect(service.get(), &clsZNTService::ServiceOpened, this, [&] {
+            for (qint32 n = 1; n <= service->OutputCount(kind); ++n)
+                service->Output(kind, n)->StartOutput(nullptr);
+        });
+        service->SetServiceNumber(0);
         service->SetServiceNumber(1);
-        const OutputPtr loaded = service->EncoderOutput(1);
-        QVERIFY(loaded && loaded != held);
+        QCOMPARE(service->OutputCount(kind), outputsKept ? 1 : 0);
+        const auto loaded = std::dynamic_pointer_cast<FakeOutput>(service->Output(kind, 1));
+        if (loaded)
+            loaded->UpdateNamesItem = true;
         QTRY_VERIFY(!service->Sending());
-        const QStringList calls =
-            env->journal.filter(QRegularExpression("^(Held|Encoder1) (script|update)"));
-        // The old encoder's call ended with its removal; the run waiting
-        // behind it was dropped with it.
-        QCOMPARE(calls, QStringList({"Encoder1 script CMD SAE\\r\\n"}));
-        QVERIFY(env->journal.indexOf("Encoder1 start") < env->journal.indexOf("Encoder1 prepare"));
+        // What the loaded output was given once started (a serial output
+        // is loaded with its flag lowered, before it has a port).
+        QStringList given;
+        const QString name = loaded ? loaded->Name : QString();
+        const QRegularExpression middle("^(update|script|travel)");
+        for (qsizetype i = env->journal.indexOf(name + " start") + 1;
+             loaded && i < env->journal.size(); ++i) {
+            const QString& line = env->journal[i];
+            if (line.startsWith(name + " ") && middle.match(line.mid(name.size() + 1)).hasMatch())
+                given << line.mid(name.size() + 1);
+        }
+        QCOMPARE(given, expected);
+        QVERIFY(!env->journal.contains("Held script CMD SAE\\r\\n"));
+        if (loaded)
+            QVERIFY(env->journal.indexOf(name + " start") <
+                    env->journal.indexOf(name + " prepare"));
+        QCOMPARE(env->LogLines().filter("the work for it is dropped").isEmpty(), outputsKept);
         QVERIFY(!service->Updating);
+    }
+
+    // The travel flag goes out before any text of the item that raised it,
+    // also when the serial output's sends wait: a run asked for before the
+    // travel item came sends the items as they stood when the flag was
+    // raised (as the window raises it: the texts formed, the item stored,
+    // then the flag raised).
+    void travelRaiseGoesOutBeforeItsItem_data() {
+        QTest::addColumn<QString>("runAhead");
+        QTest::newRow("run ahead waits in its line") << "waiting";
+        QTest::newRow("run ahead still preparing") << "preparing";
+    }
+    void travelRaiseGoesOutBeforeItsItem() {
+        QFETCH(QString, runAhead);
+        FakeOutputPtr serial = Add("S", OutputTypeSerial);
+        serial->UpdateNamesItem = true;
+        serial->DelayMs = 100;
+        service->SetCurrentItem(NamedItem("SongX"));
+        service->UpdateOutputType(OutputTypeSerial);
+        if (runAhead == "waiting") {
+            QTRY_VERIFY(env->journal.contains("S update SongX"));
+            service->SetCurrentItem(NamedItem("SongA"));
+            service->UpdateOutputType(OutputTypeSerial);
+        }
+        clsZNTService::TravelTexts texts = service->FormTravelTexts(true);
+        service->SetCurrentItem(NamedItem("TRAVEL news"));
+        service->SetTravelFlagActivated(std::move(texts));
+        service->UpdateOutputType(OutputTypeSerial);
+        QTRY_VERIFY(!service->Sending());
+        const QStringList expected =
+            runAhead == "waiting"
+                ? QStringList{"S update SongX", "S update SongA", "S travel on",
+                              "S update TRAVEL news"}
+                : QStringList{"S update SongX", "S travel on", "S update TRAVEL news"};
+        QCOMPARE(env->journal.filter(QRegularExpression("^S (update|travel)")), expected);
     }
 
     // A push is done once the update runs have ended: a pre-cue that still

@@ -21,6 +21,8 @@
 // ask for another update, or throw to play a failing output. With DelayMs
 // set, each sending member then waits that long on the event loop, as a
 // send to a slow peer does (the output's send is in progress meanwhile).
+// Stopping the output ends that wait at once, as a real output's stop does,
+// and the journal then says "<name> cut <member>".
 //
 // Its one setting, `Setting`, is kept under the kind's subkey of the service
 // as "FakeSetting<n>", with set-or-delete-if-default like a real output.
@@ -46,20 +48,30 @@ public:
     // The travel-flag text names the current item as it stood when the text
     // was formed.
     bool TravelTextNamesItem = false;
+    // The update's journal line names the current item of the service it
+    // was given ("<name> update <item>").
+    bool UpdateNamesItem = false;
 
     bool StartOutput(QObject* NewControlObject) override {
         Control = NewControlObject;
+        m_stopped.Clear();
         return Record(QStringLiteral("start"));
     }
     bool StopOutput() override {
         ++StopCount;
         Control.clear();
-        return Record(QStringLiteral("stop"));
+        const bool result = Record(QStringLiteral("stop"));
+        if (!m_waitingIn.isEmpty() && Journal)
+            Journal->append(Name + QStringLiteral(" cut ") + m_waitingIn);
+        m_stopped.Set();
+        return result;
     }
     QCoro::Task<bool> PrepareOutput(clsZNTService&) override {
         co_return co_await Send(QStringLiteral("prepare"));
     }
-    QCoro::Task<bool> UpdateOutput(clsZNTService&) override {
+    QCoro::Task<bool> UpdateOutput(clsZNTService& service) override {
+        if (UpdateNamesItem)
+            co_return co_await Send(QStringLiteral("update ") + service.CurrentItem()->ItemName);
         co_return co_await Send(QStringLiteral("update"));
     }
     QCoro::Task<bool> FinishOutput(clsZNTService&) override {
@@ -113,8 +125,11 @@ public:
 private:
     QCoro::Task<bool> Send(QString member) {
         const bool result = Record(member);
-        if (DelayMs > 0)
-            co_await PauseFor(DelayMs / 1000.0);
+        if (DelayMs > 0 && !m_stopped.IsSet()) {
+            m_waitingIn = member;
+            co_await PauseFor(DelayMs / 1000.0, &m_stopped);
+            m_waitingIn.clear();
+        }
         co_return result;
     }
     bool Record(const QString& member) {
@@ -126,6 +141,9 @@ private:
             throw std::runtime_error("fake output failure");
         return true;
     }
+    CancelFlag m_stopped;
+    QString m_waitingIn; // the member whose wait is in progress
+
     QString Key(qint16 serviceNumber) const {
         return QStringLiteral("Software\\Tolvane\\ZNT\\Service%1\\%2")
             .arg(serviceNumber)
