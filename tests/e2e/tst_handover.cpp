@@ -36,6 +36,8 @@ constexpr int kAnswerDelayS = 4;
 // How long what the user's action cut or held back may take to arrive
 // afterwards: a slow peer's answer and the send again, or a long slow send.
 constexpr int kArriveMs = 20000;
+// How long a send-log line may come after its text's last bytes.
+constexpr int kLogMs = 3000;
 // The bound on one window step.
 constexpr int kWindowMs = 10000;
 
@@ -119,6 +121,16 @@ QByteArray SendLogs(const QString& folder) {
     while (files.hasNext())
         all += ReadFile(files.next());
     return all;
+}
+
+// The start of each send-log line, for a failure's message.
+QString LogLineStarts(const QByteArray& logs) {
+    QStringList starts;
+    for (const QByteArray& line : logs.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            starts << QString::fromLatin1(line.trimmed().left(60));
+    }
+    return starts.join(QStringLiteral(" | "));
 }
 
 QString SanitizerReportOf(const Station& station) {
@@ -355,11 +367,14 @@ private slots:
                                     .arg(QString::fromLatin1(port.Received().mid(
                                         std::max<qsizetype>(itemAt - 100, 0), 130)))));
         }
+        // The line of a text is written as its send ends, after its last
+        // bytes left.
         const QByteArray partly = "{PARTLY SENT} " + whole.left(8);
-        QVERIFY2(SendLogs(station.Path("sendlogs")).contains(partly),
-                 qPrintable("no send-log line \"" + QString::fromLatin1(partly) +
-                            "...\" for the cut text; the logs end: " +
-                            QString::fromLatin1(SendLogs(station.Path("sendlogs")).right(300))));
+        QVERIFY2(
+            WaitUntil([&] { return SendLogs(station.Path("sendlogs")).contains(partly); }, kLogMs),
+            qPrintable("no send-log line \"" + QString::fromLatin1(partly) +
+                       "...\" for the cut text; the logs hold: " +
+                       LogLineStarts(SendLogs(station.Path("sendlogs")))));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
