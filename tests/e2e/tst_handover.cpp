@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QtTest>
 
+#include <poll.h>
+
 using namespace e2e;
 
 namespace {
@@ -23,6 +25,8 @@ enum InFlight { LongItem, TravelRaise };
 // The network peers: an HTTP output and a ShoutCast encoder output.
 enum NetKind { Http, Encoder };
 
+// A Serial output's handshaking code for XON/XOFF.
+constexpr qint32 kXonXoff = 1;
 // Characters of a slow send that still has its line once a dialog has
 // been worked.
 constexpr int kLongText = 2500;
@@ -121,6 +125,12 @@ QByteArray SendLogs(const QString& folder) {
     while (files.hasNext())
         all += ReadFile(files.next());
     return all;
+}
+
+// Whether the far end of `pty` has stopped the line (XOFF) for the program.
+bool LineHeld(const PtyPair& pty) {
+    pollfd device{pty.slave(), POLLOUT, 0};
+    return ::poll(&device, 1, 0) == 0;
 }
 
 // The start of each send-log line, for a failure's message.
@@ -235,9 +245,17 @@ private slots:
     // A slow Serial output sends the long text of a travel item when the
     // next item comes: the lowering of the travel flag and that item wait
     // for the line, and the user gives the service settings' OK with
-    // nothing changed. The port gets the lowering and the item afterwards:
-    // the encoder does not keep the flag raised on air.
+    // nothing changed; or the far end also holds the line with XOFF from
+    // just before the OK until the dialog has gone. The port gets the
+    // lowering and the item afterwards: the encoder does not keep the flag
+    // raised on air.
+    void settingsOkKeepsWaitingTravelLowering_data() {
+        QTest::addColumn<bool>("heldByXoff");
+        QTest::newRow("slow send") << false;
+        QTest::newRow("line held by XOFF") << true;
+    }
     void settingsOkKeepsWaitingTravelLowering() {
+        QFETCH(bool, heldByXoff);
         Station station;
         PtyPair pty;
         QVERIFY(pty.isOpen());
@@ -250,6 +268,7 @@ private slots:
             auto serial = SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>" + QString::fromLatin1(filler),
                                           "{0D}{0A}", "TA=1{0D}{0A}", "TA=0{0D}{0A}");
             serial->UseSlowSend = true;
+            serial->HandShaking = kXonXoff;
             service.AddSerialOutput(serial);
         });
         Gui gui(station.Path("driver.sock"));
@@ -263,6 +282,10 @@ private slots:
         QVERIFY2(port.ArrivesWithin("TA=1\r\nNP=TRAVEL news", kArriveMs), port.Tail().constData());
         QTest::qWait(2100);
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Song ItemType=7"));
+        if (heldByXoff) {
+            QVERIFY(pty.write("\x13"));
+            QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
+        }
         QString why;
         QVERIFY2(Act(station, gui, SettingsOk, "Serial", "Serial", why), qPrintable(why));
         // The case holds only while the travel item's text still had the
@@ -270,6 +293,8 @@ private slots:
         const QByteArray travelLine = "NP=TRAVEL news" + filler + "\r\n";
         QVERIFY2(!port.Has(travelLine) && !port.Has("TA=0"),
                  "the travel item's send ended before the action: its text is too short");
+        if (heldByXoff)
+            QVERIFY(pty.write("\x11"));
 
         QVERIFY2(port.ArrivesWithin("TA=0\r\n", kArriveMs),
                  qPrintable(QString("the port got no lowering of the travel flag; %1 characters "
