@@ -50,9 +50,9 @@ QString DialogOf(const QString& kindWord) {
 }
 
 // Works znt's windows as the user does for `action` on output 1 of the
-// kind whose grid word is `gridWord`; false with the reason in `why`.
-bool Act(Station& station, Gui& gui, Action action, const QString& gridWord,
-         const QString& kindWord, QString& why) {
+// kind whose word (in the outputs grid and its dialog's title) is
+// `kindWord`; false with the reason in `why`.
+bool Act(Station& station, Gui& gui, Action action, const QString& kindWord, QString& why) {
     const auto failed = [&] {
         why = gui.Error() + "; message box: " + gui.Do({"box"});
         return false;
@@ -66,14 +66,14 @@ bool Act(Station& station, Gui& gui, Action action, const QString& gridWord,
             return failed();
         return true;
     case EditOk:
-        if (!gui.Ok({"select", station.ServiceName(), gridWord, "1"}) ||
+        if (!gui.Ok({"select", station.ServiceName(), kindWord, "1"}) ||
             !gui.Ok({"menu", "Edit"}) ||
             !gui.OkWithin({"click", DialogOf(kindWord), "OK"}, kWindowMs) ||
             !gui.GoneWithin(DialogOf(kindWord), kWindowMs))
             return failed();
         return true;
     case DeleteBefore:
-        if (!gui.Ok({"select", station.ServiceName(), gridWord, "1"}) ||
+        if (!gui.Ok({"select", station.ServiceName(), kindWord, "1"}) ||
             !gui.Ok({"menu", "Delete"}) ||
             !gui.Answer("Yes").startsWith("Do you want to delete this"))
             return failed();
@@ -111,7 +111,6 @@ public:
     }
     // The end of what arrived, for a failure's message.
     QByteArray Tail() { return Received().right(300); }
-    void Forget() { m_received.clear(); }
 
 private:
     PtyPair& m_pty;
@@ -229,7 +228,7 @@ private slots:
         const int before = RequestsWith(server, expected);
         QString why;
         const QString kindWord = encoder ? "Encoder" : "HTTP";
-        QVERIFY2(Act(station, gui, Action(action), kindWord, kindWord, why), qPrintable(why));
+        QVERIFY2(Act(station, gui, Action(action), kindWord, why), qPrintable(why));
         // The case holds only while the first request still waited.
         QVERIFY2(server.answers().size() == (preCueCut ? 1 : 0),
                  "the peer answered before the action: the action came too late");
@@ -287,7 +286,7 @@ private slots:
             QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
         }
         QString why;
-        QVERIFY2(Act(station, gui, SettingsOk, "Serial", "Serial", why), qPrintable(why));
+        QVERIFY2(Act(station, gui, SettingsOk, "Serial", why), qPrintable(why));
         // The case holds only while the travel item's text still had the
         // line, the lowering waiting behind it.
         const QByteArray travelLine = "NP=TRAVEL news" + filler + "\r\n";
@@ -339,10 +338,9 @@ private slots:
         const QString raise = inFlight == TravelRaise
                                   ? "TA=1" + QString::fromLatin1(filler) + "{0D}{0A}"
                                   : QString("TA=1{0D}{0A}");
+        // A folder that exists: the settings' OK asks about one that does not.
+        QVERIFY(QDir().mkpath(station.Path("sendlogs")));
         station.Seed([&](clsZNTService& service) {
-            // A folder that exists: the settings' OK asks about one that
-            // does not.
-            QDir().mkpath(station.Path("sendlogs"));
             service.LoggingPath = station.Path("sendlogs");
             service.TravelFlagActivateString = "TRAVEL";
             if (action == DeleteBefore)
@@ -369,7 +367,7 @@ private slots:
                                         "\" ItemType=" + (inFlight == LongItem ? "7" : "9")));
         QVERIFY2(port.ArrivesWithin(whole.left(8), kArriveMs), port.Tail().constData());
         QString why;
-        QVERIFY2(Act(station, gui, Action(action), "Serial", "Serial", why), qPrintable(why));
+        QVERIFY2(Act(station, gui, Action(action), "Serial", why), qPrintable(why));
         // The case holds only while the send was going on.
         QVERIFY2(!port.Has(whole), "the send ended before the action: the text is too short");
 
@@ -392,8 +390,7 @@ private slots:
                                     .arg(QString::fromLatin1(port.Received().mid(
                                         std::max<qsizetype>(itemAt - 100, 0), 130)))));
         }
-        // The line of a text is written as its send ends, after its last
-        // bytes left.
+        // The send log may be written a moment after the port got the text.
         const QByteArray partly = "{PARTLY SENT} " + whole.left(8);
         QVERIFY2(
             WaitUntil([&] { return SendLogs(station.Path("sendlogs")).contains(partly); }, kLogMs),
