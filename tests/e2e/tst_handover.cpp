@@ -42,6 +42,9 @@ constexpr int kAnswerDelayS = 4;
 constexpr int kArriveMs = 20000;
 // How long a send-log line may come after its text's last bytes.
 constexpr int kLogMs = 3000;
+// The outputs grid's kind and information columns.
+constexpr int kKindColumn = 2;
+constexpr int kInfoColumn = 4;
 // The bound on one window step.
 constexpr int kWindowMs = 10000;
 
@@ -309,8 +312,9 @@ private slots:
     // A Serial output's slow send cut in flight by the user's action: a
     // long item text, or a long travel-flag raise for a travel item. The
     // port ends with the whole item line; the whole raise comes before any
-    // text of the travel item. The cut text has its send-log line, marked
-    // as partly sent.
+    // text of the travel item. The output's row in the outputs grid then
+    // has its normal background again, and the cut text has its send-log
+    // line, marked as partly sent.
     void cutSerialTextGivenAgain_data() {
         QTest::addColumn<int>("inFlight");
         QTest::addColumn<int>("action");
@@ -390,6 +394,21 @@ private slots:
                                     .arg(QString::fromLatin1(port.Received().mid(
                                         std::max<qsizetype>(itemAt - 100, 0), 130)))));
         }
+        // The output's row is no longer marked as in a frame: its kind cell
+        // has the background of the cells beside it.
+        const auto background = [&](int column) {
+            return gui.Do(
+                {"background", station.ServiceName(), "Serial", "1", QString::number(column)});
+        };
+        QString kindCell;
+        QVERIFY2(WaitUntil(
+                     [&] {
+                         kindCell = background(kKindColumn);
+                         return kindCell.startsWith("ok") && kindCell == background(kInfoColumn);
+                     },
+                     kLogMs),
+                 qPrintable("the row's kind cell: " + kindCell +
+                            ", the information cell: " + background(kInfoColumn)));
         // The send log may be written a moment after the port got the text.
         const QByteArray partly = "{PARTLY SENT} " + whole.left(8);
         QVERIFY2(

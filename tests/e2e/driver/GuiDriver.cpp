@@ -13,6 +13,10 @@
 //   activate <service>            makes that service window the active one
 //   select <service> <kind> <n>   activates it and makes the n-th outputs-grid
 //                                 row of that kind the current row
+//   background <service> <kind> <n> <column>
+//                                 the background colour ("#rrggbb") of a
+//                                 cell of the n-th outputs-grid row of that
+//                                 kind
 //   click <window> <button>       clicks the button with that text
 //   set <window> <label> <text>   fills the box of that label (or the box
 //                                 that holds that text, or the text area of
@@ -148,6 +152,8 @@ private:
             return Menu(words.value(1));
         if (command == QLatin1String("activate") || command == QLatin1String("select"))
             return Select(words);
+        if (command == QLatin1String("background"))
+            return Background(words);
         if (command == QLatin1String("click"))
             return Click(words.value(1), words.value(2));
         if (command == QLatin1String("set"))
@@ -185,16 +191,38 @@ private:
         if (words.value(0) == QLatin1String("activate"))
             return QStringLiteral("ok");
         QTableWidget* grid = OutputsGrid(service);
-        if (!grid)
-            return QStringLiteral("error\tno outputs grid");
+        const int row = grid ? OutputRow(*grid, words.value(2), words.value(3).toInt()) : -1;
+        if (row < 0)
+            return NoRow(words);
+        grid->setCurrentCell(row, 2);
+        return QStringLiteral("ok");
+    }
+
+    static QString Background(const QStringList& words) {
+        QWidget* service = ServiceWindow(words.value(1));
+        if (!service)
+            return QStringLiteral("error\tno service window ") + words.value(1);
+        QTableWidget* grid = OutputsGrid(service);
+        const int row = grid ? OutputRow(*grid, words.value(2), words.value(3).toInt()) : -1;
+        const QTableWidgetItem* cell = row >= 0 ? grid->item(row, words.value(4).toInt()) : nullptr;
+        if (!cell)
+            return NoRow(words);
+        return QStringLiteral("ok\t") + cell->background().color().name();
+    }
+
+    // The n-th row of the outputs grid whose kind cell reads `kind`; -1
+    // when there is none.
+    static int OutputRow(const QTableWidget& grid, const QString& kind, int n) {
         int seen = 0;
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            const QTableWidgetItem* kind = grid->item(row, 2);
-            if (kind && kind->text() == words.value(2) && ++seen == words.value(3).toInt()) {
-                grid->setCurrentCell(row, 2);
-                return QStringLiteral("ok");
-            }
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            const QTableWidgetItem* cell = grid.item(row, 2);
+            if (cell && cell->text() == kind && ++seen == n)
+                return row;
         }
+        return -1;
+    }
+
+    static QString NoRow(const QStringList& words) {
         return QStringLiteral("error\tno row ") + words.value(2) + QLatin1Char(' ') +
                words.value(3);
     }
