@@ -1059,15 +1059,22 @@ private slots:
 
     void runMovesOnWhenTheWaitingOutputGoes_data() {
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("replaced (Edit OK)") << true;
-        QTest::newRow("stopped and started again") << false;
+        QTest::addColumn<qint32>("replacementStatus");
+        QTest::addColumn<int>("connectErrors");
+        // The replacement is given the cut run again: with its default
+        // settings it reaches no server and has no page to publish, which is
+        // all that is reported.
+        QTest::newRow("replaced (Edit OK)") << true << qint32(OutputStatusSourceFileProblem) << 1;
+        QTest::newRow("stopped and started again") << false << qint32(0) << 0;
     }
     // The service's run waits on the greeting of a silent server when the
     // output is replaced, as the output's Edit OK does it, or stopped and
     // started again (an output before it was deleted): the run moves on at
-    // once, and neither output reports anything.
+    // once, and the output that waited reports nothing.
     void runMovesOnWhenTheWaitingOutputGoes() {
         QFETCH(bool, replaced);
+        QFETCH(qint32, replacementStatus);
+        QFETCH(int, connectErrors);
         ScriptedPeer peer;
         QVERIFY(peer.start());
         WebFixture web;
@@ -1094,8 +1101,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !web.fx.service->Sending(); }, 1000));
         QVERIFY2(clock.elapsed() < 1000, "the run waited on after the output went");
         QCOMPARE(old->Status(), 4);
-        QCOMPARE(replacement->Status(), 0);
-        QVERIFY(!web.Log().contains("Error connecting to FTP server"));
+        QCOMPARE(replacement->Status(), replacementStatus);
+        QCOMPARE(int(web.Log().count("Error connecting to FTP server")), connectErrors);
         const QString peerName = "127.0.0.1:" + QString::number(peer.port());
         QCOMPARE(web.fx.service->SilentPeerCause(peerName), QString());
     }

@@ -166,8 +166,10 @@ private slots:
             QCOMPARE(s.Stored(QString(), "ServiceName"), name);
         }
         // The send that waited ends on what it owns, well before its peer's
-        // time limits would have ended it.
-        QTRY_VERIFY_WITH_TIMEOUT(!s.Service().Sending(), 4000);
+        // time limits would have ended it. An output standing in its place
+        // is given the cut send again, and waits on the silent peer for its
+        // own limits.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.Service().Sending(), deleted ? 4000 : kit::kWaitMs);
         QCOMPARE(s.Service().OutputCount(kind), deleted ? 0 : 1);
 
         // The next push goes on with the service as changed, and the
