@@ -21,6 +21,8 @@
 // event loop. While an output waits on its peer, the others, the timers, the
 // controller and the user go on. A run of a kind raises its events around
 // the work of all its outputs: it ends once each output's part has ended.
+// An output stopped for a change hands what it had yet to be given, the
+// frame cut in flight first, to the output now in its place.
 //
 // Whenever a coroutine here resumes, the service may have been destroyed
 // meanwhile: each takes a QPointer as its first step, checks it after every

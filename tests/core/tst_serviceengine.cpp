@@ -994,6 +994,83 @@ private slots:
         QVERIFY(!service->Updating);
     }
 
+    // A frame cut in flight by Edit OK (the output stopped, then replaced)
+    // goes out again, whole, on the replacement: a run reads the newest
+    // item, a pre-cue goes out while its item is current, a travel flag as
+    // asked. The cut frame reports nowhere: the only events after the stop
+    // are the replacement's, and the replaced output, held by the engine
+    // alone, is called no more once its call has ended.
+    void cutFrameGoesToTheReplacement_data() {
+        QTest::addColumn<qint32>("kind");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("cutIn");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("run") << qint32(OutputTypeHTTP) << "run"
+                             << "update" << QStringList{"New update Newer"};
+        QTest::newRow("run, cut while preparing") << qint32(OutputTypeDAB) << "run"
+                                                  << "prepare" << QStringList{"New update Newer"};
+        QTest::newRow("pre-cue") << qint32(OutputTypeEncoder) << "precue"
+                                 << "script CMD SAE\\r\\n"
+                                 << QStringList{"New script CMD SAE\\r\\n"};
+        QTest::newRow("pre-cue of an item no longer current")
+            << qint32(OutputTypeEncoder) << "stale precue"
+            << "script CMD SAE\\r\\n"
+            << QStringList();
+        QTest::newRow("travel flag") << qint32(OutputTypeSerial) << "on"
+                                     << "travel on" << QStringList{"New travel on"};
+    }
+    void cutFrameGoesToTheReplacement() {
+        QFETCH(qint32, kind);
+        QFETCH(QString, request);
+        QFETCH(QString, cutIn);
+        QFETCH(QStringList, expected);
+        std::weak_ptr<FakeOutput> held = Add("Held", kind);
+        held.lock()->DelayMs = 300;
+        FakeOutputPtr replacement = env->MakeOutput("New", kind);
+        replacement->UpdateNamesItem = true;
+        service->SetCurrentItem(NamedItem("Old"));
+        if (request == "run")
+            service->UpdateOutputType(kind);
+        else if (request == "on")
+            service->SetTravelFlagActivated();
+        else
+            service->CurrentItemNearEnd();
+        QTRY_VERIFY(env->journal.contains("Held " + cutIn));
+        if (request == "run")
+            service->SetCurrentItem(NamedItem("Newer"));
+        env->journal.clear();
+        // As the window's Edit OK does it.
+        held.lock()->StopOutput();
+        if (kind == OutputTypeHTTP)
+            service->SetHTTPOutput(1, replacement);
+        else if (kind == OutputTypeDAB)
+            service->SetDABOutput(1, replacement);
+        else if (kind == OutputTypeEncoder)
+            service->SetEncoderOutput(1, replacement);
+        else
+            service->SetSerialOutput(1, replacement);
+        replacement->StartOutput(nullptr);
+        if (request == "stale precue")
+            service->SetCurrentItem(NamedItem("Newer"));
+        QTRY_VERIFY(!service->Sending());
+        QVERIFY(held.expired());
+        QCOMPARE(env->journal.filter(QRegularExpression("^New (update|script|send|travel)")),
+                 expected);
+        if (expected.isEmpty())
+            QCOMPARE(env->LogLines().filter("PreCue - dropped").size(), 1);
+        QVERIFY(env->journal.filter(QRegularExpression("^Held "))
+                    .filter(QRegularExpression("^Held (prepare|update|finish|script|travel)"))
+                    .isEmpty());
+        const QStringList events = env->journal.filter(QRegularExpression("^(start|updat|fini)"));
+        const QString place = QStringLiteral(" %1 1").arg(kind);
+        // A stale pre-cue is dropped before its frame begins.
+        const QStringList frame = expected.isEmpty()
+                                      ? QStringList()
+                                      : QStringList{"starting" + place, "updating" + place,
+                                                    "updated" + place, "finished" + place};
+        QCOMPARE(events, frame);
+    }
+
     // The travel flag goes out before any text of the item that raised it,
     // also when the serial output's sends wait: a run asked for before the
     // travel item came sends the items as they stood when the flag was
