@@ -205,6 +205,7 @@ private slots:
     void updateSendsOneLine();
     void slowSendDeliversTheWholeTextSliceBySlice();
     void sendsOfOneOutputKeepTheirOrder();
+    void travelRaiseGoesOutBeforeItsItem();
     void portLetGoOfDuringASlowSend_data();
     void portLetGoOfDuringASlowSend();
     void cutLineEndsBeforeTheNextText_data();
@@ -306,6 +307,33 @@ void TestSerialOutput::sendsOfOneOutputKeepTheirOrder() {
     QTRY_COMPARE_WITH_TIMEOUT(reader.received(), expected, kTimeoutMs);
     QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
              (QStringList{"NP=Song B by C", "TA=1{0D}{0A}", "NP=Song B by C"}));
+}
+
+// A run that waits on the port while the travel item comes sends the items
+// as they stood when the flag was raised (as the window raises it: the
+// texts formed, the item stored, then the flag raised): the encoder gets
+// TA=1 before any text of the travel item, and the send log, in the
+// service's own folder, says the same.
+void TestSerialOutput::travelRaiseGoesOutBeforeItsItem() {
+    SerialFixture f;
+    f.output->UseSlowSend = true;
+    f.output->SimpleTextFormat = QStringLiteral("NP=<ZNT_NOW_ITEMNAME>");
+    f.Start();
+    ChunkReader reader(*f.pty);
+    f.SetCurrent(QStringLiteral("SongX"));
+    f.service->UpdateOutputType(OutputTypeSerial);
+    QVERIFY(f.service->Sending());
+    f.SetCurrent(QStringLiteral("SongA"));
+    f.service->UpdateOutputType(OutputTypeSerial); // waits for SongX's send
+    clsZNTService::TravelTexts texts = f.service->FormTravelTexts(true);
+    f.SetCurrent(QStringLiteral("TRAVEL news"));
+    f.service->SetTravelFlagActivated(std::move(texts));
+    f.service->UpdateOutputType(OutputTypeSerial);
+    QVERIFY(QTest::qWaitFor([&] { return !f.service->Sending(); }, kTimeoutMs));
+    const QByteArray expected = "NP=SongXNP=SongATA=1\r\nNP=TRAVEL news";
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received(), expected, kTimeoutMs);
+    QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
+             (QStringList{"NP=SongX", "NP=SongA", "TA=1{0D}{0A}", "NP=TRAVEL news"}));
 }
 
 void TestSerialOutput::portLetGoOfDuringASlowSend_data() {
