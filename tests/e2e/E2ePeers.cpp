@@ -1,7 +1,10 @@
 #include "E2ePeers.h"
 
+#include "PtyPair.h"
+
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -356,6 +359,19 @@ QString XDisplay::WindowNames() const {
     return QString::fromUtf8(
         RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_name,
                                              QStringLiteral("-root"), QStringLiteral("-tree")}));
+}
+
+QByteArray SendLogs(const QString& folder) {
+    QByteArray all;
+    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        all += ReadFile(files.next());
+    return all;
+}
+
+bool LineHeld(const PtyPair& pty) {
+    pollfd device{pty.slave(), POLLOUT, 0};
+    return ::poll(&device, 1, 0) == 0;
 }
 
 } // namespace e2e

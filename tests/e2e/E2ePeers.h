@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+class PtyPair;
+
 // Peers of the end-to-end suite that tests/support does not already offer
 // (that folder has the FTP and HTTP servers): a pseudo-terminal pair made by
 // socat, a streaming server (icecast2) with a SHOUTcast-style source, and an
@@ -117,5 +119,10 @@ quint16 FreeShortPort();
 // Makes `server` listen on 127.0.0.1 at such a port; false when none was
 // taken in a few tries.
 bool ListenOnFreeShortPort(QTcpServer& server);
+
+// Everything the send logs under `folder` hold.
+QByteArray SendLogs(const QString& folder);
+// Whether the far end of `pty` has stopped the line (XOFF) for the program.
+bool LineHeld(const PtyPair& pty);
 
 } // namespace e2e

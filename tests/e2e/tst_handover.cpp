@@ -5,10 +5,7 @@
 #include "HttpTestServer.h"
 #include "PtyPair.h"
 
-#include <QDirIterator>
 #include <QtTest>
-
-#include <poll.h>
 
 using namespace e2e;
 
@@ -116,21 +113,6 @@ private:
     PtyPair& m_pty;
     QByteArray m_received;
 };
-
-// Everything the send logs under `folder` hold.
-QByteArray SendLogs(const QString& folder) {
-    QByteArray all;
-    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        all += ReadFile(files.next());
-    return all;
-}
-
-// Whether the far end of `pty` has stopped the line (XOFF) for the program.
-bool LineHeld(const PtyPair& pty) {
-    pollfd device{pty.slave(), POLLOUT, 0};
-    return ::poll(&device, 1, 0) == 0;
-}
 
 // The start of each send-log line, for a failure's message.
 QString LogLineStarts(const QByteArray& logs) {

@@ -7,14 +7,11 @@
 
 #include "ControlNumbers.h"
 
-#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
 #include <memory>
-
-#include <poll.h>
 
 using namespace e2e;
 
@@ -27,21 +24,6 @@ constexpr qint32 kXonXoff = 1;
 // Characters of a slow send that still holds its line once a dialog has
 // been worked.
 constexpr int kLongLine = 4000;
-
-// Everything the send logs under `folder` hold.
-QByteArray SendLogs(const QString& folder) {
-    QByteArray all;
-    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        all += ReadFile(files.next());
-    return all;
-}
-
-// Whether the far end of `pty` has stopped the line (XOFF) for the program.
-bool LineHeld(const PtyPair& pty) {
-    pollfd device{pty.slave(), POLLOUT, 0};
-    return ::poll(&device, 1, 0) == 0;
-}
 
 // The "Type" cell of the service's n-th Serial row as the window shows it:
 // "ok\tnormal" on the grid's own background, else "ok\t#rrggbb".
