@@ -299,11 +299,7 @@ QString ReadLineLF(QIODevice* file) {
     return Cp1252::decode(line);
 }
 
-namespace {
-
-// Opens a regular file only (a pipe or device there would hold the copy);
-// 0, or the error number of the failure.
-qint32 OpenRegular(QFile& file, QIODevice::OpenMode mode, RegularFileCreate create) {
+qint32 OpenRegularFileError(QFile& file, QIODevice::OpenMode mode, RegularFileCreate create) {
     errno = 0;
     switch (OpenRegularFile(file, mode, create)) {
     case RegularFileOpen::Opened:
@@ -316,21 +312,19 @@ qint32 OpenRegular(QFile& file, QIODevice::OpenMode mode, RegularFileCreate crea
         break;
     }
     const qint32 fromErrno = ErrorNumberFromErrno(errno);
-    return fromErrno != 0 ? fromErrno : ErrPathFileAccess;
+    return fromErrno != 0 ? fromErrno : ErrorNumberFromFile(file);
 }
-
-} // namespace
 
 qint32 CopyFileContents(const QString& source, const QString& destination) {
     if (GetFileLength(source) <= 0)
         return 0;
     QFile in(source);
-    if (const qint32 error = OpenRegular(in, QIODevice::ReadOnly, RegularFileCreate::Never))
+    if (const qint32 error = OpenRegularFileError(in, QIODevice::ReadOnly))
         return error;
     QFile out(destination);
-    if (const qint32 error =
-            OpenRegular(out, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                        RegularFileCreate::WhenMissing))
+    if (const qint32 error = OpenRegularFileError(
+            out, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+            RegularFileCreate::WhenMissing))
         return error;
 
     constexpr qint64 kBlockSize = 32000;

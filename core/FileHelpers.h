@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QCoroTask>
 
 #include <QString>
@@ -93,6 +95,11 @@ qint32 ErrorNumberFromErrno(int err);
 // permission, write (disk full) or read (device I/O) failure; any other
 // error, or none recorded, gives the fallback.
 qint32 ErrorNumberFromFile(const QFileDevice& file, qint32 fallback = ErrPathFileAccess);
+// Opens `file` as OpenRegularFile does; 0, or the error number of the
+// failure: ErrFileNotFound when nothing is there, ErrPathFileAccess when what
+// stands there is no regular file (a pipe or device would hold the caller).
+qint32 OpenRegularFileError(QFile& file, QIODevice::OpenMode mode,
+                            RegularFileCreate create = RegularFileCreate::Never);
 
 // Platform identifiers of the version record: 1 and 2 are the two Windows
 // families that stored settings and files may name; this system runs on Linux.

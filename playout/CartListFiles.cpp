@@ -48,31 +48,13 @@ qint32 CreateFile(QFile& file, QIODevice::OpenMode mode) {
     return ErrorOf(file);
 }
 
-// Opens an existing regular file; anything else that stands there (a named
-// pipe would block the open, or a write for good) is never opened and gives
-// ErrPathFileAccess. A missing file gives ErrFileNotFound.
-qint32 OpenExisting(QFile& file, QIODevice::OpenMode mode) {
-    errno = 0;
-    switch (OpenRegularFile(file, mode)) {
-    case RegularFileOpen::Opened:
-        return 0;
-    case RegularFileOpen::Missing:
-        return ErrFileNotFound;
-    case RegularFileOpen::NotRegular:
-        return ErrPathFileAccess;
-    case RegularFileOpen::Failed:
-        break;
-    }
-    return ErrorOf(file);
-}
-
 // Look-ups only read: a list file in a folder shared read-only opens too. A
 // missing file is created first, which needs write access to its folder.
 // Reads are unbuffered, so each one sees the file as the playout system has
 // just written it.
 qint32 OpenForLookups(QFile& file) {
     const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
-    const qint32 error = OpenExisting(file, mode);
+    const qint32 error = OpenRegularFileError(file, mode);
     if (error != ErrFileNotFound)
         return error;
     // A file opened by its descriptor forgets its name: kept for the reopen.
@@ -81,7 +63,7 @@ qint32 OpenForLookups(QFile& file) {
         return created;
     file.close();
     file.setFileName(name);
-    return OpenExisting(file, mode);
+    return OpenRegularFileError(file, mode);
 }
 
 qint32 ReadAt(QFile& file, qint64 record, QByteArray& bytes) {
@@ -115,7 +97,7 @@ qint32 WriteAt(QFile& file, qint64 first, qint64 last, const QByteArray& bytes) 
 qint32 WriteRecordsOf(const QString& localPath, qint64 first, qint64 last,
                       const QByteArray& bytes) {
     QFile file(localPath);
-    qint32 error = OpenExisting(file, QIODevice::ReadWrite);
+    qint32 error = OpenRegularFileError(file, QIODevice::ReadWrite);
     if (error == ErrFileNotFound)
         error = CreateFile(file, QIODevice::ReadWrite);
     return error != 0 ? error : WriteAt(file, first, last, bytes);
@@ -166,7 +148,7 @@ qint32 readRecord(qint32 fileNumber, qint64 record, QByteArray& bytes) {
 
 qint32 readRecordOf(const QString& localPath, qint64 record, QByteArray& bytes) {
     QFile file(localPath);
-    const qint32 error = OpenExisting(file, QIODevice::ReadOnly);
+    const qint32 error = OpenRegularFileError(file, QIODevice::ReadOnly);
     return error != 0 ? error : ReadAt(file, record, bytes);
 }
 

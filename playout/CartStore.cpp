@@ -67,7 +67,7 @@ qint32 ReadCartRecord(qint32 n, int part, QByteArray& bytes) {
 // created, or the file-locations dialog's OK has yet to decide the part's
 // new folder: while its list is missing there, a lookup leaves the part
 // alone. A part whose list is there is not asked and reads on, unless OK
-// is moving it: then lookups wait for OK to finish.
+// is moving it: then it is left alone until OK has finished.
 bool HeldFromLookups(int part) {
     const CartPartEntry& entry = CartPart[part];
     if (entry.Moving)

@@ -69,10 +69,6 @@ QString EntryName(const QString& listed, const QString& local, bool junkFolders)
     return name;
 }
 
-} // namespace
-
-namespace {
-
 // A file read for an archive: opened when libzip starts to read it, only as
 // a regular file, and closed when it is done, so that an archive of many
 // files holds one open at a time.
