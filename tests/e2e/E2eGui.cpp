@@ -9,6 +9,13 @@ namespace e2e {
 namespace {
 
 constexpr int kReplyLimitMs = 10000;
+// The bound on a dialog's coming up or going.
+constexpr int kWindowMs = 10000;
+const QString kSettingsTitle = QStringLiteral("Service Settings");
+
+QString DialogOf(const QString& kindWord) {
+    return kindWord + QStringLiteral(" Output Properties");
+}
 
 QString PreloadList() {
     QStringList libraries;
@@ -93,6 +100,53 @@ bool Gui::GoneWithin(const QString& title, int limitMs) {
         return true;
     m_error = title + QStringLiteral(" is still open");
     return false;
+}
+
+bool Gui::BeginChange(const QString& service, OutputChange change, const QString& kindWord) {
+    bool begun = false;
+    switch (change) {
+    case OutputChange::SettingsOk:
+        begun = Ok({QStringLiteral("activate"), service}) &&
+                Ok({QStringLiteral("menu"), QStringLiteral("Service Properties")}) &&
+                WaitUntil([&] { return HasWindow(kSettingsTitle); }, kWindowMs);
+        break;
+    case OutputChange::EditOk:
+        begun = Ok({QStringLiteral("select"), service, kindWord, QStringLiteral("1")}) &&
+                Ok({QStringLiteral("menu"), QStringLiteral("Edit")}) &&
+                WaitUntil([&] { return HasWindow(DialogOf(kindWord)); }, kWindowMs);
+        break;
+    case OutputChange::DeleteBefore:
+        begun = Ok({QStringLiteral("select"), service, kindWord, QStringLiteral("1")}) &&
+                Ok({QStringLiteral("menu"), QStringLiteral("Delete")}) &&
+                BoxWithin(QStringLiteral("Do you want to delete this"), kWindowMs);
+        break;
+    }
+    if (!begun)
+        m_error += QStringLiteral("; message box: ") + Do({QStringLiteral("box")});
+    return begun;
+}
+
+bool Gui::ConfirmChange(OutputChange change, const QString& kindWord) {
+    bool confirmed = false;
+    switch (change) {
+    case OutputChange::SettingsOk:
+        confirmed =
+            OkWithin({QStringLiteral("click"), kSettingsTitle, QStringLiteral("OK")}, kWindowMs) &&
+            GoneWithin(kSettingsTitle, kWindowMs);
+        break;
+    case OutputChange::EditOk:
+        confirmed = OkWithin({QStringLiteral("click"), DialogOf(kindWord), QStringLiteral("OK")},
+                             kWindowMs) &&
+                    GoneWithin(DialogOf(kindWord), kWindowMs);
+        break;
+    case OutputChange::DeleteBefore:
+        confirmed =
+            Answer(QStringLiteral("Yes")).startsWith(QStringLiteral("Do you want to delete this"));
+        break;
+    }
+    if (!confirmed)
+        m_error += QStringLiteral("; message box: ") + Do({QStringLiteral("box")});
+    return confirmed;
 }
 
 } // namespace e2e

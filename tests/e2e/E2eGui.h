@@ -10,6 +10,12 @@
 // the commands and what <window> means are described there).
 namespace e2e {
 
+// What a user does to a service's outputs while an output has work in
+// flight: the service settings' OK with nothing changed (the service
+// reloads), the output's properties OK (Edit), or the delete of the output
+// of its kind before it (which restarts it under the number it moves to).
+enum class OutputChange { SettingsOk, EditOk, DeleteBefore };
+
 class Gui {
 public:
     // `socketPath`: where the driver listens (an absolute path).
@@ -41,6 +47,17 @@ public:
     // Waits up to `limitMs` until no visible window has that title; false
     // with Error() otherwise.
     bool GoneWithin(const QString& title, int limitMs);
+
+    // Works a change on output 1 of the kind whose word (in the outputs grid
+    // and its dialog's title) is `kindWord`, in service `service`, in two
+    // steps so that a test can time the second: Begin opens the dialog or
+    // the delete question and waits until it is up; Confirm gives OK (or
+    // Yes) and waits until it has gone. False with Error() otherwise.
+    bool BeginChange(const QString& service, OutputChange change, const QString& kindWord);
+    bool ConfirmChange(OutputChange change, const QString& kindWord);
+    bool Change(const QString& service, OutputChange change, const QString& kindWord) {
+        return BeginChange(service, change, kindWord) && ConfirmChange(change, kindWord);
+    }
 
 private:
     QString m_socketPath;

@@ -3,6 +3,7 @@
 #include "PtyPair.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -359,6 +360,18 @@ QString XDisplay::WindowNames() const {
     return QString::fromUtf8(
         RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_name,
                                              QStringLiteral("-root"), QStringLiteral("-tree")}));
+}
+
+int LumacastTextPixels(const QImage& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            if (colour.green() > 200 && colour.red() < 80 && colour.blue() < 80)
+                ++count;
+        }
+    }
+    return count;
 }
 
 QByteArray SendLogs(const QString& folder) {

@@ -87,6 +87,10 @@ private:
     QString m_name;
 };
 
+// The pixels of a picture in the colour Lumacast draws its text with (pure
+// green; its edges blend into the black of the text area).
+int LumacastTextPixels(const QImage& picture);
+
 // A host that drops connection attempts, as a stream host does whose
 // machine has hung: a socket listening on 127.0.0.1 whose queue of
 // connections is full (backlog 0 and one connection of its own that nobody

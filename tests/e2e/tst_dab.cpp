@@ -6,24 +6,6 @@
 
 using namespace e2e;
 
-namespace {
-
-// Pixels of the text colour Lumacast draws with (pure green; its edges
-// blend into the black of the text area).
-int GreenPixels(const QImage& picture) {
-    int count = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor colour = picture.pixelColor(x, y);
-            if (colour.green() > 200 && colour.red() < 80 && colour.blue() < 80)
-                ++count;
-        }
-    }
-    return count;
-}
-
-} // namespace
-
 // A DAB output of the built znt logs on to the built lumacast and its text
 // arrives there: lumacast shows its client connected in the window caption
 // and starts drawing the text, which it draws only once a text came in.
@@ -49,7 +31,7 @@ private slots:
         QVERIFY2(WaitUntil([&] { return display.WindowNames().contains("DAB Server"); }),
                  ReadFile(station.Path("lumacast.out")).constData());
         QTest::qWait(500);
-        const int before = GreenPixels(display.Screenshot());
+        const int before = LumacastTextPixels(display.Screenshot());
 
         station.Seed([&](clsZNTService& service) {
             service.AddDABOutput(DabOutputFor(port, "RadioDAB", "dab-pw"));
@@ -57,13 +39,13 @@ private slots:
         QVERIFY2(station.Start(), qPrintable(station.Error()));
         QVERIFY2(WaitUntil([&] { return display.WindowNames().contains(") connected"); }),
                  qPrintable(display.WindowNames()));
-        QCOMPARE(GreenPixels(display.Screenshot()), before);
+        QCOMPARE(LumacastTextPixels(display.Screenshot()), before);
 
         QVERIFY(
             station.controller.Send("SET_CURRENT_ITEM ItemName=\"DAB Hello World\" ItemType=7"));
         int after = 0;
         QVERIFY2(WaitUntil([&] {
-                     after = GreenPixels(display.Screenshot());
+                     after = LumacastTextPixels(display.Screenshot());
                      return after > before + 100;
                  }),
                  qPrintable(QString("green pixels %1 before, %2 after").arg(before).arg(after)));

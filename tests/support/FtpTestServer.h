@@ -16,7 +16,8 @@
 //
 // By default it renames over an existing file, as most servers do; with
 // setRefusesRenameOverExisting(true) it refuses that (550), as some servers
-// do, through a small handler of its own.
+// do, through a small handler of its own. With setUploadBytesPerSecond(n)
+// it takes uploads at about n bytes a second, as a server on a slow line.
 //
 // Tests that use it need Qt Network.
 class FtpTestServer {
@@ -32,6 +33,7 @@ public:
     ~FtpTestServer() { stop(); }
 
     void setRefusesRenameOverExisting(bool refuses) { m_refusesRenameOver = refuses; }
+    void setUploadBytesPerSecond(int bytes) { m_uploadBytesPerSecond = bytes; }
 
     // Starts the server and waits (bounded) until it answers; false when it
     // never did.
@@ -121,9 +123,32 @@ NoRenameOverHandler.authorizer = authorizer
 FTPServer(("127.0.0.1", int(port)), NoRenameOverHandler).serve_forever()
 )PY";
 
+    // pyftpdlib as "-m pyftpdlib -w -D" runs it, taking uploads at a limited
+    // rate.
+    static constexpr char kThrottledServer[] = R"PY(
+import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.log import config_logging
+from pyftpdlib.servers import FTPServer
+port, root, user, password, rate = sys.argv[1:6]
+class SlowUploads(ThrottledDTPHandler):
+    read_limit = int(rate)
+config_logging(level=logging.DEBUG)
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmwMT")
+FTPHandler.authorizer = authorizer
+FTPHandler.dtp_handler = SlowUploads
+FTPServer(("127.0.0.1", int(port)), FTPHandler).serve_forever()
+)PY";
+
     bool startOnPort() {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        if (m_refusesRenameOver) {
+        if (m_uploadBytesPerSecond > 0) {
+            m_process.setArguments({"-c", QString::fromLatin1(kThrottledServer),
+                                    QString::number(m_port), m_root, m_user, m_password,
+                                    QString::number(m_uploadBytesPerSecond)});
+        } else if (m_refusesRenameOver) {
             m_process.setArguments({"-c", QString::fromLatin1(kRefusingServer),
                                     QString::number(m_port), m_root, m_user, m_password});
         } else {
@@ -167,5 +192,6 @@ FTPServer(("127.0.0.1", int(port)), NoRenameOverHandler).serve_forever()
     QString m_password;
     quint16 m_port = 0;
     bool m_refusesRenameOver = false;
+    int m_uploadBytesPerSecond = 0;
     QProcess m_process;
 };
