@@ -13,8 +13,8 @@ constexpr int kReplyLimitMs = 10000;
 constexpr int kWindowMs = 10000;
 const QString kSettingsTitle = QStringLiteral("Service Settings");
 
-QString DialogOf(const QString& kindWord) {
-    return kindWord + QStringLiteral(" Output Properties");
+QString DialogOf(const QString& gridWord, const QString& dialogWord) {
+    return (dialogWord.isEmpty() ? gridWord : dialogWord) + QStringLiteral(" Output Properties");
 }
 
 QString PreloadList() {
@@ -102,7 +102,8 @@ bool Gui::GoneWithin(const QString& title, int limitMs) {
     return false;
 }
 
-bool Gui::BeginChange(const QString& service, OutputChange change, const QString& kindWord) {
+bool Gui::BeginChange(const QString& service, OutputChange change, const QString& gridWord,
+                      const QString& dialogWord) {
     bool begun = false;
     switch (change) {
     case OutputChange::SettingsOk:
@@ -111,12 +112,12 @@ bool Gui::BeginChange(const QString& service, OutputChange change, const QString
                 WaitUntil([&] { return HasWindow(kSettingsTitle); }, kWindowMs);
         break;
     case OutputChange::EditOk:
-        begun = Ok({QStringLiteral("select"), service, kindWord, QStringLiteral("1")}) &&
+        begun = Ok({QStringLiteral("select"), service, gridWord, QStringLiteral("1")}) &&
                 Ok({QStringLiteral("menu"), QStringLiteral("Edit")}) &&
-                WaitUntil([&] { return HasWindow(DialogOf(kindWord)); }, kWindowMs);
+                WaitUntil([&] { return HasWindow(DialogOf(gridWord, dialogWord)); }, kWindowMs);
         break;
     case OutputChange::DeleteBefore:
-        begun = Ok({QStringLiteral("select"), service, kindWord, QStringLiteral("1")}) &&
+        begun = Ok({QStringLiteral("select"), service, gridWord, QStringLiteral("1")}) &&
                 Ok({QStringLiteral("menu"), QStringLiteral("Delete")}) &&
                 BoxWithin(QStringLiteral("Do you want to delete this"), kWindowMs);
         break;
@@ -126,7 +127,7 @@ bool Gui::BeginChange(const QString& service, OutputChange change, const QString
     return begun;
 }
 
-bool Gui::ConfirmChange(OutputChange change, const QString& kindWord) {
+bool Gui::ConfirmChange(OutputChange change, const QString& gridWord, const QString& dialogWord) {
     bool confirmed = false;
     switch (change) {
     case OutputChange::SettingsOk:
@@ -135,9 +136,10 @@ bool Gui::ConfirmChange(OutputChange change, const QString& kindWord) {
             GoneWithin(kSettingsTitle, kWindowMs);
         break;
     case OutputChange::EditOk:
-        confirmed = OkWithin({QStringLiteral("click"), DialogOf(kindWord), QStringLiteral("OK")},
+        confirmed = OkWithin({QStringLiteral("click"), DialogOf(gridWord, dialogWord),
+                              QStringLiteral("OK")},
                              kWindowMs) &&
-                    GoneWithin(DialogOf(kindWord), kWindowMs);
+                    GoneWithin(DialogOf(gridWord, dialogWord), kWindowMs);
         break;
     case OutputChange::DeleteBefore:
         confirmed =

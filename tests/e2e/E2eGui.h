@@ -48,15 +48,20 @@ public:
     // with Error() otherwise.
     bool GoneWithin(const QString& title, int limitMs);
 
-    // Works a change on output 1 of the kind whose word (in the outputs grid
-    // and its dialog's title) is `kindWord`, in service `service`, in two
+    // Works a change on output 1 of a kind in service `service`, in two
     // steps so that a test can time the second: Begin opens the dialog or
     // the delete question and waits until it is up; Confirm gives OK (or
-    // Yes) and waits until it has gone. False with Error() otherwise.
-    bool BeginChange(const QString& service, OutputChange change, const QString& kindWord);
-    bool ConfirmChange(OutputChange change, const QString& kindWord);
-    bool Change(const QString& service, OutputChange change, const QString& kindWord) {
-        return BeginChange(service, change, kindWord) && ConfirmChange(change, kindWord);
+    // Yes) and waits until it has gone. The kind is named by its word in
+    // the outputs grid and the word its properties dialog's title begins
+    // with (`dialogWord`, when it differs). False with Error() otherwise.
+    bool BeginChange(const QString& service, OutputChange change, const QString& gridWord,
+                     const QString& dialogWord = QString());
+    bool ConfirmChange(OutputChange change, const QString& gridWord,
+                       const QString& dialogWord = QString());
+    bool Change(const QString& service, OutputChange change, const QString& gridWord,
+                const QString& dialogWord = QString()) {
+        return BeginChange(service, change, gridWord, dialogWord) &&
+               ConfirmChange(change, gridWord, dialogWord);
     }
 
 private:

@@ -134,7 +134,7 @@ private:
             Link* link = m_links.back().get();
             link->client = client;
             link->server = server;
-            const auto fromClient = [this, link] {
+            const auto fromClient = [link] {
                 if (!link->client || !link->server ||
                     link->server->state() != QAbstractSocket::ConnectedState)
                     return;
@@ -186,20 +186,42 @@ private:
     std::vector<std::unique_ptr<Link>> m_links;
 };
 
-// Lumacast on its own display, its first service (the one it shows) kService
-// with the default text "-", its second kOtherService.
-bool StartLumacast(Station& station, XDisplay& display, Program& lumacast, quint16 port) {
-    const QByteArray services = QString("[General]\r\nListenPort=%1\r\nServiceCount=2\r\n"
-                                        "[Service1]\r\nName=%2\r\nPassword=%3\r\nDefaultText=-\r\n"
-                                        "[Service2]\r\nName=%4\r\nPassword=%5\r\nDefaultText=-\r\n")
-                                    .arg(port)
-                                    .arg(kService, kPassword, kOtherService, kOtherPassword)
-                                    .toLatin1();
-    return display.Start() && WriteFile(station.Path("services.ini"), services) &&
-           lumacast.Start(LumacastPath(), {}, station.installation.Environment(display.Name()),
-                          station.Path("lumacast.out")) &&
-           WaitUntil([&] { return display.WindowNames().contains("DAB Server"); });
-}
+// Lumacast on a display of its own, its first service (the one it shows)
+// kService with the default text "-", its second kOtherService.
+class LumacastOnItsDisplay {
+public:
+    // A display that went away as lumacast came up (parallel runs) is
+    // started again, a few times at most.
+    bool Start(Station& station, quint16 port) {
+        const QByteArray services =
+            QString("[General]\r\nListenPort=%1\r\nServiceCount=2\r\n"
+                    "[Service1]\r\nName=%2\r\nPassword=%3\r\nDefaultText=-\r\n"
+                    "[Service2]\r\nName=%4\r\nPassword=%5\r\nDefaultText=-\r\n")
+                .arg(port)
+                .arg(kService, kPassword, kOtherService, kOtherPassword)
+                .toLatin1();
+        if (!WriteFile(station.Path("services.ini"), services))
+            return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            program = std::make_unique<Program>();
+            display = std::make_unique<XDisplay>();
+            if (display->Start() &&
+                program->Start(LumacastPath(), {},
+                               station.installation.Environment(display->Name()),
+                               station.Path("lumacast.out")) &&
+                WaitUntil([&] {
+                    return !program->IsRunning() || display->WindowNames().contains("DAB Server");
+                }) &&
+                program->IsRunning())
+                return true;
+        }
+        return false;
+    }
+
+    // The program goes before its display.
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<Program> program;
+};
 
 QString AnswerWord(SlowAnswerLink::Answer answer) {
     switch (answer) {
@@ -245,11 +267,10 @@ private slots:
         QFETCH(int, change);
         QFETCH(bool, answerOnItsWay);
         Station station;
-        XDisplay display;
-        Program lumacast;
+        LumacastOnItsDisplay lumacast;
         const quint16 lumacastPort = FreeShortPort();
         QVERIFY(lumacastPort != 0);
-        QVERIFY2(StartLumacast(station, display, lumacast, lumacastPort),
+        QVERIFY2(lumacast.Start(station, lumacastPort),
                  ReadFile(station.Path("lumacast.out")).constData());
         SlowAnswerLink link(lumacastPort);
         QVERIFY(link.Listen());
@@ -277,8 +298,9 @@ private slots:
         const QByteArray textB(110, 'W');
         const QByteArray lineB = "DLS " + textB;
         int pixels = 0;
+        int pixelsOfB = 0; // while B showed before the change
         const auto showsB = [&] {
-            pixels = LumacastTextPixels(display.Screenshot());
+            pixels = LumacastTextPixels(lumacast.display->Screenshot());
             return pixels > kFilledPixels;
         };
         QElapsedTimer sinceB;
@@ -294,6 +316,7 @@ private slots:
             // What the server shows is read as the case expects.
             QVERIFY2(WaitUntil(showsB, kShownMs),
                      qPrintable(QString("item B fills %1 pixels of the text area").arg(pixels)));
+            pixelsOfB = pixels;
         }
         const int loggedOn = link.LoggedOn();
         QVERIFY2(gui.Change(station.ServiceName(), OutputChange(change), "DAB"),
@@ -311,14 +334,15 @@ private slots:
         WaitUntil([&] { return link.LoggedOn() > loggedOn; }, kLogOnMs);
         QVERIFY2(WaitUntil(showsB, kShownMs),
                  qPrintable(QString("Lumacast does not show item B: %1 pixels of text (B fills "
-                                    "more than %2; its default text far fewer); log-ons "
-                                    "after the change: %3; %4")
+                                    "more than %2, %3 before the change; its default text far "
+                                    "fewer); log-ons after the change: %4; %5")
                                 .arg(pixels)
                                 .arg(kFilledPixels)
+                                .arg(pixelsOfB)
                                 .arg(link.LoggedOn() - loggedOn)
                                 .arg(link.Transcript())));
         QVERIFY(station.Stop());
-        QVERIFY(lumacast.IsRunning());
+        QVERIFY(lumacast.program->IsRunning());
         const QString report = SanitizerReport(station.znt.Output());
         QVERIFY2(report.isEmpty(), qPrintable(report));
     }

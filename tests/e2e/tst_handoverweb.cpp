@@ -95,7 +95,7 @@ private slots:
             QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=SongB ItemType=7"));
             newest = "Now: SongB\n" + filler;
         }
-        QVERIFY2(gui.Change(station.ServiceName(), OutputChange(change), "Web"),
+        QVERIFY2(gui.Change(station.ServiceName(), OutputChange(change), "WEB", "Web"),
                  qPrintable(gui.Error()));
         // The case holds only while the first upload was still going on.
         QVERIFY2(!ftp.commands().contains("RNTO pages/index.html"),
