@@ -580,6 +580,46 @@ private slots:
                      (QStringList{"other/now.htm", "pages/a.jpg", "pages/now.htm"}));
     }
 
+    // The output is replaced, as its Edit OK does it, while its page uploads
+    // to a slow server. The new output holds the same template-file
+    // objects, as the properties dialog builds it, and the stopped run ends
+    // on them: the replacement, given the cut run, still places the whole
+    // page under its name and leaves no temporary page behind.
+    void replacementSharingTheTemplateFilesPlacesTheWholePage() {
+        WebFixture web;
+        web.server.setUploadBytesPerSecond(8000);
+        QVERIFY2(web.Start(), "the FTP test server did not start");
+        // About three seconds' upload.
+        const QByteArray filler = QByteArray("0123456789abcdef").repeated(1500);
+        web.WriteTemplate("now.htm", "<ZNT_NOW_ITEMNAME>|" + filler);
+        web.WriteWebOutput({{"now.htm", "pages/now.htm"}});
+        clsZNTWebOutput* old = web.fx.OpenWeb();
+        QVERIFY(old);
+        web.SetCurrent("One");
+        web.fx.Run(OutputTypeWeb);
+        const QString temporary = web.server.root() + "/pages/now.tmp";
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(temporary).size() > 0; }, 20000));
+
+        auto edited = std::make_shared<clsZNTWebOutput>();
+        edited->FTPServerName = old->FTPServerName;
+        edited->FTPServerPort = old->FTPServerPort;
+        edited->FTPUsername = old->FTPUsername;
+        edited->FTPPassword = old->FTPPassword;
+        edited->AddUpdateFile(old->UpdateFile(1));
+        edited->KeepPlacedFilesOf(*old);
+        old->StopOutput();
+        web.fx.service->SetWebOutput(1, edited);
+        edited->StartOutput(&web.fx.pageBox);
+        // The case holds only while the first upload was going on.
+        QVERIFY(!web.server.commands().contains("RNTO pages/now.htm"));
+        web.WaitForSends();
+
+        QCOMPARE(web.ServerFiles(), QStringList{"pages/now.htm"});
+        QCOMPARE(web.ServerFile("pages/now.htm"), "One|" + filler);
+        QCOMPARE(edited->Status(), 4);
+        QCOMPARE(edited->UpdateFile(1)->TempFilename, QString());
+    }
+
     // A template file without a destination name (settings only) refuses
     // the run: nothing goes to the server, what is published stays.
     void destinationWithoutNameRefusesTheRun() {
