@@ -76,7 +76,9 @@ SerialPortControl::SerialPortControl(QObject* parent)
     connect(m_port, &QSerialPort::readyRead, this, &SerialPortControl::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPortControl::onPortError);
     connect(m_port, &QSerialPort::bytesWritten, this, &SerialPortControl::BytesWritten);
-    connect(m_port, &QSerialPort::bytesWritten, this, &SerialPortControl::lookAtLeaving);
+    // Looked at from the event loop: bytesWritten comes from inside the
+    // serial layer's own write, which must not be entered again.
+    connect(m_port, &QSerialPort::bytesWritten, m_leftWatch, [this] { m_leftWatch->start(0); });
     connect(m_leftWatch, &QTimer::timeout, this, &SerialPortControl::lookAtLeaving);
 }
 
@@ -163,13 +165,16 @@ bool SerialPortControl::open() {
 // nothing of them reaches the far end once the line is let go. The far
 // end's line stands where the bytes that left put it.
 void SerialPortControl::close() {
-    if (!m_port->isOpen())
+    if (!m_port->isOpen() || m_closing)
         return;
+    m_closing = true;
     const qint64 waiting = m_port->bytesToWrite() + driverOutQueue(m_port);
     if (waiting > 0)
         m_owedLineEnd = owedWith(waiting);
+    // A device that is gone refuses the flush; its error is no news here.
     m_port->clear(QSerialPort::Output);
     m_port->close();
+    m_closing = false;
     m_leftAtClose = m_queuedTotal - waiting;
     m_leftWatch->stop();
     m_owedByDevice->Owe(m_device, m_owedLineEnd);
@@ -394,7 +399,7 @@ void SerialPortControl::onPortError() {
     const QSerialPort::SerialPortError error = m_port->error();
     const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
                       error == QSerialPort::WriteError;
-    if (!lost || !PortOpen())
+    if (!lost || !PortOpen() || m_closing)
         return;
     const QString description =
         QStringLiteral("The port was lost (%1: %2)").arg(m_port->portName(), m_port->errorString());

@@ -221,6 +221,7 @@ private:
     int m_errorNumber = 0;
     QString m_errorDescription;
     int m_callDepth = 0;
+    bool m_closing = false;
     QList<int> m_pendingEvents;
     // The device the port is open on (its canonical path).
     QString m_device;

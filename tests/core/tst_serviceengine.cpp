@@ -1114,6 +1114,7 @@ private slots:
         env->journal.clear();
         FakeOutputPtr replacement = env->MakeOutput("New", OutputTypeSerial);
         replacement->UpdateNamesItem = true;
+        replacement->TravelTextNamesItem = true;
         if (change == "edit") {
             held->StopOutput();
             service->SetSerialOutput(1, replacement);
