@@ -352,6 +352,7 @@ private:
     void DropStalePreCues();
     void KeepWorkOf(qint32 outputType, const OutputPtr& output, qint32 position, bool endRuns);
     std::deque<OutputWork> OwedWorkOf(KeptWork& kept);
+    void TakeOwedWorkOf(const ZNTOutput* output);
     void KeepAllWork();
     void DropKeptWork();
     QCoro::Task<bool> CallStep(OutputLinePtr line, PassCall call);

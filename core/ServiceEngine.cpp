@@ -622,6 +622,18 @@ std::deque<OutputWork> clsZNTService::OwedWorkOf(KeptWork& kept) {
     return owed;
 }
 
+// An output whose work was kept has been stopped: what its peer lacks is
+// taken now, so that the kept work no longer holds the output.
+void clsZNTService::TakeOwedWorkOf(const ZNTOutput* output) {
+    for (KeptWork& kept : m_keptWork) {
+        if (kept.from.get() != output)
+            continue;
+        std::deque<OutputWork> work = OwedWorkOf(kept);
+        std::move(kept.work.begin(), kept.work.end(), std::back_inserter(work));
+        kept.work = std::move(work);
+    }
+}
+
 // Each output at a place work was kept for takes it at the head of its
 // line; its sender starts from the event loop, once the output has been
 // started (or goes on with it after the frame that was cut).
