@@ -239,19 +239,24 @@ void clsZNTSerialOutput::TrackLeaving() {
 void clsZNTSerialOutput::WriteSettledLines(bool owing) {
     while (!m_sent.empty()) {
         const std::shared_ptr<SentText> sent = m_sent.front();
-        if (sent->queued < 0 || (!sent->ended && sent->left < sent->queued))
+        // A text given waits until what was queued of it has left; one its
+        // send gave up on is told as it stands.
+        if (sent->queued < 0 || (sent->given && !sent->ended && sent->left < sent->queued))
             return;
         m_sent.pop_front();
-        const bool whole = sent->left >= sent->size;
+        // What of it goes out: what left, once the rest was dropped; what
+        // was queued, while the port still holds it.
+        const qint64 out = sent->ended ? sent->left : sent->queued;
+        const bool whole = out >= sent->size;
         if (owing && sent->given && !whole) {
             kLog.Line(QStringLiteral("Serial: the port was let go of before '") + sent->escaped +
                       QStringLiteral("' had left it: it is given again"));
             m_owed.push_back(sent->work);
         }
         SendLog::Append(sent->logPlace, sent->logName, sent->began, sent->escaped,
-                        whole             ? SendLog::Outcome::Sent
-                        : sent->left == 0 ? SendLog::Outcome::NotSent
-                                          : SendLog::Outcome::PartlySent,
+                        whole      ? SendLog::Outcome::Sent
+                        : out == 0 ? SendLog::Outcome::NotSent
+                                   : SendLog::Outcome::PartlySent,
                         this);
     }
 }

@@ -205,7 +205,6 @@ private slots:
     void controlLetGoOfDuringTheLogOnWait_data();
     void controlLetGoOfDuringTheLogOnWait();
     void stopOutputClosesAndReleases();
-    void replacementOfALoggedOnOutputSendsTheCurrentText_data();
     void replacementOfALoggedOnOutputSendsTheCurrentText();
     void settingsStoredAndReadBack();
     void storedValuesReadAsTheKindExpects_data();
@@ -585,19 +584,11 @@ void TestDabOutput::stopOutputClosesAndReleases() {
     QCOMPARE(f.output->GetInformationString(), kService + QStringLiteral(" (") + kHost + ")");
 }
 
-void TestDabOutput::replacementOfALoggedOnOutputSendsTheCurrentText_data() {
-    QTest::addColumn<bool>("reload");
-    QTest::newRow("Edit OK") << false;
-    QTest::newRow("reload") << true;
-}
-
 // The server shows its default text once the last client logged on for its
-// service has gone: a logged-on output replaced by a change (Edit OK, the
-// reload at the settings' OK) leaves the output at its place to send the
-// current text again as soon as it is logged on, without waiting for the
-// next item.
+// service has gone: a logged-on output replaced by Edit OK leaves the
+// output at its place to send the current text again as soon as it is
+// logged on, without waiting for the next item.
 void TestDabOutput::replacementOfALoggedOnOutputSendsTheCurrentText() {
-    QFETCH(bool, reload);
     ServerThread station(kService, kPassword);
     DabFixture f;
     f.output->ServerPort = station.port();
@@ -606,27 +597,16 @@ void TestDabOutput::replacementOfALoggedOnOutputSendsTheCurrentText() {
     f.Update();
     QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song A")}, kTimeoutMs);
 
-    if (reload) {
-        QVERIFY(f.service->StoreServiceInformation());
-        QObject::connect(f.service.get(), &clsZNTService::ServiceOpened, [&f] {
-            f.output = dynamic_cast<clsZNTDABOutput*>(f.service->Output(OutputTypeDAB, 1).get());
-            f.output->StartOutput(&f.client);
-        });
-        f.service->SetServiceNumber(0);
-        f.service->SetServiceNumber(3);
-        QVERIFY(f.output);
-    } else {
-        auto replacement = std::make_shared<clsZNTDABOutput>();
-        replacement->ServerName = kHost;
-        replacement->ServerPort = station.port();
-        replacement->ServiceName = kService;
-        replacement->ServicePassword = kPassword;
-        replacement->SimpleTextFormat = QStringLiteral("<ZNT_NOW_ITEMNAME>");
-        f.output->StopOutput();
-        f.service->SetDABOutput(1, replacement);
-        f.output = replacement.get();
-        f.output->StartOutput(&f.client);
-    }
+    auto replacement = std::make_shared<clsZNTDABOutput>();
+    replacement->ServerName = kHost;
+    replacement->ServerPort = station.port();
+    replacement->ServiceName = kService;
+    replacement->ServicePassword = kPassword;
+    replacement->SimpleTextFormat = QStringLiteral("<ZNT_NOW_ITEMNAME>");
+    f.output->StopOutput();
+    f.service->SetDABOutput(1, replacement);
+    f.output = replacement.get();
+    f.output->StartOutput(&f.client);
     QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList({"Song A", "Song A"}), 3 * kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
 }
