@@ -22,6 +22,29 @@ void OutputLine::BeginFrame() {
     m_cut = false;
 }
 
+void OutputLine::MiddleGiven() {
+    m_given = true;
+    if (!m_inFlight)
+        return;
+    switch (m_inFlight->what) {
+    case OutputWork::What::Run:
+        break;
+    case OutputWork::What::PreCue:
+        m_lastGiven.preCueItem = m_inFlight->itemGeneration;
+        break;
+    case OutputWork::What::Travel: {
+        OutputWork kept;
+        kept.what = OutputWork::What::Travel;
+        kept.activated = m_inFlight->activated;
+        kept.text = m_inFlight->text;
+        kept.formedFor = m_inFlight->formedFor;
+        kept.items = m_inFlight->items;
+        (kept.activated ? m_lastGiven.raised : m_lastGiven.lowered) = std::move(kept);
+        break;
+    }
+    }
+}
+
 std::optional<OutputWork> OutputLine::EndFrame() {
     m_given = false;
     m_cut = false;

@@ -57,7 +57,9 @@ struct OutputWork {
 // When the output is stopped for a change (Edit OK, a restart behind a
 // deleted output, a reload), the line hands over what its output has yet to
 // be given, the frame in flight first: the frame is cut there, and its
-// sender calls nothing more of it.
+// sender calls nothing more of it. It also remembers the last pre-cue and
+// travel changes given, so that one the peer turns out to lack (OwedWork)
+// can be given again as it was asked.
 class OutputLine {
 public:
     OutputLine(qint32 outputType, OutputPtr output)
@@ -81,7 +83,16 @@ public:
     // The frame in flight; null once it has been handed over.
     OutputWork* InFlight() { return m_inFlight ? &*m_inFlight : nullptr; }
     // The frame's middle step has been given: only its finish is left.
-    void MiddleGiven() { m_given = true; }
+    void MiddleGiven();
+    // What the output was given last of the work a peer may lack after a
+    // change: the item of its last pre-cue, and its last raise and lowering
+    // of the travel flag (their texts and items).
+    struct LastGiven {
+        std::optional<quint64> preCueItem;
+        std::optional<OutputWork> raised;
+        std::optional<OutputWork> lowered;
+    };
+    const LastGiven& Given() const { return m_lastGiven; }
     // The frame in flight was cut by a hand-over: it goes no further.
     bool FrameCut() const { return m_cut; }
     // Ends the frame in flight; its work, to be settled, unless it was
@@ -115,6 +126,7 @@ private:
     bool m_given = false;
     bool m_cut = false;
     std::deque<OutputWork> m_waiting;
+    LastGiven m_lastGiven;
 };
 using OutputLinePtr = std::shared_ptr<OutputLine>;
 

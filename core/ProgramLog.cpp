@@ -77,11 +77,17 @@ void WriteLogAlways(const QString& text) {
 void AppendToTextFile(const QString& fileName, bool addTimeStamp, const QString& text) {
     if (fileName.isEmpty())
         return;
-    QString line = text;
     if (addTimeStamp) {
-        const QDateTime now = Clock::current().now();
-        line = QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + text;
+        AppendToTextFile(fileName, Clock::current().now(), text);
+        return;
     }
-    AppendLine(fileName, line);
+    AppendLine(fileName, text);
+}
+
+void AppendToTextFile(const QString& fileName, const QDateTime& stamp, const QString& text) {
+    if (fileName.isEmpty())
+        return;
+    AppendLine(fileName, QLocale().toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                             stamp.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') +
+                             text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // The program log: one file per day in the log folder of the installation
@@ -33,3 +34,6 @@ QString LogFilePath();
 // Appends one line (optionally after the local date and time) to a text
 // file; an empty name or any failure writes nothing and reports nothing.
 void AppendToTextFile(const QString& fileName, bool addTimeStamp, const QString& text);
+// The same, after the local date and time `stamp` (a line written some time
+// after what it tells of).
+void AppendToTextFile(const QString& fileName, const QDateTime& stamp, const QString& text);

@@ -74,6 +74,7 @@ void clsZNTService::ClearService() {
             const OutputPtr output = list.front();
             list.erase(list.begin());
             output->StopOutput();
+            TakeOwedWorkOf(output.get());
         }
     }
     m_keptKinds = {};

@@ -296,10 +296,15 @@ private:
     };
     // What an output stopped for a change had yet to be given, for the
     // output at its place once the change is made.
+    // What an output stopped for a change had yet to be given, for the
+    // output at its place; `from` is asked, once stopped, what its peer
+    // lacks of the work it was given (`given`: as the line remembered it).
     struct KeptWork {
         qint32 outputType = 0;
         qint32 position = 0;
         std::deque<OutputWork> work;
+        OutputPtr from;
+        OutputLine::LastGiven given;
     };
 
     void ClearService();
@@ -345,7 +350,9 @@ private:
     // dropped, that of a replaced one goes to the replacement.
     void DropLine(const ZNTOutput* output);
     void DropStalePreCues();
-    void KeepWorkOf(qint32 outputType, const ZNTOutput* output, qint32 position, bool endRuns);
+    void KeepWorkOf(qint32 outputType, const OutputPtr& output, qint32 position, bool endRuns);
+    std::deque<OutputWork> OwedWorkOf(KeptWork& kept);
+    void TakeOwedWorkOf(const ZNTOutput* output);
     void KeepAllWork();
     void DropKeptWork();
     QCoro::Task<bool> CallStep(OutputLinePtr line, PassCall call);

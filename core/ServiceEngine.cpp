@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 // The update engine: update runs over the outputs of a kind, the pre-cue and
@@ -541,28 +542,31 @@ void clsZNTService::DropStalePreCues() {
 // The hand-over. An output stopped for a change (Edit OK, a restart behind a
 // deleted output, a reload) leaves what it has yet to be given, the frame
 // cut in flight first, to the output that stands at its place once the
-// change is made: the same one started again, or the one put there.
+// change is made: the same one started again, or the one put there. Ahead
+// of that goes what its peer turns out to lack of the work already given
+// (the output tells once it has been stopped): a frame counts as given when
+// its peer has it, not when it was handed to a buffer.
 
 void clsZNTService::KeepOutputWork(qint32 outputType, qint32 outputNumber) {
     if (const OutputPtr output = Output(outputType, outputNumber))
-        KeepWorkOf(outputType, output.get(), outputNumber, false);
+        KeepWorkOf(outputType, output, outputNumber, false);
 }
 
 // With `endRuns` the runs that wait for the work end now (the service
 // closes); otherwise they wait for it at its new place.
-void clsZNTService::KeepWorkOf(qint32 outputType, const ZNTOutput* output, qint32 position,
+void clsZNTService::KeepWorkOf(qint32 outputType, const OutputPtr& output, qint32 position,
                                bool endRuns) {
-    const auto found = m_lines.find(output);
-    if (found == m_lines.end())
-        return;
-    std::deque<OutputWork> work = found->second->HandOver();
+    KeptWork kept{outputType, position, {}, output, {}};
+    const auto found = m_lines.find(output.get());
+    if (found != m_lines.end()) {
+        kept.work = found->second->HandOver();
+        kept.given = found->second->Given();
+    }
     if (endRuns) {
-        for (OutputWork& piece : work)
+        for (OutputWork& piece : kept.work)
             Settle(piece);
     }
-    if (work.empty())
-        return;
-    m_keptWork.push_back(KeptWork{outputType, position, std::move(work)});
+    m_keptWork.push_back(std::move(kept));
     // Kept for a change made now: what no change takes is dropped.
     if (!std::exchange(m_keptWorkDropAsked, true))
         QTimer::singleShot(0, this, [this] {
@@ -571,12 +575,76 @@ void clsZNTService::KeepWorkOf(qint32 outputType, const ZNTOutput* output, qint3
         });
 }
 
+// What the peer of the stopped output `kept.from` lacks, as work to give
+// again: a text of the items (the newest, when its turn comes), a pre-cue
+// of the item it was asked for (dropped as stale once another is current),
+// a travel change with the text and items it was asked with.
+std::deque<OutputWork> clsZNTService::OwedWorkOf(KeptWork& kept) {
+    std::deque<OutputWork> owed;
+    if (!kept.from)
+        return owed;
+    for (const OwedWork what : kept.from->TakeOwedWork()) {
+        OutputWork work;
+        switch (what) {
+        case OwedWork::Run:
+            work.what = OutputWork::What::Run;
+            break;
+        case OwedWork::PreCue:
+            if (!kept.given.preCueItem)
+                continue;
+            work.what = OutputWork::What::PreCue;
+            work.itemGeneration = *kept.given.preCueItem;
+            break;
+        case OwedWork::TravelRaised:
+        case OwedWork::TravelLowered: {
+            const bool raised = what == OwedWork::TravelRaised;
+            const std::optional<OutputWork>& given =
+                raised ? kept.given.raised : kept.given.lowered;
+            if (given) {
+                work = *given;
+            } else {
+                work.what = OutputWork::What::Travel;
+                work.activated = raised;
+                work.items = ItemsSnapshot();
+            }
+            break;
+        }
+        }
+        owed.push_back(std::move(work));
+    }
+    kept.from.reset();
+    if (!owed.empty())
+        WriteLog(QStringLiteral("Update - ") + OutputTypeLogWord(kept.outputType) +
+                     QLatin1Char(' ') + QString::number(kept.position) +
+                     QStringLiteral(" stopped before its peer had all it was given: that is "
+                                    "given again"),
+                 -1);
+    return owed;
+}
+
+// An output whose work was kept has been stopped: what its peer lacks is
+// taken now, so that the kept work no longer holds the output.
+void clsZNTService::TakeOwedWorkOf(const ZNTOutput* output) {
+    for (KeptWork& kept : m_keptWork) {
+        if (kept.from.get() != output)
+            continue;
+        std::deque<OutputWork> work = OwedWorkOf(kept);
+        std::move(kept.work.begin(), kept.work.end(), std::back_inserter(work));
+        kept.work = std::move(work);
+    }
+}
+
 // Each output at a place work was kept for takes it at the head of its
 // line; its sender starts from the event loop, once the output has been
 // started (or goes on with it after the frame that was cut).
 void clsZNTService::HandOverKeptWork() {
     std::vector<KeptWork> unplaced;
     for (KeptWork& kept : std::exchange(m_keptWork, {})) {
+        std::deque<OutputWork> work = OwedWorkOf(kept);
+        std::move(kept.work.begin(), kept.work.end(), std::back_inserter(work));
+        kept.work = std::move(work);
+        if (kept.work.empty())
+            continue;
         const OutputPtr output = Output(kept.outputType, kept.position);
         if (!output) {
             unplaced.push_back(std::move(kept));
@@ -592,7 +660,9 @@ void clsZNTService::HandOverKeptWork() {
 
 void clsZNTService::DropKeptWork() {
     std::vector<KeptWork> dropped = std::exchange(m_keptWork, {});
-    if (dropped.empty())
+    const bool any = std::any_of(dropped.begin(), dropped.end(),
+                                 [](const KeptWork& kept) { return !kept.work.empty(); });
+    if (!any)
         return;
     WriteLog(QStringLiteral("Update - no output stands in its place: the work for it is dropped"),
              -1);
@@ -610,7 +680,7 @@ void clsZNTService::KeepAllWork() {
     for (qint32 kind = 1; kind <= NumberOfOutputTypes; ++kind) {
         const OutputList& list = m_outputs[kind];
         for (qsizetype i = 0; i < qsizetype(list.size()); ++i)
-            KeepWorkOf(kind, list[i].get(), qint32(i + 1), true);
+            KeepWorkOf(kind, list[i], qint32(i + 1), true);
     }
     for (auto line = m_lines.begin(); line != m_lines.end();) {
         if (line->second->sending)

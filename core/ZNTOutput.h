@@ -6,8 +6,13 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 class clsZNTService;
+
+// Work an output counted as given whose peer does not have it after all:
+// an update text, a pre-cue, or a travel-flag raise or lowering.
+enum class OwedWork { Run, PreCue, TravelRaised, TravelLowered };
 
 // The member set that every output kind offers. The service and the service
 // window hold outputs of any kind through this interface and never need to
@@ -38,6 +43,12 @@ public:
     virtual bool StartOutput(QObject* NewControlObject) = 0;
     // Stops the output and lets go of its control.
     virtual bool StopOutput() = 0;
+    // Once the output was stopped for a change: what its peer lacks of the
+    // work already counted as given, oldest first, taken out (a serial text
+    // still in the port's queue, which the stop dropped; the text a DAB
+    // server forgets as the output's connection closes). The engine gives
+    // it to the output now in its place. Default: nothing.
+    virtual std::vector<OwedWork> TakeOwedWork() { return {}; }
 
     // The three steps of every update run of the output's kind, in this order
     // for all outputs of the kind (all prepared before the first is updated).

@@ -52,7 +52,13 @@ clsZNTDABOutput::clsZNTDABOutput() : SimpleTextFormat(clsZNTTemplate::DefaultSim
 
 bool clsZNTDABOutput::StartOutput(QObject* NewControlObject) {
     kLog.Started("StartOutput");
+    if (m_client)
+        QObject::disconnect(m_client, nullptr, m_clientEvents.get(), nullptr);
     m_client = qobject_cast<DabClientControl*>(NewControlObject);
+    m_inFrame = false;
+    if (m_client)
+        QObject::connect(m_client, &DabClientControl::LoggedOn, m_clientEvents.get(),
+                         [this] { OnLoggedOn(); });
     if (!m_client) {
         kLog.Exit(QStringLiteral("no Control Object"));
         return false;
@@ -86,6 +92,9 @@ bool clsZNTDABOutput::StartOutput(QObject* NewControlObject) {
 bool clsZNTDABOutput::StopOutput() {
     kLog.Started("StopOutput");
     if (m_client) {
+        QObject::disconnect(m_client, nullptr, m_clientEvents.get(), nullptr);
+        if (m_client->ConnectionState() == State::StateLoggedOn)
+            m_owesText = true;
         if (m_client->ConnectionState() != State::StateClosed) {
             kLog.Line(QStringLiteral("Closing Connection to ") + m_client->ConnectedHost());
             m_client->CloseConnection();
@@ -96,6 +105,27 @@ bool clsZNTDABOutput::StopOutput() {
     kLog.Finished("StopOutput");
     RecheckWaits(); // a send waiting on the control it let go of ends now
     return true;
+}
+
+std::vector<OwedWork> clsZNTDABOutput::TakeOwedWork() {
+    if (!std::exchange(m_owesText, false))
+        return {};
+    return {OwedWork::Run};
+}
+
+void clsZNTDABOutput::OnLoggedOn() {
+    if (!m_updateMissed || m_inFrame || !m_service)
+        return;
+    m_updateMissed = false;
+    kLog.Line(QStringLiteral("Logged on after an update found it not logged on: updating"));
+    // From the event loop, not inside the control's event.
+    QMetaObject::invokeMethod(
+        m_clientEvents.get(),
+        [service = m_service] {
+            if (service)
+                service->UpdateOutputType(OutputTypeDAB);
+        },
+        Qt::QueuedConnection);
 }
 
 bool clsZNTDABOutput::ConnectToLumacast() {
@@ -169,8 +199,10 @@ bool clsZNTDABOutput::Holds(const QPointer<DabClientControl>& client) const {
 // reads the state afresh, so one call can go from closed to logged on. The
 // steps stay on the control they began on: an output that lets go of it
 // meanwhile ends.
-QCoro::Task<bool> clsZNTDABOutput::PrepareOutput(clsZNTService&) {
+QCoro::Task<bool> clsZNTDABOutput::PrepareOutput(clsZNTService& ParentService) {
     kLog.Started("PrepareOutput");
+    m_inFrame = true;
+    m_service = &ParentService;
     const auto atLeast = [](int wanted) { return [wanted](int state) { return state >= wanted; }; };
     const QPointer<DabClientControl> client = m_client;
     if (!client) {
@@ -224,6 +256,7 @@ QCoro::Task<bool> clsZNTDABOutput::PrepareOutput(clsZNTService&) {
 QCoro::Task<bool> clsZNTDABOutput::UpdateOutput(clsZNTService& ParentService) {
     kLog.Started("UpdateOutput");
     if (!m_client || m_client->ConnectionState() != State::StateLoggedOn) {
+        m_updateMissed = m_client != nullptr;
         kLog.Exit(QStringLiteral("not logged on"));
         co_return false;
     }
@@ -234,18 +267,47 @@ QCoro::Task<bool> clsZNTDABOutput::UpdateOutput(clsZNTService& ParentService) {
         co_return false; // the choice has logged why and closed the indent
 
     kLog.Line(QStringLiteral("Sending DLS '") + EncodeSpecialCodes(text) + QLatin1Char('\''));
-    const bool sent = m_client->SendDLSText(text) == 0;
+    const QPointer<DabClientControl> client = m_client;
+    const QString logName = SendLogFileName();
+    const SendLog::Place logPlace = SendLog::PlaceOf(ParentService);
+    bool sent = client->SendDLSText(text) == 0;
     if (!sent)
-        kLog.Line(QStringLiteral("Problem sending DLS text: ") + m_client->ErrorDescription());
-    SendLog::Append(ParentService, SendLogFileName(), SendLog::LineSafe(text),
+        kLog.Line(QStringLiteral("Problem sending DLS text: ") + client->ErrorDescription());
+    else
+        sent = co_await WaitForAnswer(client);
+    if (sent)
+        m_updateMissed = false;
+    SendLog::Append(logPlace, logName, SendLog::LineSafe(text),
                     sent ? SendLog::Outcome::Sent : SendLog::Outcome::NotSent, this);
     kLog.Line(QStringLiteral("Finished DLS send"));
     kLog.Finished("UpdateOutput");
     co_return sent;
 }
 
+QCoro::Task<bool> clsZNTDABOutput::WaitForAnswer(QPointer<DabClientControl> client) {
+    const quint64 number = client->LastTextSent();
+    const auto answered = [client, number] {
+        return client && client->LastTextAnswered() >= number;
+    };
+    const auto settled = [this, client, answered] {
+        return answered() || !Holds(client) || client->ConnectionState() != State::StateLoggedOn;
+    };
+    co_await AwaitCondition(settled, client->ReplyTimeoutMs() + kWaitLimitMs,
+                            {WakeOn(client, &DabClientControl::TextAccepted),
+                             WakeOn(client, &DabClientControl::StateChanged)});
+    if (answered())
+        co_return true;
+    kLog.Line(QStringLiteral("Problem sending DLS text: ") +
+              (!Holds(client)     ? QStringLiteral("the control was let go of before the server "
+                                                       "answered")
+               : WaitsCancelled() ? QStringLiteral("the program is closing")
+                                  : QStringLiteral("the server did not answer it")));
+    co_return false;
+}
+
 QCoro::Task<bool> clsZNTDABOutput::FinishOutput(clsZNTService&) {
     kLog.Started("FinishOutput");
+    m_inFrame = false;
     kLog.Finished("FinishOutput");
     co_return true;
 }

@@ -3,6 +3,7 @@
 #include "core/ZNTOutput.h"
 #include "outputs/OutputTextChoice.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -19,6 +20,13 @@ class DabClientControl;
 // for); an update is sent only while logged on. The control progresses only
 // through the event loop, so every wait is a coroutine's. Every text sent
 // is also written to a per-day send log in the service's LoggingPath.
+//
+// A text counts as given once the server has answered it. The server shows
+// its service's default text once the last client logged on for it has
+// gone, so an output stopped for a change while logged on owes its peer
+// the current text (TakeOwedWork), which the output started in its place
+// sends. An update that found the control still on its way to "logged on"
+// asks for a run of the kind once it gets there.
 class clsZNTDABOutput : public ZNTOutput {
 public:
     static constexpr int kWaitLimitMs = 3000;
@@ -42,6 +50,7 @@ public:
     // connection follows once it has closed (at most kWaitLimitMs later).
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
+    std::vector<OwedWork> TakeOwedWork() override;
     QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
     QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
     QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
@@ -81,6 +90,13 @@ private:
                                    QString timeOutCause);
     // True while the output still holds `client`, the control a step began on.
     bool Holds(const QPointer<DabClientControl>& client) const;
+    // Waits until the server has answered the text sent last on `client`;
+    // false when it did not (the connection ended, the output let go of the
+    // client, the program is closing, or no answer within the limit).
+    QCoro::Task<bool> WaitForAnswer(QPointer<DabClientControl> client);
+    // Once logged on: a run of the kind, when an update found the control
+    // on its way there and no frame of this output is under way.
+    void OnLoggedOn();
     QString SendLogFileName() const;
 
     // Lives as long as the output: a job that may outlast it holds it weakly.
@@ -89,4 +105,13 @@ private:
     OutputTextSources m_textSources;
     qint32 m_status = 0;
     bool m_failed = false;
+    // The stop closed a logged-on connection: the server forgot the text.
+    bool m_owesText = false;
+    // An update went out unsent for want of the log-on.
+    bool m_updateMissed = false;
+    // Between PrepareOutput and FinishOutput of a frame.
+    bool m_inFrame = false;
+    QPointer<clsZNTService> m_service;
+    // The receiver of the lent client's LoggedOn: goes with the output.
+    std::unique_ptr<QObject> m_clientEvents = std::make_unique<QObject>();
 };

@@ -48,6 +48,11 @@ Place PlaceOf(const clsZNTService& service) {
 
 void Append(const Place& place, const QString& fileName, const QString& escaped, Outcome outcome,
             const void* output) {
+    Append(place, fileName, Clock::current().now(), escaped, outcome, output);
+}
+
+void Append(const Place& place, const QString& fileName, const QDateTime& began,
+            const QString& escaped, Outcome outcome, const void* output) {
     if (place.loggingPath.isEmpty())
         return;
     WriteLogEx(QStringLiteral("Adding to Log File"), 5, LogIndentNone);
@@ -55,7 +60,7 @@ void Append(const Place& place, const QString& fileName, const QString& escaped,
     // Inside a send: a folder that cannot be made is shown without holding
     // the send, which goes on (the line is then lost).
     CreateDirectoryPathInSend(folder, NoticeKey(output, "send-log folder"));
-    AppendToTextFile(PathMap().toLocal(folder + QLatin1Char('\\') + fileName), true,
+    AppendToTextFile(PathMap().toLocal(folder + QLatin1Char('\\') + fileName), began,
                      MarkOf(outcome) + escaped);
 }
 

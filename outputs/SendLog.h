@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class clsZNTService;
@@ -48,6 +49,10 @@ Place PlaceOf(const clsZNTService& service);
 // each `output` (the one that sends), and the send goes on.
 void Append(const Place& place, const QString& fileName, const QString& escaped, Outcome outcome,
             const void* output);
+// The same with the time stamp `began`: the line of a send written once its
+// outcome is known carries the time the send began.
+void Append(const Place& place, const QString& fileName, const QDateTime& began,
+            const QString& escaped, Outcome outcome, const void* output);
 inline void Append(const clsZNTService& service, const QString& fileName, const QString& escaped,
                    Outcome outcome, const void* output) {
     Append(PlaceOf(service), fileName, escaped, outcome, output);

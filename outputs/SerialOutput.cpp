@@ -10,6 +10,7 @@
 #include "outputs/MemberLog.h"
 #include "outputs/OutputSettings.h"
 #include "outputs/SendLog.h"
+#include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/Wait.h"
 #include "platform/serial/SerialCommEvents.h"
@@ -40,7 +41,10 @@ clsZNTSerialOutput::clsZNTSerialOutput()
 
 bool clsZNTSerialOutput::StartOutput(QObject* NewControlObject) {
     kLog.Started("StartOutput");
+    if (m_commControl)
+        QObject::disconnect(m_commControl, nullptr, m_portEvents.get(), nullptr);
     m_commControl = qobject_cast<SerialPortControl*>(NewControlObject);
+    FollowPort();
     if (m_commControl) {
         if (m_commControl->PortOpen() && m_commControl->CommPort() != CommPort) {
             m_commControl->setPortOpen(false);
@@ -60,10 +64,19 @@ bool clsZNTSerialOutput::StartOutput(QObject* NewControlObject) {
     return true;
 }
 
+// Letting go of the port drops what is still queued at once; a text given
+// that had not wholly left is owed.
 bool clsZNTSerialOutput::StopOutput() {
     kLog.Started("StopOutput");
-    if (m_commControl && m_commControl->PortOpen())
-        m_commControl->setPortOpen(false);
+    if (m_commControl) {
+        QObject::disconnect(m_commControl, nullptr, m_portEvents.get(), nullptr);
+        if (m_commControl->PortOpen())
+            m_commControl->setPortOpen(false);
+    }
+    TrackLeaving();
+    for (const std::shared_ptr<SentText>& sent : m_sent)
+        sent->ended = true;
+    WriteSettledLines(true);
     m_commControl.clear();
     m_status = OutputStatusOff;
     m_failed = false;
@@ -114,12 +127,18 @@ QCoro::Task<bool> clsZNTSerialOutput::UpdateOutput(clsZNTService& ParentService)
     const QString text = ChooseOutputText(settings, ParentService, false, m_textSources);
     if (text.isEmpty())
         co_return false; // the choice has logged why and closed the indent
-    const bool sent = co_await SendString(ParentService, text);
+    const bool sent = co_await SendText(ParentService, text, OwedWork::Run);
     kLog.Finished("UpdateOutput");
     co_return sent;
 }
 
+// The engine sends the pre-cue through this member.
 QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, QString strString) {
+    co_return co_await SendText(ParentService, std::move(strString), OwedWork::PreCue);
+}
+
+QCoro::Task<bool> clsZNTSerialOutput::SendText(clsZNTService& ParentService, QString strString,
+                                               OwedWork work) {
     kLog.Started("SendString");
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
@@ -137,15 +156,25 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
         co_return false;
     }
 
+    const QDateTime began = Clock::current().now();
     const QString escaped = EncodeSpecialCodes(strString);
     QByteArray bytes = StringToByteArray(strString);
     // The port this send goes out of, and its send log, as they are now.
     const QPointer<SerialPortControl> port = m_commControl;
-    const QString logName = SendLogFileName();
-    const SendLog::Place logPlace = SendLog::PlaceOf(ParentService);
     // A text cut short before this one left the far end inside a line: its
     // line end goes first, so that this text begins a line of its own.
     const QByteArray owed = port->BeginText(LineEndOf(bytes));
+    const auto sent = std::make_shared<SentText>(SentText{
+        .opening = port->Opening(),
+        .start = port->QueuedCount() + owed.size(),
+        .size = bytes.size(),
+        .work = work,
+        .began = began,
+        .escaped = escaped,
+        .logPlace = SendLog::PlaceOf(ParentService),
+        .logName = SendLogFileName(),
+    });
+    m_sent.push_back(sent);
     if (!owed.isEmpty()) {
         kLog.Line(QStringLiteral("Serial: the text before was cut short, ending its line first"));
         bytes.prepend(owed);
@@ -158,21 +187,78 @@ QCoro::Task<bool> clsZNTSerialOutput::SendString(clsZNTService& ParentService, Q
         kLog.Line(QStringLiteral("Sending serial '") + escaped + QLatin1Char('\''));
         result = SendWhole(*port, bytes);
     }
-    // The send log has its line whatever became of the text, also when the
-    // output let go of the port meanwhile; such an output reports nowhere else.
-    SendLog::Append(logPlace, logName, escaped,
-                    result == SendResult::Sent  ? SendLog::Outcome::Sent
-                    : result == SendResult::Cut ? SendLog::Outcome::PartlySent
-                                                : SendLog::Outcome::NotSent,
-                    this);
+    // The send log has its line whatever becomes of the text, also when the
+    // output let go of the port meanwhile; such an output reports nowhere
+    // else. The line waits until the text has left the port or was dropped.
+    const bool held = Holds(port) && port->Opening() == sent->opening;
+    sent->queued = held ? std::clamp<qint64>(port->QueuedCount() - sent->start, 0, sent->size) : 0;
+    sent->given = result == SendResult::Sent;
     if (Holds(port)) {
         m_failed = result != SendResult::Sent;
         if (result == SendResult::Sent)
             port->EndText();
     }
+    TrackLeaving();
+    WriteSettledLines();
     kLog.Line(QStringLiteral("Finished serial send."));
     kLog.Finished("SendString");
     co_return result == SendResult::Sent;
+}
+
+void clsZNTSerialOutput::FollowPort() {
+    if (!m_commControl)
+        return;
+    QObject::connect(m_commControl, &SerialPortControl::LeftChanged, m_portEvents.get(), [this] {
+        TrackLeaving();
+        WriteSettledLines();
+    });
+}
+
+// How much of each text still followed has left the port it went out on.
+void clsZNTSerialOutput::TrackLeaving() {
+    if (m_tracking || m_sent.empty())
+        return;
+    m_tracking = true;
+    SerialPortControl* port = m_commControl;
+    const quint64 opening = port ? port->Opening() : 0;
+    const qint64 left = port ? port->LeftCount() : 0;
+    const bool open = port && port->PortOpen();
+    for (const std::shared_ptr<SentText>& sent : m_sent) {
+        if (sent->ended)
+            continue;
+        if (!port || opening != sent->opening) {
+            sent->ended = true;
+            continue;
+        }
+        sent->left = std::clamp<qint64>(left - sent->start, 0, sent->size);
+        sent->ended = !open;
+    }
+    m_tracking = false;
+}
+
+void clsZNTSerialOutput::WriteSettledLines(bool owing) {
+    while (!m_sent.empty()) {
+        const std::shared_ptr<SentText> sent = m_sent.front();
+        // A text given waits until what was queued of it has left; one its
+        // send gave up on is told as it stands.
+        if (sent->queued < 0 || (sent->given && !sent->ended && sent->left < sent->queued))
+            return;
+        m_sent.pop_front();
+        // What of it goes out: what left, once the rest was dropped; what
+        // was queued, while the port still holds it.
+        const qint64 out = sent->ended ? sent->left : sent->queued;
+        const bool whole = out >= sent->size;
+        if (owing && sent->given && !whole) {
+            kLog.Line(QStringLiteral("Serial: the port was let go of before '") + sent->escaped +
+                      QStringLiteral("' had left it: it is given again"));
+            m_owed.push_back(sent->work);
+        }
+        SendLog::Append(sent->logPlace, sent->logName, sent->began, sent->escaped,
+                        whole      ? SendLog::Outcome::Sent
+                        : out == 0 ? SendLog::Outcome::NotSent
+                                   : SendLog::Outcome::PartlySent,
+                        this);
+    }
 }
 
 // The line end that closes the line a text ends in: its own last CR LF, LF
@@ -276,12 +362,12 @@ QCoro::Task<bool> clsZNTSerialOutput::WaitForDrain(QPointer<SerialPortControl> p
 
 QCoro::Task<> clsZNTSerialOutput::SetTravelFlagActivated(clsZNTService& ParentService) {
     co_await SendTravelString(ParentService, TravelFlagText(ParentService, true),
-                              "SetTravelFlagActivated");
+                              "SetTravelFlagActivated", OwedWork::TravelRaised);
 }
 
 QCoro::Task<> clsZNTSerialOutput::SetTravelFlagCleared(clsZNTService& ParentService) {
     co_await SendTravelString(ParentService, TravelFlagText(ParentService, false),
-                              "SetTravelFlagCleared");
+                              "SetTravelFlagCleared", OwedWork::TravelLowered);
 }
 
 QString clsZNTSerialOutput::TravelFlagText(clsZNTService& ParentService, bool activated) {
@@ -294,18 +380,19 @@ QString clsZNTSerialOutput::TravelFlagText(clsZNTService& ParentService, bool ac
 QCoro::Task<> clsZNTSerialOutput::SendTravelFlagText(clsZNTService& ParentService, QString text,
                                                      bool activated) {
     co_await SendTravelString(ParentService, text,
-                              activated ? "SetTravelFlagActivated" : "SetTravelFlagCleared");
+                              activated ? "SetTravelFlagActivated" : "SetTravelFlagCleared",
+                              activated ? OwedWork::TravelRaised : OwedWork::TravelLowered);
 }
 
 QCoro::Task<> clsZNTSerialOutput::SendTravelString(clsZNTService& ParentService, QString text,
-                                                   const char* member) {
+                                                   const char* member, OwedWork work) {
     kLog.Started(member);
     if (!m_commControl) {
         kLog.Exit(QStringLiteral("no CommControl"));
         co_return;
     }
     if (!text.isEmpty())
-        co_await SendString(ParentService, text);
+        co_await SendText(ParentService, text, work);
     kLog.Finished(member);
 }
 

@@ -2,10 +2,17 @@
 
 #include "core/ZNTOutput.h"
 #include "outputs/OutputTextChoice.h"
+#include "outputs/SendLog.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
 
 class SerialPortControl;
 
@@ -15,8 +22,12 @@ class SerialPortControl;
 // serial-port control that the service window lends in StartOutput; the
 // output opens it, keeps it open and closes it in StopOutput. Every text
 // it is asked to send is also written to a per-day send log in the service's
-// LoggingPath, marked when it did not go out whole (also when the output let
-// go of the port during the send).
+// LoggingPath, stamped with the time its send began and written once what
+// became of it is known: when all of it that was queued has left the port,
+// or when the port closed with the rest still queued (dropped then, marked
+// as not or partly sent). A text counts as given once it has left the
+// port: one still queued when the output is stopped for a change is owed
+// (TakeOwedWork), to be given again by the output now in its place.
 //
 // A whole send only queues the bytes; a slow send is a coroutine that returns
 // to the event loop while it waits, at most kDrainLimitMs per slice for the
@@ -50,6 +61,7 @@ public:
 
     bool StartOutput(QObject* NewControlObject) override;
     bool StopOutput() override;
+    std::vector<OwedWork> TakeOwedWork() override { return std::exchange(m_owed, {}); }
     QCoro::Task<bool> PrepareOutput(clsZNTService& ParentService) override;
     QCoro::Task<bool> UpdateOutput(clsZNTService& ParentService) override;
     QCoro::Task<bool> FinishOutput(clsZNTService& ParentService) override;
@@ -82,9 +94,35 @@ public:
 private:
     enum class SendResult { Sent, Failed, Cut };
 
+    // A text sent out of the port, until its send-log line is written.
+    struct SentText {
+        quint64 opening = 0; // the opening of the port it went out on
+        qint64 start = 0;    // its first byte among the bytes queued then
+        qint64 size = 0;     // its bytes
+        qint64 queued = -1;  // of them, queued (-1 while its send goes on)
+        qint64 left = 0;     // of them, those that have left the port
+        bool ended = false;  // that opening has ended: the rest was dropped
+        bool given = false;  // its send counted it as given (queued whole)
+        OwedWork work = OwedWork::Run;
+        QDateTime began;
+        QString escaped;
+        SendLog::Place logPlace;
+        QString logName;
+    };
+
+    QCoro::Task<bool> SendText(clsZNTService& ParentService, QString strString, OwedWork work);
+    // Follows the bytes of the texts sent as they leave the lent port.
+    void FollowPort();
+    void TrackLeaving();
+    // Writes the send-log lines of the texts whose outcome is known, in the
+    // order they were sent; with `owing`, a text given that the port
+    // dropped is owed.
+    void WriteSettledLines(bool owing = false);
+
     static QByteArray LineEndOf(const QByteArray& bytes);
     bool OpenPort(const QString& failurePrefix);
-    QCoro::Task<> SendTravelString(clsZNTService& ParentService, QString text, const char* member);
+    QCoro::Task<> SendTravelString(clsZNTService& ParentService, QString text, const char* member,
+                                   OwedWork work);
     // True while the output still holds `port`, the control a send began on.
     bool Holds(const QPointer<SerialPortControl>& port) const;
     SendResult SendWhole(SerialPortControl& port, const QByteArray& bytes);
@@ -97,4 +135,9 @@ private:
     OutputTextSources m_textSources;
     qint32 m_status = 0;
     bool m_failed = false;
+    std::deque<std::shared_ptr<SentText>> m_sent;
+    std::vector<OwedWork> m_owed;
+    bool m_tracking = false;
+    // The receiver of the lent port's LeftChanged: goes with the output.
+    std::unique_ptr<QObject> m_portEvents = std::make_unique<QObject>();
 };

@@ -115,7 +115,9 @@ int DabClientControl::SendDLSText(const QString& text) {
         raise([this, description] { emit Error(ErrLineTooLong, description); });
         return recordError(ErrLineTooLong, description);
     }
-    send(command(DabProtocol::kDls), {text});
+    if (!send(command(DabProtocol::kDls), {text}))
+        return recordError(ErrSocket, QStringLiteral("No connection to send the DLS text on"));
+    m_textsAwaiting.append(++m_lastTextSent);
     return 0;
 }
 
@@ -236,10 +238,12 @@ void DabClientControl::handleLine(const QByteArray& bytes) {
     const bool plain = DabLineCodec::fieldsOf(*line, 0).has_value();
     if (word == QLatin1String(DabProtocol::kPong) && plain)
         ; // the connection is alive; nothing else to do
-    else if (word == QLatin1String(DabProtocol::kAck) && plain && m_state == StateLoggedOn)
+    else if (word == QLatin1String(DabProtocol::kAck) && plain && m_state == StateLoggedOn) {
+        if (!m_textsAwaiting.isEmpty())
+            m_lastTextAnswered = m_textsAwaiting.takeFirst();
         raise([this] { emit TextAccepted(); });
-    else if (word == QLatin1String(DabProtocol::kChallenge) && m_state == StateLoggingOn &&
-             !m_answeredChallenge)
+    } else if (word == QLatin1String(DabProtocol::kChallenge) && m_state == StateLoggingOn &&
+               !m_answeredChallenge)
         handleChallenge(*line);
     else if (word == QLatin1String(DabProtocol::kOk) && m_state == StateLoggingOn &&
              m_answeredChallenge)
@@ -388,6 +392,7 @@ void DabClientControl::dropSocket() {
     m_reader.clear();
     m_password.clear();
     m_unanswered = 0;
+    m_textsAwaiting.clear();
     m_stateDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_replyDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_pingDue = QDeadlineTimer(QDeadlineTimer::Forever);

@@ -101,6 +101,11 @@ public:
     // Sends one DLS text; only in state 100 (ErrWrongState). A text whose
     // line would be too long is refused (ErrLineTooLong, Error raised).
     int SendDLSText(const QString& text);
+    // Texts are numbered as they are sent (1, 2, ...): the number of the
+    // last text sent, and of the last the server answered (TextAccepted). A
+    // text left unanswered as its connection ends is never answered.
+    quint64 LastTextSent() const { return m_lastTextSent; }
+    quint64 LastTextAnswered() const { return m_lastTextAnswered; }
     // Ends the connection: says goodbye, state 10 until the socket has
     // closed (at most kCloseTimeoutMs), then 0 with Closed.
     int CloseConnection();
@@ -184,6 +189,10 @@ private:
     QDeadlineTimer m_replyDeadline = QDeadlineTimer::Forever;
     QDeadlineTimer m_pingDue = QDeadlineTimer::Forever;
     int m_unanswered = 0;
+    // The texts sent on this connection that wait for their answer.
+    QList<quint64> m_textsAwaiting;
+    quint64 m_lastTextSent = 0;
+    quint64 m_lastTextAnswered = 0;
 
     int m_errorNumber = 0;
     QString m_errorDescription;

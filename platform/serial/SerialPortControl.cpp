@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -69,11 +70,16 @@ QString deviceKey(const QString& path) {
 } // namespace
 
 SerialPortControl::SerialPortControl(QObject* parent)
-    : QObject(parent), m_port(new QSerialPort(this)),
+    : QObject(parent), m_port(new QSerialPort(this)), m_leftWatch(new QTimer(this)),
       m_owedByDevice(std::make_shared<SerialLineRecord>()) {
+    m_leftWatch->setSingleShot(true);
     connect(m_port, &QSerialPort::readyRead, this, &SerialPortControl::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPortControl::onPortError);
     connect(m_port, &QSerialPort::bytesWritten, this, &SerialPortControl::BytesWritten);
+    // Looked at from the event loop: bytesWritten comes from inside the
+    // serial layer's own write, which must not be entered again.
+    connect(m_port, &QSerialPort::bytesWritten, m_leftWatch, [this] { m_leftWatch->start(0); });
+    connect(m_leftWatch, &QTimer::timeout, this, &SerialPortControl::lookAtLeaving);
 }
 
 SerialPortControl::~SerialPortControl() {
@@ -143,6 +149,9 @@ bool SerialPortControl::open() {
     m_owedLineEnd = m_owedByDevice->Take(m_device);
     m_queued.clear();
     m_queuedTotal = 0;
+    m_leftAtClose = 0;
+    m_leftSeen = 0;
+    ++m_opening;
     m_port->setReadBufferSize(kInBufferSize);
     if (!applyLineSettings()) {
         close();
@@ -151,22 +160,65 @@ bool SerialPortControl::open() {
     return true;
 }
 
-// Bytes still queued are dropped: the far end's line stands where the
-// bytes that left put it.
+// Bytes still queued are dropped, ours and the device driver's, before the
+// descriptor closes: a close never waits for a held line to drain, and
+// nothing of them reaches the far end once the line is let go. The far
+// end's line stands where the bytes that left put it.
 void SerialPortControl::close() {
-    if (!m_port->isOpen())
+    if (!m_port->isOpen() || m_closing)
         return;
+    m_closing = true;
     const qint64 waiting = m_port->bytesToWrite() + driverOutQueue(m_port);
     if (waiting > 0)
         m_owedLineEnd = owedWith(waiting);
+    // A device that is gone refuses the flush; its error is no news here.
+    m_port->clear(QSerialPort::Output);
     m_port->close();
+    m_closing = false;
+    m_leftAtClose = m_queuedTotal - waiting;
+    m_leftWatch->stop();
     m_owedByDevice->Owe(m_device, m_owedLineEnd);
     m_owedLineEnd.clear();
     m_textOpen = false;
     m_textLineEnd.clear();
     m_textTail.clear();
     m_queued.clear();
-    m_queuedTotal = 0;
+    emit LeftChanged();
+}
+
+qint64 SerialPortControl::LeftCount() {
+    if (!PortOpen())
+        return m_leftAtClose;
+    const int waiting = OutBufferCount();
+    return PortOpen() ? m_queuedTotal - waiting : m_leftAtClose;
+}
+
+void SerialPortControl::watchLeaving() {
+    if (m_leftWatch->isActive() || !PortOpen())
+        return;
+    const int waiting = OutBufferCount();
+    if (waiting <= 0 || !PortOpen())
+        return;
+    m_leftLookMs = LineTimeMs(waiting);
+    m_leftWatch->start(m_leftLookMs);
+}
+
+void SerialPortControl::lookAtLeaving() {
+    if (!PortOpen())
+        return;
+    const int waiting = OutBufferCount();
+    if (!PortOpen())
+        return; // lost while pushing: the close has told
+    const qint64 left = m_queuedTotal - waiting;
+    const bool moved = left != m_leftSeen;
+    m_leftSeen = left;
+    m_leftLookMs = moved ? LineTimeMs(waiting) : std::min(2 * m_leftLookMs, kLeftLookCapMs);
+    if (waiting > 0)
+        m_leftWatch->start(m_leftLookMs);
+    else
+        m_leftWatch->stop();
+    if (moved)
+        emit LeftChanged();
 }
 
 bool SerialPortControl::applyLineSettings() {
@@ -213,6 +265,7 @@ bool SerialPortControl::Output(const QByteArray& bytes) {
     forgetLeft(waiting);
     noteQueued(bytes);
     pushOut();
+    watchLeaving();
     return PortOpen(); // false when the port was lost while pushing the bytes out
 }
 
@@ -346,7 +399,7 @@ void SerialPortControl::onPortError() {
     const QSerialPort::SerialPortError error = m_port->error();
     const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
                       error == QSerialPort::WriteError;
-    if (!lost || !PortOpen())
+    if (!lost || !PortOpen() || m_closing)
         return;
     const QString description =
         QStringLiteral("The port was lost (%1: %2)").arg(m_port->portName(), m_port->errorString());

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSerialPort;
+class QTimer;
 
 // The line ends owed to devices whose port was closed with a line left open,
 // by canonical device path. Controls that share one record (the program's
@@ -88,6 +89,7 @@ public:
 
     static constexpr int kDefaultOutBufferSize = 16 * 1024;
     static constexpr int kInBufferSize = 64 * 1024;
+    static constexpr int kLeftLookCapMs = 1000;
 
     explicit SerialPortControl(QObject* parent = nullptr);
     ~SerialPortControl() override;
@@ -110,8 +112,19 @@ public:
 
     bool PortOpen() const;
     // Opens or closes the port. Opening an open port fails (8005); closing a
-    // closed one does nothing. Closing drops bytes not yet sent.
+    // closed one does nothing. Closing drops the bytes not yet sent at once,
+    // ours and the device driver's, so that it never waits for a line held
+    // by flow control to drain.
     bool setPortOpen(bool open);
+
+    // Which opening of the port the counts below belong to: one more at
+    // every open.
+    quint64 Opening() const { return m_opening; }
+    // Bytes queued since the port last opened (kept after its close).
+    qint64 QueuedCount() const { return m_queuedTotal; }
+    // Of those, the bytes that have left the port; once it is closed, those
+    // that had left as it closed (the rest were dropped).
+    qint64 LeftCount();
 
     // Queues bytes for sending; false when the port is closed (8018), the
     // bytes would take the waiting bytes above OutBufferSize (1010, nothing
@@ -155,6 +168,11 @@ signals:
     void OnComm();
     // Bytes went from our buffer to the device (for waits on OutBufferCount).
     void BytesWritten();
+    // LeftCount may have grown, or the port has closed. While bytes wait,
+    // the device driver's queue is looked at again after their line time,
+    // half as often each time it stood still (held by flow control), down
+    // to once every kLeftLookCapMs.
+    void LeftChanged();
 
 private:
     // Bytes queued since the port opened, as far as some may not have left:
@@ -185,6 +203,10 @@ private:
     bool applyLineSettings();
     bool applyXonXoffToo();
     void pushOut();
+    // Looks after the bytes still waiting until they have left or the port
+    // closes, telling LeftChanged as they leave.
+    void watchLeaving();
+    void lookAtLeaving();
     void onReadyRead();
     void onPortError();
     void raiseCommEvent(int code);
@@ -199,6 +221,7 @@ private:
     int m_errorNumber = 0;
     QString m_errorDescription;
     int m_callDepth = 0;
+    bool m_closing = false;
     QList<int> m_pendingEvents;
     // The device the port is open on (its canonical path).
     QString m_device;
@@ -211,5 +234,12 @@ private:
     // What was queued since the port opened and may not have left yet.
     std::deque<QueuedText> m_queued;
     qint64 m_queuedTotal = 0;
+    quint64 m_opening = 0;
+    qint64 m_leftAtClose = 0;
+    // The watch on the bytes waiting: the count of them that had left at
+    // the last look, and the time to the next.
+    QTimer* m_leftWatch;
+    qint64 m_leftSeen = 0;
+    int m_leftLookMs = 1;
     std::shared_ptr<SerialLineRecord> m_owedByDevice;
 };

@@ -1065,6 +1065,91 @@ private slots:
         QVERIFY(!service->Updating);
     }
 
+    // Work already given whose peer turns out to lack it once its output is
+    // stopped for a change (a serial text still in the port's queue, the
+    // text a DAB server forgets as the connection closes) goes out again on
+    // the output at its place: a text of the newest item, a pre-cue while
+    // its item is current, a travel change as it was asked. A deleted
+    // output's own is dropped.
+    void givenWorkThePeerLacksGoesOutAgain_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("text, Edit OK") << "run"
+                                       << "edit" << QStringList{"update Newer"};
+        QTest::newRow("text, reload") << "run"
+                                      << "reload" << QStringList{"update Newer"};
+        QTest::newRow("pre-cue, Edit OK") << "precue"
+                                          << "edit" << QStringList{"send SAE\\r\\n"};
+        QTest::newRow("pre-cue of an item no longer current") << "stale precue"
+                                                              << "edit" << QStringList();
+        QTest::newRow("travel raise, Edit OK") << "on"
+                                               << "edit" << QStringList{"travel on Old"};
+        QTest::newRow("travel raise, reload") << "on"
+                                              << "reload" << QStringList{"travel on Old"};
+        QTest::newRow("the output deleted") << "run"
+                                            << "delete" << QStringList();
+    }
+    void givenWorkThePeerLacksGoesOutAgain() {
+        QFETCH(QString, given);
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        service->SetServiceNumber(1);
+        FakeOutputPtr held = Add("Held", OutputTypeSerial);
+        held->TravelTextNamesItem = true;
+        QVERIFY(service->StoreServiceInformation());
+        service->SetCurrentItem(NamedItem("Old"));
+        if (given == "run")
+            service->UpdateOutputType(OutputTypeSerial);
+        else if (given == "on")
+            service->SetTravelFlagActivated();
+        else
+            service->CurrentItemNearEnd();
+        QTRY_VERIFY(!service->Sending());
+        held->OwedOnStop = {given == "run"  ? OwedWork::Run
+                            : given == "on" ? OwedWork::TravelRaised
+                                            : OwedWork::PreCue};
+        if (given != "precue")
+            service->SetCurrentItem(NamedItem("Newer"));
+        env->journal.clear();
+        FakeOutputPtr replacement = env->MakeOutput("New", OutputTypeSerial);
+        replacement->UpdateNamesItem = true;
+        replacement->TravelTextNamesItem = true;
+        if (change == "edit") {
+            held->StopOutput();
+            service->SetSerialOutput(1, replacement);
+            replacement->StartOutput(nullptr);
+        } else if (change == "delete") {
+            service->RemoveSerialOutput(1);
+            held->StopOutput();
+        } else {
+            connect(service.get(), &clsZNTService::ServiceOpened, this, [&] {
+                const auto loaded =
+                    std::dynamic_pointer_cast<FakeOutput>(service->Output(OutputTypeSerial, 1));
+                loaded->UpdateNamesItem = true;
+                loaded->TravelTextNamesItem = true;
+                loaded->StartOutput(nullptr);
+            });
+            service->SetServiceNumber(0);
+            service->SetServiceNumber(1);
+        }
+        QTRY_VERIFY(!service->Sending());
+        // What any output was given once the one at the place had started
+        // (a serial output is loaded with its flag lowered, before that).
+        QStringList gotten;
+        const QRegularExpression middle("^\\S+ ((update|send|travel|script).*)$");
+        const QRegularExpression started("^\\S+ start$");
+        bool afterStart = change == "delete";
+        for (const QString& line : env->journal) {
+            afterStart = afterStart || started.match(line).hasMatch();
+            const QRegularExpressionMatch match = middle.match(line);
+            if (afterStart && match.hasMatch())
+                gotten << match.captured(1);
+        }
+        QCOMPARE(gotten, expected);
+        QCOMPARE(env->LogLines().filter("that is given again").size(), change == "delete" ? 0 : 1);
+    }
+
     // A frame cut in flight by Edit OK (the output stopped, then replaced)
     // goes out again, whole, on the replacement: a run reads the newest
     // item, a pre-cue goes out while its item is current, a travel flag as

@@ -394,6 +394,92 @@ private slots:
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
 
+    // A Serial output with XON/XOFF handshaking: item First reaches the
+    // encoder, the encoder holds the line with XOFF, item Queued is sent
+    // (a whole send: queued in the port; a slow send: its first slice
+    // waits), and the user acts before the encoder lets the line go (XON).
+    // The stop drops what the port held at once and the text counts as
+    // not given: the encoder ends with the whole line NP=Queued, and the
+    // send log has a plain line for it only as often as it went out.
+    void heldSerialTextGivenAgain_data() {
+        QTest::addColumn<bool>("slow");
+        QTest::addColumn<int>("action");
+        QTest::newRow("whole send, settings OK") << false << int(SettingsOk);
+        QTest::newRow("whole send, Edit OK") << false << int(EditOk);
+        QTest::newRow("whole send, Serial output before it deleted") << false << int(DeleteBefore);
+        QTest::newRow("slow send, Edit OK") << true << int(EditOk);
+        QTest::newRow("slow send, Serial output before it deleted") << true << int(DeleteBefore);
+    }
+    void heldSerialTextGivenAgain() {
+        QFETCH(bool, slow);
+        QFETCH(int, action);
+        Station station;
+        PtyPair pty;
+        PtyPair before;
+        QVERIFY(pty.isOpen() && before.isOpen());
+        station.installation.SeedSerialPort(3, pty.slavePath());
+        station.installation.SeedSerialPort(4, before.slavePath());
+        QVERIFY(QDir().mkpath(station.Path("sendlogs")));
+        station.Seed([&](clsZNTService& service) {
+            service.LoggingPath = station.Path("sendlogs");
+            if (action == DeleteBefore)
+                service.AddSerialOutput(
+                    SerialOutputFor(4, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", ""));
+            auto serial = SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", "");
+            serial->UseSlowSend = slow;
+            serial->HandShaking = kXonXoff;
+            service.AddSerialOutput(serial);
+        });
+        Gui gui(station.Path("driver.sock"));
+        QProcessEnvironment extra;
+        gui.AddTo(extra);
+        QVERIFY2(station.Start({"/DEBUG"}, extra), qPrintable(station.Error()));
+        QVERIFY(gui.Connect());
+        QTest::qWait(200);
+        pty.readAvailable();
+        PortReader port(pty);
+
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=First ItemType=7"));
+        QVERIFY2(port.ArrivesWithin("NP=First\r\n", kArriveMs), port.Tail().constData());
+        QVERIFY(pty.write("\x13"));
+        QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
+        QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Queued ItemType=7"));
+        // The item's send has begun on the held line.
+        const QString sending =
+            slow ? "Slow sending Serial 'NP=Queued" : "Sending serial 'NP=Queued";
+        QVERIFY2(WaitUntil([&] { return station.installation.ProgramLog("znt").contains(sending); },
+                           kWindowMs),
+                 "the item's send never began");
+        QString why;
+        QVERIFY2(Act(station, gui, Action(action), "Serial", why), qPrintable(why));
+        QVERIFY(pty.write("\x11"));
+
+        const QByteArray line = "NP=Queued\r\n";
+        QVERIFY2(port.ArrivesWithin(line, kArriveMs),
+                 qPrintable("the encoder never got NP=Queued; it got: " +
+                            QString::fromLatin1(port.Received()).toHtmlEscaped()));
+        QTest::qWait(500);
+        const QByteArray& got = port.Received();
+        QVERIFY2(got.endsWith(line) && got.indexOf("NP=First\r\n") == 0,
+                 qPrintable("the encoder got: " + QString::fromLatin1(got)));
+        // Only whole lines: nothing of a dropped text glued to another.
+        QCOMPARE(got.count("NP="), got.count("\r\n"));
+        const int arrived = int(got.count(line));
+        int plainLines = 0;
+        for (const QByteArray& logLine : SendLogs(station.Path("sendlogs")).split('\n')) {
+            if (logLine.trimmed().endsWith(" NP=Queued{0D}{0A}") && !logLine.contains("SENT}"))
+                ++plainLines;
+        }
+        QVERIFY2(plainLines == arrived,
+                 qPrintable(QString("%1 plain send-log lines for NP=Queued, %2 went out; the logs "
+                                    "hold: %3")
+                                .arg(plainLines)
+                                .arg(arrived)
+                                .arg(LogLineStarts(SendLogs(station.Path("sendlogs"))))));
+        QVERIFY(station.Stop());
+        QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
+    }
+
     // A run waits in a slow Serial output's line behind the run sending
     // when a travel item comes: items SongX and SongA half a second apart,
     // then TRAVEL news. The port gets the raise before any text of the

@@ -205,6 +205,7 @@ private slots:
     void controlLetGoOfDuringTheLogOnWait_data();
     void controlLetGoOfDuringTheLogOnWait();
     void stopOutputClosesAndReleases();
+    void replacementOfALoggedOnOutputSendsTheCurrentText();
     void settingsStoredAndReadBack();
     void storedValuesReadAsTheKindExpects_data();
     void storedValuesReadAsTheKindExpects();
@@ -581,6 +582,33 @@ void TestDabOutput::stopOutputClosesAndReleases() {
     QVERIFY(f.LogLines().contains(QStringLiteral("Exit as no Control Object")));
     QVERIFY(f.LogLines().contains(QStringLiteral("Exit as not logged on")));
     QCOMPARE(f.output->GetInformationString(), kService + QStringLiteral(" (") + kHost + ")");
+}
+
+// The server shows its default text once the last client logged on for its
+// service has gone: a logged-on output replaced by Edit OK leaves the
+// output at its place to send the current text again as soon as it is
+// logged on, without waiting for the next item.
+void TestDabOutput::replacementOfALoggedOnOutputSendsTheCurrentText() {
+    ServerThread station(kService, kPassword);
+    DabFixture f;
+    f.output->ServerPort = station.port();
+    f.output->StartOutput(&f.client);
+    f.SetCurrent(QStringLiteral("Song A"));
+    f.Update();
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList{QStringLiteral("Song A")}, kTimeoutMs);
+
+    auto replacement = std::make_shared<clsZNTDABOutput>();
+    replacement->ServerName = kHost;
+    replacement->ServerPort = station.port();
+    replacement->ServiceName = kService;
+    replacement->ServicePassword = kPassword;
+    replacement->SimpleTextFormat = QStringLiteral("<ZNT_NOW_ITEMNAME>");
+    f.output->StopOutput();
+    f.service->SetDABOutput(1, replacement);
+    f.output = replacement.get();
+    f.output->StartOutput(&f.client);
+    QTRY_COMPARE_WITH_TIMEOUT(station.texts(), QStringList({"Song A", "Song A"}), 3 * kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
 }
 
 void TestDabOutput::settingsStoredAndReadBack() {

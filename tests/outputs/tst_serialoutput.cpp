@@ -206,6 +206,10 @@ private slots:
     void slowSendDeliversTheWholeTextSliceBySlice();
     void sendsOfOneOutputKeepTheirOrder();
     void travelRaiseGoesOutBeforeItsItem();
+    void textHeldInThePortGoesToTheReplacement_data();
+    void textHeldInThePortGoesToTheReplacement();
+    void sendLogLineCarriesTheTimeTheSendBegan_data();
+    void sendLogLineCarriesTheTimeTheSendBegan();
     void portLetGoOfDuringASlowSend_data();
     void portLetGoOfDuringASlowSend();
     void cutLineEndsBeforeTheNextText_data();
@@ -334,6 +338,106 @@ void TestSerialOutput::travelRaiseGoesOutBeforeItsItem() {
     QTRY_COMPARE_WITH_TIMEOUT(reader.received(), expected, kTimeoutMs);
     QCOMPARE(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
              (QStringList{"NP=SongX", "NP=SongA", "TA=1{0D}{0A}", "NP=TRAVEL news"}));
+}
+
+void TestSerialOutput::textHeldInThePortGoesToTheReplacement_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("item text") << "run" << QByteArray("NP=Queued\r\n") << "NP=Queued{0D}{0A}";
+    QTest::newRow("pre-cue") << "precue" << QByteArray("SAE\r\n") << "SAE{0D}{0A}";
+    QTest::newRow("travel raise") << "on" << QByteArray("TA=1\r\n") << "TA=1{0D}{0A}";
+}
+
+// The far end holds the line with XOFF, as an encoder does, and a whole
+// send queues a text in the port; then the output is replaced (Edit OK:
+// stopped, put in its place, started on the same port). The stop drops
+// the queued text at once and it counts as not given: once the far end
+// lets the line go, it gets that text whole from the replacement, never
+// the dropped bytes, and the send log marks the dropped text as not sent.
+void TestSerialOutput::textHeldInThePortGoesToTheReplacement() {
+    QFETCH(QString, request);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, logged);
+    SerialFixture f;
+    f.service->TravelFlagActivateString = QStringLiteral("TRAVEL");
+    f.output->HandShaking = 1;
+    f.output->SimpleTextFormat = QStringLiteral("NP=<ZNT_NOW_ITEMNAME>");
+    f.output->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+    f.Start();
+    f.SetCurrent(QStringLiteral("First"));
+    f.Update();
+    QCOMPARE(f.ReadFarEnd(10), QByteArray("NP=First\r\n"));
+    const auto lineHeld = [&] {
+        pollfd device{f.pty->slave(), POLLOUT, 0};
+        return ::poll(&device, 1, 0) == 0;
+    };
+    QVERIFY(f.pty->write("\x13"));
+    QTRY_VERIFY_WITH_TIMEOUT(lineHeld(), kTimeoutMs);
+
+    f.SetCurrent(QStringLiteral("Queued"));
+    if (request == "run")
+        f.service->UpdateOutputType(OutputTypeSerial);
+    else if (request == "precue")
+        f.service->CurrentItemNearEnd();
+    else
+        f.service->SetTravelFlagActivated();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
+    QVERIFY(f.control.OutBufferCount() > 0);
+
+    auto replacement = std::make_shared<clsZNTSerialOutput>();
+    replacement->CommPort = f.output->CommPort;
+    replacement->HandShaking = 1;
+    replacement->SimpleTextFormat = f.output->SimpleTextFormat;
+    replacement->AppendCharsFormat = f.output->AppendCharsFormat;
+    f.output->StopOutput();
+    f.service->SetSerialOutput(1, replacement);
+    replacement->StartOutput(&f.control);
+    QVERIFY(f.pty->write("\x11"));
+
+    QCOMPARE(f.ReadFarEnd(line.size()), line);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending(), kTimeoutMs);
+    QTest::qWait(50);
+    QCOMPARE(f.pty->readAvailable(), QByteArray());
+    const QStringList lines = f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log"));
+    QCOMPARE(lines.mid(1), (QStringList{"{NOT SENT} " + logged, logged}));
+}
+
+void TestSerialOutput::sendLogLineCarriesTheTimeTheSendBegan_data() {
+    QTest::addColumn<bool>("slow");
+    QTest::newRow("slow send") << true;
+    QTest::newRow("whole send on a held line") << false;
+}
+
+// A send that takes a while (a slow send, or a whole one whose bytes wait
+// for a held line) has its send-log line stamped with the time it began,
+// with its outcome: here the clock moves on while it goes out.
+void TestSerialOutput::sendLogLineCarriesTheTimeTheSendBegan() {
+    QFETCH(bool, slow);
+    SerialFixture f;
+    f.output->HandShaking = 1;
+    f.output->UseSlowSend = slow;
+    f.output->SimpleTextFormat = QString(40, QLatin1Char('s'));
+    f.Start();
+    if (!slow) {
+        QVERIFY(f.pty->write("\x13"));
+        const auto lineHeld = [&] {
+            pollfd device{f.pty->slave(), POLLOUT, 0};
+            return ::poll(&device, 1, 0) == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lineHeld(), kTimeoutMs);
+    }
+    ChunkReader reader(*f.pty);
+    f.service->UpdateOutputType(OutputTypeSerial);
+    if (slow)
+        QTRY_VERIFY_WITH_TIMEOUT(reader.received().size() >= 8, kTimeoutMs);
+    f.clock.advanceMs(3000);
+    if (!slow)
+        QVERIFY(f.pty->write("\x11"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.service->Sending() && reader.received().size() == 40, kTimeoutMs);
+    reader.Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
+                              QStringList{QString(40, QLatin1Char('s'))}, kTimeoutMs);
 }
 
 void TestSerialOutput::portLetGoOfDuringASlowSend_data() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 // An output for tests. Every member call is written to a shared journal as
 // "<name> <member>" (the journal can also receive the service's events, so
@@ -51,6 +52,8 @@ public:
     // The update's journal line names the current item of the service it
     // was given ("<name> update <item>").
     bool UpdateNamesItem = false;
+    // What its peer lacks once it is stopped (TakeOwedWork gives it once).
+    std::vector<OwedWork> OwedOnStop;
 
     bool StartOutput(QObject* NewControlObject) override {
         Control = NewControlObject;
@@ -64,8 +67,10 @@ public:
         if (!m_waitingIn.isEmpty() && Journal)
             Journal->append(Name + QStringLiteral(" cut ") + m_waitingIn);
         m_stopped.Set();
+        m_owed = std::exchange(OwedOnStop, {});
         return result;
     }
+    std::vector<OwedWork> TakeOwedWork() override { return std::exchange(m_owed, {}); }
     QCoro::Task<bool> PrepareOutput(clsZNTService&) override {
         co_return co_await Send(QStringLiteral("prepare"));
     }
@@ -143,6 +148,7 @@ private:
     }
     CancelFlag m_stopped;
     QString m_waitingIn; // the member whose wait is in progress
+    std::vector<OwedWork> m_owed;
 
     QString Key(qint16 serviceNumber) const {
         return QStringLiteral("Software\\Tolvane\\ZNT\\Service%1\\%2")

@@ -72,6 +72,7 @@ private slots:
     void lineLeftOpenIsOwedToItsDevice();
     void closeJudgesTheLineByTheBytesThatLeft_data();
     void closeJudgesTheLineByTheBytesThatLeft();
+    void bytesThatLeftAreCountedAndTheRestDroppedAtTheClose();
 
 private:
     bool openOnPty(SerialPortControl& control);
@@ -504,6 +505,45 @@ void TestSerialPortControl::closeJudgesTheLineByTheBytesThatLeft() {
 
     QVERIFY(control.setPortOpen(true));
     QCOMPARE(control.BeginText("\r\n"), owed);
+}
+
+// The control counts the bytes queued and those that have left, and tells
+// when more have left; the close drops what is still queued at once, so
+// that nothing of it reaches the far end once it lets the line go, and the
+// count keeps what had left by then.
+void TestSerialPortControl::bytesThatLeftAreCountedAndTheRestDroppedAtTheClose() {
+    SerialPortControl control;
+    QVERIFY(control.setHandshaking(SerialPortControl::XonXoff));
+    QVERIFY2(openOnPty(control), qPrintable(control.ErrorDescription()));
+    const quint64 opening = control.Opening();
+    QSignalSpy left(&control, &SerialPortControl::LeftChanged);
+    QVERIFY(control.Output("NP=A\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(control.LeftCount(), qint64(6), kTimeoutMs);
+    QCOMPARE(m_pty->readAvailable(), QByteArray("NP=A\r\n"));
+
+    QVERIFY(holdLine(*m_pty));
+    QVERIFY(control.Output("NP=B\r\n"));
+    QCOMPARE(control.QueuedCount(), qint64(12));
+    QCOMPARE(control.LeftCount(), qint64(6));
+    QVERIFY(m_pty->write("\x11"));
+    QTRY_COMPARE_WITH_TIMEOUT(control.LeftCount(), qint64(12), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!left.isEmpty(), kTimeoutMs);
+    QCOMPARE(m_pty->readAvailable(), QByteArray("NP=B\r\n"));
+
+    QVERIFY(holdLine(*m_pty));
+    QVERIFY(control.Output("NP=C\r\n"));
+    left.clear();
+    QVERIFY(control.setPortOpen(false));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(control.LeftCount(), qint64(12));
+    QCOMPARE(control.Opening(), opening);
+    QVERIFY(m_pty->write("\x11"));
+    QTest::qWait(100);
+    QCOMPARE(m_pty->readAvailable(), QByteArray());
+
+    QVERIFY(control.setPortOpen(true));
+    QCOMPARE(control.Opening(), opening + 1);
+    QCOMPARE(control.QueuedCount(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortControl)
