@@ -115,6 +115,11 @@ SettingsStore::SettingsStore(const QString& path)
 }
 
 SettingsStore::~SettingsStore() {
+    // The SQL module closes every connection as the application object goes
+    // (and with them their drivers): a store that outlives it, such as the
+    // program-wide one, has nothing left to close.
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
     if (m_batchDepth > 0)
         finishOutermost(false);
     {
