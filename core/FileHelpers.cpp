@@ -11,7 +11,6 @@
 #include "platform/Wait.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -47,41 +46,75 @@ qint64 ToFileTime(const QDateTime& time) {
     return (time.toMSecsSinceEpoch() + kEpochDifferenceMs) * 10000;
 }
 
-// Copies a file, or a folder with everything in it; `copied` is called after
-// each file.
-bool CopyRecursively(const QString& source, const QString& target,
-                     const std::function<void()>& copied) {
-    const QFileInfo info(source);
-    if (!info.isDir()) {
-        if (!QFile::copy(source, target))
-            return false;
-        copied();
-        return true;
-    }
-    if (!QDir().mkpath(target))
-        return false;
-    const QDir dir(source);
-    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo& entry : entries) {
-        if (!CopyRecursively(entry.filePath(), QDir(target).filePath(entry.fileName()), copied))
-            return false;
-    }
-    return true;
+// What a folder holds, every kind of entry: pipes, devices, sockets and
+// broken links too, so that a copy sees them.
+QFileInfoList FolderEntries(const QString& folder) {
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                      QDir::NoDotAndDotDot);
 }
 
-// The files a copy of `source` makes: 1 for a file.
-qint64 CountFiles(const QString& source) {
+// The files a copy of `source` makes (1 for a file); nullopt when the source,
+// or anything in the folder, is neither a folder nor a regular file (a named
+// pipe would hold the copy, a device give a read without end).
+std::optional<qint64> FilesToCopy(const QString& source) {
     if (!QFileInfo(source).isDir())
-        return 1;
+        return IsRegularFile(source) ? std::optional<qint64>(1) : std::nullopt;
     qint64 count = 0;
-    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (!it.fileInfo().isDir())
-            ++count;
+    for (const QFileInfo& entry : FolderEntries(source)) {
+        const std::optional<qint64> files = FilesToCopy(entry.filePath());
+        if (!files)
+            return std::nullopt;
+        count += *files;
     }
     return count;
+}
+
+// Copies the regular file `source` into a new or emptied `destination`,
+// both through the regular-file opener; 0, or the error number of the
+// failure. Nothing is made when the source cannot be opened.
+qint32 CopyRegularFile(const QString& source, const QString& destination) {
+    QFile in(source);
+    if (const qint32 error = OpenRegularFileError(in, QIODevice::ReadOnly))
+        return error;
+    QFile out(destination);
+    if (const qint32 error = OpenRegularFileError(
+            out, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+            RegularFileCreate::WhenMissing))
+        return error;
+
+    constexpr qint64 kBlockSize = 32000;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(kBlockSize);
+        if (in.error() != QFileDevice::NoError)
+            return ErrorNumberFromFile(in);
+        errno = 0;
+        if (out.write(block) != block.size()) {
+            // A short write without an error number means the disk is full.
+            return errno != 0 ? ErrorNumberFromErrno(errno) : ErrDiskFull;
+        }
+    }
+    out.close();
+    return out.error() != QFileDevice::NoError ? ErrorNumberFromFile(out) : 0;
+}
+
+// Copies a file, or a folder with everything in it; `copied` is called after
+// each file. 0, or the error number of the first failure.
+qint32 CopyRecursively(const QString& source, const QString& target,
+                       const std::function<void()>& copied) {
+    if (!QFileInfo(source).isDir()) {
+        if (const qint32 error = CopyRegularFile(source, target))
+            return error;
+        copied();
+        return 0;
+    }
+    if (!QDir().mkpath(target))
+        return ErrPathFileAccess;
+    for (const QFileInfo& entry : FolderEntries(source)) {
+        if (const qint32 error =
+                CopyRecursively(entry.filePath(), QDir(target).filePath(entry.fileName()), copied))
+            return error;
+    }
+    return 0;
 }
 
 // Makes the missing folder a copy or move goes into: asked first with
@@ -318,28 +351,7 @@ qint32 OpenRegularFileError(QFile& file, QIODevice::OpenMode mode, RegularFileCr
 qint32 CopyFileContents(const QString& source, const QString& destination) {
     if (GetFileLength(source) <= 0)
         return 0;
-    QFile in(source);
-    if (const qint32 error = OpenRegularFileError(in, QIODevice::ReadOnly))
-        return error;
-    QFile out(destination);
-    if (const qint32 error = OpenRegularFileError(
-            out, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-            RegularFileCreate::WhenMissing))
-        return error;
-
-    constexpr qint64 kBlockSize = 32000;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(kBlockSize);
-        if (in.error() != QFileDevice::NoError)
-            return ErrorNumberFromFile(in);
-        errno = 0;
-        if (out.write(block) != block.size()) {
-            // A short write without an error number means the disk is full.
-            return errno != 0 ? ErrorNumberFromErrno(errno) : ErrDiskFull;
-        }
-    }
-    out.close();
-    return out.error() != QFileDevice::NoError ? ErrorNumberFromFile(out) : 0;
+    return CopyRegularFile(source, destination);
 }
 
 qint32 ShellFileOperation(const QString& source, const QString& target,
@@ -347,6 +359,10 @@ qint32 ShellFileOperation(const QString& source, const QString& target,
     const QFileInfo from(source);
     if (!from.exists())
         return ErrFileNotFound;
+    // Regular files only, checked before anything is made or replaced.
+    const std::optional<qint64> files = FilesToCopy(source);
+    if (!files)
+        return ErrPathFileAccess;
     // A target folder receives the source under its own name.
     QString to = target;
     if (QFileInfo(target).isDir() && !from.isDir())
@@ -375,15 +391,16 @@ qint32 ShellFileOperation(const QString& source, const QString& target,
     }
     // One progress window under the title for the whole operation.
     const std::unique_ptr<ProgressWindow> progress = Prompter::current().progress(progressTitle);
-    const qint64 total = CountFiles(source);
+    const qint64 total = *files;
     qint64 done = 0;
     progress->setProgress(done, total);
     if (move && QFile::rename(source, to)) {
         progress->setProgress(total, total);
         return 0;
     }
-    if (!CopyRecursively(source, to, [&] { progress->setProgress(++done, total); }))
-        return ErrPathFileAccess;
+    if (const qint32 error =
+            CopyRecursively(source, to, [&] { progress->setProgress(++done, total); }))
+        return error;
     if (move && !(from.isDir() ? QDir(source).removeRecursively() : QFile::remove(source)))
         return ErrPermissionDenied;
     return 0;

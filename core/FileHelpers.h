@@ -69,7 +69,11 @@ qint32 CopyFileContents(const QString& source, const QString& destination);
 // Copies or moves a file or folder under a progress window with the title;
 // 0 on success, else an error number. A missing folder for the target is
 // made; with confirm, making it and replacing an existing target are asked
-// first.
+// first. Only regular files (also behind a link) and folders of them are
+// taken, each file opened without waiting: anything else at the source or
+// in its folder (a named pipe, a device, a socket) fails the operation with
+// ErrPathFileAccess before anything is made or replaced, as a missing
+// source fails it with ErrFileNotFound.
 qint32 ShellFileOperation(const QString& source, const QString& target,
                           const QString& progressTitle, bool move, bool confirm);
 

@@ -17,8 +17,10 @@ namespace {
 // pipe would block the open) is never opened, and one larger than any
 // settings file could be is not read: it reads as the defaults, and a write
 // fails and leaves it there.
+// Larger than any settings file could be.
+constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
 std::optional<IniDocument> load(const QString& path) {
-    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
     QByteArray bytes;
     switch (ReadRegularFile(path, kMaxBytes, bytes)) {
     case RegularFileRead::Read:
@@ -96,6 +98,11 @@ QString IniFile::resolvePath(const QString& name) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return name;
     return TolvaneHome::windowsDir() + QLatin1Char('/') + name;
+}
+
+bool IniFile::isReadable() const {
+    QByteArray bytes;
+    return ReadRegularFile(m_path, kMaxBytes, bytes) == RegularFileRead::Read;
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue,

@@ -25,6 +25,11 @@ public:
     // TolvaneHome::windowsDir(); any other path is kept as given.
     static QString resolvePath(const QString& name);
 
+    // Whether the file is there and reads: false for a missing file and for
+    // every file that reads as the defaults although it is there (no regular
+    // file, too large, or a failed read).
+    bool isReadable() const;
+
     // The key's value cut to bufferSize - 1 characters; the default (without
     // trailing blanks, cut the same way) when the section or key is missing.
     QString readString(const QString& section, const QString& key, const QString& defaultValue,

@@ -90,6 +90,10 @@ QString configure(QSqlDatabase& db) {
 
 SettingsStore::SettingsStore(const QString& path)
     : m_path(path), m_connectionName(newConnectionName()) {
+    // The connection is added first, whatever follows: the SQL module's list
+    // of connections is then made before a program-wide store, so it is
+    // destroyed after it, and the destructor always finds it.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     createPrivateFile(path);
     // SQLite would open a pipe or a device there and wait on its first read.
     if (QFileInfo::exists(path) && !IsRegularFile(path)) {
@@ -97,7 +101,6 @@ SettingsStore::SettingsStore(const QString& path)
         return;
     }
     restrictFileModes(path);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open()) {
@@ -112,6 +115,11 @@ SettingsStore::SettingsStore(const QString& path)
 }
 
 SettingsStore::~SettingsStore() {
+    // The SQL module closes every connection as the application object goes
+    // (and with them their drivers): a store that outlives it, such as the
+    // program-wide one, has nothing left to close.
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
     if (m_batchDepth > 0)
         finishOutermost(false);
     {
@@ -124,7 +132,8 @@ SettingsStore::~SettingsStore() {
 SettingsStore& SettingsStore::instance() {
     if (g_instance)
         return *g_instance;
-    // Made after the SQL module's own globals, so it is destroyed before them.
+    // Made after the SQL module's own globals (its constructor adds a
+    // connection), so it is destroyed before them.
     static const std::unique_ptr<SettingsStore> store = [] {
         TolvaneHome::ensure();
         return std::make_unique<SettingsStore>(TolvaneHome::settingsPath());

@@ -8,7 +8,6 @@
 #include "core/ServiceWindow.h"
 #include "core/TextHelpers.h"
 #include "platform/IniFile.h"
-#include "platform/RegularFile.h"
 #include "playout/CartStore.h"
 #include "playout/PlayoutPath.h"
 #include "playout/PlayoutText.h"
@@ -155,11 +154,11 @@ void ReadCartCopyrightIntoItem(qint32 n, clsZNTItemInfo& item) {
     const QString base = GetCartBaseFileName(n);
     if (base.isEmpty())
         return;
-    // A pipe or a device there counts as missing, as it reads as one.
-    const QString file = PlayoutLocalPath(base + QStringLiteral(".INF"));
-    if (!IsRegularFile(file))
+    // A file that reads as missing counts as missing: a pipe or a device
+    // there, or one above the read limit, leaves the record as it was.
+    const IniFile ini(PlayoutLocalPath(base + QStringLiteral(".INF")));
+    if (!ini.isReadable())
         return;
-    const IniFile ini(file);
     const auto text = [&ini](const char* key) {
         return ini.readString(QStringLiteral("Copyright"), QLatin1String(key), QString(),
                               ProfileBufferSize);

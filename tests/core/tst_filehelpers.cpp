@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 // File, path and system helpers on a temporary folder.
@@ -590,6 +591,70 @@ private slots:
             expected.append({done, steps.last()});
         QCOMPARE(shown.steps, expected);
         QVERIFY(!shown.open);
+    }
+
+    // A copy takes regular files only (also behind a link), each opened
+    // without waiting: a named pipe (which would hold the copy), a device
+    // (which reads without end) or such a thing inside a folder fails it as a
+    // missing source does, before anything is shown, made or replaced.
+    void shellFileOperationCopiesRegularFilesOnly_data() {
+        QTest::addColumn<QString>("kind"); // of the source
+        QTest::addColumn<bool>("targetThere");
+        QTest::addColumn<qint32>("expected");
+        QTest::newRow("regular file") << "file" << false << qint32(0);
+        QTest::newRow("link to a regular file") << "link" << true << qint32(0);
+        QTest::newRow("missing") << "missing" << true << qint32(ErrFileNotFound);
+        QTest::newRow("named pipe") << "fifo" << false << qint32(ErrPathFileAccess);
+        QTest::newRow("named pipe, target there") << "fifo" << true << qint32(ErrPathFileAccess);
+        QTest::newRow("link to /dev/zero") << "/dev/zero" << false << qint32(ErrPathFileAccess);
+        QTest::newRow("folder holding a named pipe")
+            << "folder" << false << qint32(ErrPathFileAccess);
+    }
+    void shellFileOperationCopiesRegularFilesOnly() {
+        QFETCH(QString, kind);
+        QFETCH(bool, targetThere);
+        QFETCH(qint32, expected);
+        const QString folder = m_home.filePath("only-regular");
+        QDir(folder).removeRecursively();
+        const QString plain = write("only-regular/plain.txt", "copied");
+        QString source = folder + "/source";
+        std::unique_ptr<NotAFile> notAFile;
+        if (kind == "file") {
+            source = plain;
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(plain, source));
+        } else if (kind == "folder") {
+            write("only-regular/source/a.txt", "a");
+            notAFile = std::make_unique<NotAFile>(source + "/pipe", "fifo");
+        } else if (kind != "missing") {
+            notAFile = std::make_unique<NotAFile>(source, kind);
+        }
+        QVERIFY(!notAFile || notAFile->IsPlaced());
+        const QString target = folder + "/target";
+        if (targetThere)
+            write("only-regular/target", "older");
+
+        const auto outcome = BoundedCall::Run([&] {
+            // Were a device copied, the file-size limit would end the copy.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1 << 20, 1 << 20};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return false;
+            FakePrompter prompter;
+            const ScopedPrompter scoped(prompter);
+            const qint32 result = ShellFileOperation(source, target, "Copying", false, false);
+            if (result != expected)
+                return false;
+            if (result == 0)
+                return ReadWholeFile(target) == "copied" && prompter.progresses.size() == 1;
+            return prompter.texts().isEmpty() && prompter.progresses.isEmpty() &&
+                   ReadWholeFile(target) == (targetThere ? "older" : "");
+        });
+        QCOMPARE(OutcomeName(outcome), "true");
+        QVERIFY(!notAFile || notAFile->StillInPlace());
+        QVERIFY(kind == "missing" || QFileInfo::exists(source));
+        if (expected != 0 && !targetThere)
+            QVERIFY(!QFileInfo::exists(target));
     }
 
     void pointInRectangle_data() {

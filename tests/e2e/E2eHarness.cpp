@@ -52,6 +52,10 @@ QString LumacastPath() {
     return QStringLiteral(ZNT_E2E_LUMACAST_PATH);
 }
 
+QString VidascopePath() {
+    return QStringLiteral(ZNT_E2E_VIDASCOPE_PATH);
+}
+
 // Installation.
 
 Installation::Installation() {

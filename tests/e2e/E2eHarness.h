@@ -33,6 +33,7 @@ bool WaitUntil(const std::function<bool()>& condition, int limitMs = kWaitMs);
 // Paths of the built programs (set by the build).
 QString ZntPath();
 QString LumacastPath();
+QString VidascopePath();
 
 // A private installation root: TOLVANE_HOME for the programs, with the
 // settings database they read. The test seeds settings through the
@@ -99,6 +100,10 @@ public:
     void Terminate();
     // Waits (bounded) for the end; true when it ended with exit code 0.
     bool WaitForEnd(int limitMs = kWaitMs);
+    // Once it has ended: whether it returned by itself (no signal ended
+    // it, nor a kill after a wait ran out), and with which exit code.
+    bool EndedByItself() const { return m_process.exitStatus() == QProcess::NormalExit; }
+    int ExitCode() const { return m_process.exitCode(); }
     void Kill();
     qint64 ProcessId() const { return m_process.processId(); }
     // Resident memory in kB (VmRSS), 0 when unknown.

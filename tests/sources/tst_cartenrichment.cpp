@@ -252,31 +252,41 @@ void TestCartEnrichment::promotedRecordHoldingAPictureGetsTheRest() {
 void TestCartEnrichment::copyrightSection_data() {
     QTest::addColumn<int>("cart");
     QTest::addColumn<QString>("inf"); // written as cart 7's item-data file unless empty
+    QTest::addColumn<qint64>("size"); // the file made that long with NULs; 0: as written
     QTest::addColumn<QStringList>("fields");
     const QStringList untouched{"CopyrightComposer=Old", "CopyrightMusicTitle=Old",
                                 "CopyrightTotalDuration=9"};
     QTest::newRow("one key: every field set")
-        << 7 << "" << QStringList{"CopyrightMusicTitle=Linked Song", "CopyrightComposer=",
-                                  "CopyrightProductTitle=",          "CopyrightCode=",
-                                  "CopyrightTotalDuration=0",        "CopyrightMusicDuration=0"};
+        << 7 << "" << qint64(0)
+        << QStringList{"CopyrightMusicTitle=Linked Song", "CopyrightComposer=",
+                       "CopyrightProductTitle=",          "CopyrightCode=",
+                       "CopyrightTotalDuration=0",        "CopyrightMusicDuration=0"};
     QTest::newRow("no Copyright section empties the fields")
         << 7 << "[Internet]\r\nArtistWebLink=x\r\n"
+        << qint64(0)
         << QStringList{"CopyrightMusicTitle=", "CopyrightComposer=", "CopyrightTotalDuration=0"};
     QTest::newRow("values are not decoded")
         << 7 << "[Copyright]\r\nComposer=A{22}B\r\nTotalDuration=1e3x\r\n"
-        << QStringList{"CopyrightComposer=A{22}B", "CopyrightTotalDuration=1000"};
-    QTest::newRow("no item-data file") << 1 << "" << untouched;
-    QTest::newRow("cart 0") << 0 << "" << untouched;
-    QTest::newRow("beyond the wall") << 5000 << "" << untouched;
+        << qint64(0) << QStringList{"CopyrightComposer=A{22}B", "CopyrightTotalDuration=1000"};
+    QTest::newRow("no item-data file") << 1 << "" << qint64(0) << untouched;
+    QTest::newRow("cart 0") << 0 << "" << qint64(0) << untouched;
+    QTest::newRow("beyond the wall") << 5000 << "" << qint64(0) << untouched;
+    // Larger than any INI file is read: it reads as missing.
+    QTest::newRow("above the read limit") << 7 << "[Copyright]\r\nComposer=New\r\n"
+                                          << qint64(16 * 1024 * 1024 + 1) << untouched;
 }
 
 void TestCartEnrichment::copyrightSection() {
     QFETCH(int, cart);
     QFETCH(QString, inf);
+    QFETCH(qint64, size);
     QFETCH(QStringList, fields);
     ItemMessageFixture f;
+    const QString file = f.playout.carts(QStringLiteral("CST00007.INF"));
     if (!inf.isEmpty())
-        PlayoutFixture::WriteFile(f.playout.carts(QStringLiteral("CST00007.INF")), inf.toLatin1());
+        PlayoutFixture::WriteFile(file, inf.toLatin1());
+    if (size > 0)
+        QVERIFY(QFile::resize(file, size));
     clsZNTItemInfo item;
     item.CopyrightComposer = QStringLiteral("Old");
     item.CopyrightMusicTitle = QStringLiteral("Old");

@@ -1,6 +1,7 @@
 // The configuration-set chooser: the list from "ConfigFiles", choosing and
 // cancelling, and the copy, rename and delete commands.
 #include "../PlayoutFixture.h"
+#include "NotAFile.h"
 #include "core/Registry.h"
 #include "platform/IniFile.h"
 #include "playout/windows/frmMultiConfig.h"
@@ -11,6 +12,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 class TestMultiConfig : public QObject {
     Q_OBJECT
@@ -27,6 +30,8 @@ private slots:
     void copy_data();
     void copy();
     void copyCancelled();
+    void copyOfASetThatIsNoFile_data();
+    void copyOfASetThatIsNoFile();
     void renameWritesDescription();
     void deleteRemovesFileAndEntry();
     void deleteAnsweredNo();
@@ -250,6 +255,39 @@ void TestMultiConfig::copyCancelled() {
 
     QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini"));
     QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("windows/Fresh.ini"))));
+}
+
+// A set whose file is a named pipe (which would hold the copy) or a link to
+// a device (which would copy until the disk is full) is not copied, as one
+// whose file is missing: no new file, the list of sets unchanged.
+void TestMultiConfig::copyOfASetThatIsNoFile_data() {
+    QTest::addColumn<QString>("kind"); // what stands as the set's file
+    QTest::newRow("missing") << QString();
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("link to /dev/zero") << "/dev/zero";
+}
+
+void TestMultiConfig::copyOfASetThatIsNoFile() {
+    QFETCH(QString, kind);
+    PlayoutFixture fixture;
+    SetConfigFiles(QStringLiteral("castrel.ini"));
+    const QString setFile = fixture.Path(QStringLiteral("windows/castrel.ini"));
+    QFile::remove(setFile);
+    std::unique_ptr<NotAFile> notAFile;
+    if (!kind.isEmpty()) {
+        notAFile = std::make_unique<NotAFile>(setFile, kind);
+        QVERIFY(notAFile->IsPlaced());
+    }
+    frmMultiConfig chooser(kKey, QString());
+    Select(chooser, 0);
+    Answer(chooser, {QStringLiteral("Fresh"), QStringLiteral("Copied set")});
+
+    chooser.mnuCopyConfig->trigger();
+
+    QCOMPARE(ConfigFiles(), QStringLiteral("castrel.ini"));
+    QVERIFY(!QFileInfo::exists(fixture.Path(QStringLiteral("windows/Fresh.ini"))));
+    QCOMPARE(Keys(chooser), QStringList{QStringLiteral("castrel.ini")});
+    QVERIFY(!notAFile || notAFile->StillInPlace());
 }
 
 void TestMultiConfig::renameWritesDescription() {
