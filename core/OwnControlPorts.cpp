@@ -16,10 +16,14 @@
 namespace {
 
 // The port a service listens on, its settings read as the service reads
-// them; 0 when it listens on none.
+// them; 0 when it listens on none. A service without a name is not set up:
+// its window opens nothing, so nothing listens on its port.
 int StoredControllerPort(qint16 serviceNumber) {
     const QString key =
         QStringLiteral("Software\\Tolvane\\ZNT\\Service") + QString::number(serviceNumber);
+    if (GetRegistryString(HKEY_LOCAL_MACHINE, key, QStringLiteral("ServiceName"), QString())
+            .isEmpty())
+        return 0;
     const qint32 source =
         GetRegistryLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("InfoSourceType"), 0);
     const qint32 number = GetRegistryLong(HKEY_LOCAL_MACHINE, key,

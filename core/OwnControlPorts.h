@@ -27,9 +27,9 @@ int ControllerPort(qint32 infoSourceType, qint32 heldNumber);
 
 // The TCP ports on which this program's services listen for their
 // controllers, as their settings give them and read by the rules above: for
-// every service that ZNT runs whose information source is the playout
-// system, 6900 plus its control number. Service `except` is left out (one
-// whose settings are being edited).
+// every service that ZNT runs, is set up (has a name) and has the playout
+// system as its information source, 6900 plus its control number. Service
+// `except` is left out (one whose settings are being edited).
 QSet<int> ServiceControlPorts(qint16 except = 0);
 
 // Tells every bounce link to check itself again: this program's control

@@ -26,8 +26,8 @@ void SetStateForFolder(const QString& directory, qint32 state) {
     }
 }
 
-// Steps 3 and 4: names of the list files; the number of unset folders. A
-// list opened under another path is closed: the part has moved.
+// Names the list files; gives the number of unset folders. A list opened
+// under another path is closed: the part has moved.
 int CountUnsetParts(int first, int last) {
     int missing = 0;
     for (int p = first; p <= last; ++p) {
@@ -85,23 +85,21 @@ CreateChoice AskToCreate(int p, const QString& localList, bool silent) {
     return entry.CreateDeclined ? CreateChoice::Skip : CreateChoice::Go;
 }
 
-void LogFailure(int p, const QString& what, qint32 error) {
-    WriteLog(QStringLiteral("AudioWall list file ") + CartPart[p].ListFilePath +
-                 QStringLiteral(": ") + what + QStringLiteral(" failed, error ") +
-                 QString::number(error),
-             -1);
-}
-
-void MarkFailed(int p, const QString& what, qint32 error, bool silent) {
-    CartPartEntry& entry = CartPart[p];
-    CloseCartPartList(p);
-    entry.State = 2;
-    LogFailure(p, what, error);
-    if (!silent) {
-        ReportError(what + QStringLiteral(" part %1 of the Audio Wall list file:\n\n\"").arg(p) +
-                        entry.ListFilePath + QLatin1Char('"'),
-                    error, false);
-    }
+// A list that cannot be opened or filled up fails nothing at once: the part
+// stays connected, its carts read blank, and its first lookup that cannot
+// read a record marks it failed; the next lookup tries the list again. No
+// box is raised: a list that the station's user may not read, a share that
+// refuses it or an I/O error must not hold an unattended start. A connect
+// that is not silent logs why whatever the log level; a lookup's connect
+// only in a debug log.
+void LogFailure(int p, const QString& what, qint32 error, bool silent) {
+    const QString line = QStringLiteral("AudioWall list file ") + CartPart[p].ListFilePath +
+                         QStringLiteral(": ") + what + QStringLiteral(" failed, error ") +
+                         QString::number(error);
+    if (silent)
+        WriteLog(line, -1);
+    else
+        WriteLogAlways(line);
 }
 
 // Writes blank records up to the expected count; 0 or an error number.
@@ -119,24 +117,26 @@ qint32 FillUp(int p, const QString& localList) {
     return error != 0 ? error : -1; // written: reopen
 }
 
-// Steps 5.3 and 5.4 for one part.
+// Opens one part's list and fills it up when short.
 void OpenListFile(int p, const QString& localList, bool silent) {
     CartPartEntry& entry = CartPart[p];
     entry.IsOpen = false;
+    entry.State = 1;
     if (const qint32 error = CartListFiles::open(localList, entry.FileNumber)) {
-        MarkFailed(p, QStringLiteral("opening"), error, silent);
+        LogFailure(p, QStringLiteral("opening"), error, silent);
         return;
     }
-    entry.State = 1;
     entry.IsOpen = true;
     const qint32 filled = FillUp(p, localList);
     if (filled > 0) {
         // A short list on a read-only share: the part stays connected for
         // the records it holds; carts beyond its end read blank.
-        LogFailure(p, QStringLiteral("filling up"), filled);
+        LogFailure(p, QStringLiteral("filling up"), filled, silent);
     } else if (filled < 0) {
-        if (const qint32 error = CartListFiles::open(localList, entry.FileNumber))
-            MarkFailed(p, QStringLiteral("opening"), error, silent);
+        if (const qint32 error = CartListFiles::open(localList, entry.FileNumber)) {
+            entry.IsOpen = false;
+            LogFailure(p, QStringLiteral("opening"), error, silent);
+        }
     }
 }
 

@@ -84,6 +84,10 @@ void CloseCartPartList(int part);
 bool CartCountUsable();
 
 // Opens the list files of one part (1-11) or of all (0). True on FAILURE.
+// A list that is there but cannot be opened or filled up fails no part: it
+// is logged (no box), the part counts as connected, and its carts read blank;
+// the first lookup that cannot read marks the part failed, and the next one
+// connects it again.
 // A NoCarts that no audio wall has (a corrupt or hand-edited Audwall.ini)
 // connects nothing: no list is opened or written, every part counts as
 // failed and lookups give blank carts; a connect that is not silent logs it.

@@ -25,32 +25,50 @@ private:
     static void Store(int service, const QString& name, qint32 value) {
         SaveRegistryLong(HKEY_LOCAL_MACHINE, Key(service), name, value, -999999);
     }
+    // A service with a name is set up: its window opens it.
+    static void StoreName(int service) {
+        SaveRegistryString(HKEY_LOCAL_MACHINE, Key(service), QStringLiteral("ServiceName"),
+                           QStringLiteral("Service %1").arg(service), QString());
+    }
     static void StoreCount(qint32 count) {
         SaveRegistryLong(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tolvane\\ZNT"),
                          QStringLiteral("NumberServices"), count, -999999);
     }
 
 private slots:
-    // Services 1 to 4 as stored: 1 with nothing stored (its number), 2
-    // reading a file, 3 on control number 7, 4 on 25 (held to 20).
+    // Services 1 to 4 as stored: 1 with nothing stored but its name (its
+    // number), 2 reading a file, 3 on control number 7, 4 on 25 (held to
+    // 20). A service without a name is not set up: its window opens
+    // nothing, so nothing listens on its port.
     void serviceControlPorts_data() {
         QTest::addColumn<int>("count"); // "NumberServices"; 0: missing
         QTest::addColumn<int>("except");
+        QTest::addColumn<QList<int>>("unnamed"); // services stored without a name
         QTest::addColumn<QList<int>>("ports");
-        QTest::newRow("no count: service 1") << 0 << 0 << QList<int>{6901};
-        QTest::newRow("four services") << 4 << 0 << QList<int>{6901, 6907, 6920};
-        QTest::newRow("but the one edited") << 4 << 3 << QList<int>{6901, 6920};
-        QTest::newRow("three run") << 3 << 0 << QList<int>{6901, 6907};
-        QTest::newRow("a count ZNT refuses runs one") << 100 << 0 << QList<int>{6901};
-        QTest::newRow("a count below one runs one") << -4 << 0 << QList<int>{6901};
+        QTest::newRow("no count: service 1") << 0 << 0 << QList<int>{} << QList<int>{6901};
+        QTest::newRow("four services") << 4 << 0 << QList<int>{} << QList<int>{6901, 6907, 6920};
+        QTest::newRow("but the one edited") << 4 << 3 << QList<int>{} << QList<int>{6901, 6920};
+        QTest::newRow("three run") << 3 << 0 << QList<int>{} << QList<int>{6901, 6907};
+        QTest::newRow("a count ZNT refuses runs one")
+            << 100 << 0 << QList<int>{} << QList<int>{6901};
+        QTest::newRow("a count below one runs one") << -4 << 0 << QList<int>{} << QList<int>{6901};
+        QTest::newRow("service 3 not set up") << 4 << 0 << QList<int>{3} << QList<int>{6901, 6920};
+        QTest::newRow("services 1 and 4 not set up")
+            << 4 << 0 << QList<int>{1, 4} << QList<int>{6907};
+        QTest::newRow("no count, service 1 not set up") << 0 << 0 << QList<int>{1} << QList<int>{};
     }
     void serviceControlPorts() {
         QFETCH(int, count);
         QFETCH(int, except);
+        QFETCH(QList<int>, unnamed);
         QFETCH(QList<int>, ports);
         TestInstallation installation;
         if (count != 0)
             StoreCount(count);
+        for (int service = 1; service <= 4; ++service) {
+            if (!unnamed.contains(service))
+                StoreName(service);
+        }
         Store(2, QStringLiteral("InfoSourceType"), 11);
         Store(2, QStringLiteral("CastrelTCPControlPort"), 2);
         Store(3, QStringLiteral("CastrelTCPControlPort"), 7);
@@ -85,6 +103,7 @@ private slots:
         QFETCH(int, port);
         TestInstallation installation;
         StoreCount(3);
+        StoreName(3);
         Store(3, QStringLiteral("InfoSourceType"), source);
         if (stored != -999)
             Store(3, QStringLiteral("CastrelTCPControlPort"), stored);

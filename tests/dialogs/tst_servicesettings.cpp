@@ -690,34 +690,45 @@ void TestServiceSettings::dialogCancelAndCloseBox() {
 // to another computer, or to a port no service of this program listens on,
 // is stored.
 void TestServiceSettings::bounceToThisProgramIsRefused_data() {
-    QTest::addColumn<QStringList>("edits"); // of service 2, whose control port is 5
-    QTest::addColumn<int>("refusedPort");   // 0: stored
+    QTest::addColumn<QStringList>("edits");  // of service 2, whose control port is 5
+    QTest::addColumn<bool>("service1SetUp"); // service 1 (control port 3) has a name
+    QTest::addColumn<int>("refusedPort");    // 0: stored
     QTest::newRow("itself, by loopback address")
-        << QStringList{"bounce=127.0.0.1", "bouncePort=5"} << 5;
-    QTest::newRow("service 1, by name") << QStringList{"bounce=localhost", "bouncePort=3"} << 3;
+        << QStringList{"bounce=127.0.0.1", "bouncePort=5"} << true << 5;
+    QTest::newRow("service 1, by name")
+        << QStringList{"bounce=localhost", "bouncePort=3"} << true << 3;
     QTest::newRow("itself, by the unspecified address")
-        << QStringList{"bounce=0.0.0.0", "bouncePort=5"} << 5;
+        << QStringList{"bounce=0.0.0.0", "bouncePort=5"} << true << 5;
     QTest::newRow("itself, on the port just chosen")
-        << QStringList{"bounce=127.0.0.1", "controlPort=9", "bouncePort=9"} << 9;
+        << QStringList{"bounce=127.0.0.1", "controlPort=9", "bouncePort=9"} << true << 9;
     if (!QHostInfo::fromName(QHostInfo::localHostName()).addresses().isEmpty())
         QTest::newRow("itself, by this machine's name")
-            << QStringList{"bounce=" + QHostInfo::localHostName(), "bouncePort=5"} << 5;
+            << QStringList{"bounce=" + QHostInfo::localHostName(), "bouncePort=5"} << true << 5;
     if (!InterfaceAddress().isEmpty())
         QTest::newRow("service 1, by this machine's address")
-            << QStringList{"bounce=" + InterfaceAddress(), "bouncePort=3"} << 3;
+            << QStringList{"bounce=" + InterfaceAddress(), "bouncePort=3"} << true << 3;
     QTest::newRow("a port no service listens on")
-        << QStringList{"bounce=127.0.0.1", "bouncePort=9"} << 0;
-    QTest::newRow("another computer") << QStringList{"bounce=192.0.2.7", "bouncePort=5"} << 0;
+        << QStringList{"bounce=127.0.0.1", "bouncePort=9"} << true << 0;
+    QTest::newRow("another computer")
+        << QStringList{"bounce=192.0.2.7", "bouncePort=5"} << true << 0;
     QTest::newRow("its old port, now reading a file")
-        << QStringList{"bounce=127.0.0.1", "bouncePort=5", "source=11", "dallet50=/np.txt"} << 0;
+        << QStringList{"bounce=127.0.0.1", "bouncePort=5", "source=11", "dallet50=/np.txt"} << true
+        << 0;
     QTest::newRow("a service this program does not run")
-        << QStringList{"bounce=localhost", "bouncePort=7"} << 0;
+        << QStringList{"bounce=localhost", "bouncePort=7"} << true << 0;
+    // Not set up, service 1 opens nothing: nothing listens on its port.
+    QTest::newRow("service 1, not set up")
+        << QStringList{"bounce=localhost", "bouncePort=3"} << false << 0;
 }
 
 void TestServiceSettings::bounceToThisProgramIsRefused() {
     QFETCH(QStringList, edits);
+    QFETCH(bool, service1SetUp);
     QFETCH(int, refusedPort);
     SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT", "NumberServices", 2, 0);
+    if (service1SetUp)
+        SaveRegistryString(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT\\Service1", "ServiceName",
+                           "Radio One", QString());
     SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT\\Service1",
                      "CastrelTCPControlPort", 3, 0);
     SaveRegistryLong(HKEY_LOCAL_MACHINE, "Software\\Tolvane\\ZNT\\Service3",

@@ -1,11 +1,15 @@
 #include "E2eGui.h"
 #include "E2eHarness.h"
 #include "NothingWritten.h"
+#include "UnreadableFile.h"
 #include "WatchedFifo.h"
 #include "playout/CartRecord.h"
 
 #include <QDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace e2e;
 
@@ -284,6 +288,45 @@ private slots:
         QVERIFY2(wall.station.installation.ProgramLog("znt").contains(
                      "Audio Wall not connected: NoCarts=2000000000 in Audwall.ini"),
                  qPrintable(wall.station.installation.ProgramLog("znt")));
+        QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
+    }
+
+    // Cart lists that are there but cannot be opened (the station's user
+    // may not read them): znt comes up with no box and no file-locations
+    // dialog, also when no list can be opened, answers on its control port
+    // and publishes, the carts of a refused list blank and the others with
+    // their titles; the log says why. Once the list can be read, its carts
+    // are read from it.
+    void cartListThatCannotBeOpened_data() {
+        QTest::addColumn<QList<int>>("refused"); // the parts whose list is refused
+        QTest::newRow("part 1's list") << QList<int>{1};
+        QTest::newRow("every list") << QList<int>{1, 2};
+    }
+    void cartListThatCannotBeOpened() {
+        QFETCH(QList<int>, refused);
+        WallStation wall;
+        CHECK(wall.Prepare());
+        std::vector<std::unique_ptr<UnreadableFile>> lists;
+        for (int part : refused) {
+            lists.push_back(std::make_unique<UnreadableFile>(
+                wall.Folder(QString("carts%1/Carts%1.lst").arg(part))));
+            QVERIFY2(lists.back()->IsPlaced(), "no file here refuses to be read");
+        }
+        CHECK(wall.Run());
+        CHECK(wall.Publishes("Refused", "", 1));
+        CHECK(wall.Publishes("Beside", refused.contains(2) ? "" : "Blue Monday", 1001));
+        const QString windows = wall.Windows();
+        QVERIFY2(windows.startsWith("ok") && !windows.contains("QMessageBox:") &&
+                     !windows.contains(kLocations),
+                 qPrintable(windows));
+        const QString log = wall.station.installation.ProgramLog("znt");
+        for (int part : refused)
+            QVERIFY2(log.contains(QString("Carts%1.lst: opening failed, error ").arg(part)),
+                     qPrintable(log));
+
+        lists.clear();
+        QVERIFY(WriteFile(wall.Folder("carts1/Carts1.lst"), ListOfOne("Mended")));
+        CHECK(wall.Publishes("Mended", "Mended", 1));
         QVERIFY2(wall.station.Stop(), qPrintable(wall.station.znt.Output()));
     }
 

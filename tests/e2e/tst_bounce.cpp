@@ -295,6 +295,26 @@ private slots:
         QCOMPARE(SanitizerReport(station.znt.Output()), QString());
     }
 
+    // Service 2 is not set up (it has no name): its window opens nothing,
+    // and nothing of this ZNT listens on the port its settings give.
+    // Service 1's link to that port connects to what listens there, as to
+    // any port that no service of this ZNT listens on, and is not refused.
+    void linkToServiceNotSetUpConnects() {
+        BounceStation station;
+        station.Seed({{"127.0.0.1", 2}, {"", 0}});
+        station.installation.SeedService(2, [](clsZNTService& s) { s.ServiceName.clear(); });
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, quint16(6900 + station.Number(2))));
+        CHECK(station.Start(1));
+        QVERIFY2(WaitUntil([&] { return other.hasPendingConnections(); }),
+                 qPrintable(station.Log().right(3000)));
+        QTest::qWait(500); // a refusal after the connect would be logged by now
+        QCOMPARE(Count(station.Log(), kRefused.arg("127.0.0.1").arg(6900 + station.Number(2))), 0);
+
+        QVERIFY2(station.znt.Stop(), qPrintable(station.znt.Output()));
+        QCOMPARE(SanitizerReport(station.znt.Output()), QString());
+    }
+
     // Remove Service gives the removed service's port back: service 1's
     // link to it, refused while service 2 ran, connects to what listens
     // there now, as to any port that no service of this ZNT listens on.

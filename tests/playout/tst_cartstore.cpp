@@ -2,6 +2,7 @@
 #include "NothingWritten.h"
 #include "PlayoutFixture.h"
 #include "ReadOnlyFolder.h"
+#include "UnreadableFile.h"
 #include "WatchedFifo.h"
 #include "platform/Clock.h"
 #include "playout/CartListFiles.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 class TestCartStore : public QObject {
     Q_OBJECT
@@ -27,7 +30,8 @@ private slots:
     void lookupDuringQuestionConnectsNoWaitingPart();
     void lookupDuringQuestionReadsPartsNotAsked_data();
     void lookupDuringQuestionReadsPartsNotAsked();
-    void listThatCannotBeOpenedFailsThePart();
+    void listThatCannotBeOpenedKeepsThePartConnected_data();
+    void listThatCannotBeOpenedKeepsThePartConnected();
     void listThatIsNoFileIsNeverOpened_data();
     void listThatIsNoFileIsNeverOpened();
     void failedPartKeepsItsOwnFileNumber_data();
@@ -368,37 +372,73 @@ void TestCartStore::lookupDuringQuestionReadsPartsNotAsked() {
     QCOMPARE(CartPart[2].State, 1);
 }
 
-void TestCartStore::listThatCannotBeOpenedFailsThePart() {
+// A list that is there but cannot be opened (the station's user may not
+// read it, a share refuses it) fails no part, also when it is the only
+// list: the connect asks nothing, shows no box and logs why, and the part
+// stays connected, so a start goes on. Its carts read blank: the first
+// lookup marks the part failed, the next tries the list again, and once the
+// list can be read its records are read.
+void TestCartStore::listThatCannotBeOpenedKeepsThePartConnected_data() {
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QList<int>>("refused"); // the parts whose list is refused
+    QTest::newRow("one list, at start") << false << QList<int>{2};
+    QTest::newRow("every list, at start") << false << QList<int>{1, 2};
+    QTest::newRow("every list, a lookup's connect") << true << QList<int>{1, 2};
+}
+
+void TestCartStore::listThatCannotBeOpenedKeepsThePartConnected() {
+    QFETCH(bool, silent);
+    QFETCH(QList<int>, refused);
     PlayoutFixture fixture;
     fixture.useFixtureWall();
-    QVERIFY(QDir().mkpath(fixture.carts(QStringLiteral("Carts2.lst"))));
+    if (refused.contains(1))
+        QVERIFY(QFile::remove(fixture.carts(QStringLiteral("CARTS1.LST"))));
+    std::vector<std::unique_ptr<UnreadableFile>> lists;
+    for (int p : refused) {
+        lists.push_back(
+            std::make_unique<UnreadableFile>(fixture.carts(QStringLiteral("Carts%1.lst").arg(p))));
+        QVERIFY2(lists.back()->IsPlaced(), "no file here refuses to be read");
+    }
 
-    QCOMPARE(ConnectAudioWall(2, true), true);
+    QCOMPARE(ConnectAudioWall(0, silent), false);
+    QVERIFY2(fixture.prompter.messages.isEmpty(), qPrintable(fixture.prompter.texts().join('\n')));
+    const QStringList log = fixture.LogLines();
+    for (int p : refused) {
+        QCOMPARE(CartPart[p].State, 1);
+        QVERIFY(!CartPart[p].IsOpen);
+        QCOMPARE(LinesContaining(log, QStringLiteral("Carts%1.lst: opening failed, error ").arg(p)),
+                 silent ? 0 : 1);
+    }
+
+    CartInfo info;
+    QVERIFY(GetCartInfo(info, 1003) > 0);
+    QCOMPARE(info, BlankCartInfo);
     QCOMPARE(CartPart[2].State, 2);
-    QVERIFY(!CartPart[2].IsOpen);
-    QVERIFY(fixture.prompter.messages.isEmpty());
+    QVERIFY(GetCartInfo(info, 1003) > 0);
+    QCOMPARE(info, BlankCartInfo);
+    if (!refused.contains(1))
+        QCOMPARE(TitleOf(1), QStringLiteral("Hello"));
 
-    fixture.prompter.queueAnswer(PromptAnswer::Yes);
-    QCOMPARE(ConnectAudioWall(2, false), true);
-    QCOMPARE(fixture.prompter.messages.size(), 2);
-    QVERIFY(fixture.prompter.lastMessage().text.startsWith(
-        QStringLiteral("There was a problem opening part 2 of the Audio Wall list file")));
+    lists.clear();
+    const QString list2 = fixture.carts(QStringLiteral("Carts2.lst"));
+    PlayoutFixture::WriteFile(list2, TitledRecords({"Cart 1001", "Cart 1002", "Cart 1003"}));
+    QCOMPARE(TitleOf(1003), QStringLiteral("Cart 1003"));
+    QCOMPARE(CartPart[2].State, 1);
+    QVERIFY(fixture.prompter.messages.isEmpty());
 }
 
 // A named pipe where a part's list belongs would block open() until someone
 // writes to it (and filling it up would block for good): it counts as a
-// missing list that cannot be created. A silent connect fails the part; a
-// connect that asks offers to create it and then reports the failure.
+// missing list that cannot be created. A connect that asks offers to create
+// it; the failed create shows no box, and the part's carts read blank.
 void TestCartStore::listThatIsNoFileIsNeverOpened_data() {
     QTest::addColumn<bool>("silent");
     QTest::addColumn<PromptAnswer>("answer");
     QTest::addColumn<QStringList>("messages"); // how each message starts
     const QString question = QStringLiteral("Part 2 of the AudioWall has not been found.");
-    const QString problem =
-        QStringLiteral("There was a problem opening part 2 of the Audio Wall list file");
     QTest::newRow("silent") << true << PromptAnswer::Yes << QStringList{};
     QTest::newRow("asked, no") << false << PromptAnswer::No << QStringList{question};
-    QTest::newRow("asked, yes") << false << PromptAnswer::Yes << QStringList{question, problem};
+    QTest::newRow("asked, yes") << false << PromptAnswer::Yes << QStringList{question};
 }
 
 void TestCartStore::listThatIsNoFileIsNeverOpened() {
@@ -429,15 +469,17 @@ void TestCartStore::listThatIsNoFileIsNeverOpened() {
 
 // A part whose list cannot be opened keeps its file number to itself, so
 // its reconnects never close another part's list, and once mended it never
-// serves its records to another part.
+// serves its records to another part. Mended before any lookup, the part
+// still counts as connected with its list unopened: its first lookup reads
+// blank and marks it failed, and the next connects it again.
 void TestCartStore::failedPartKeepsItsOwnFileNumber_data() {
     QTest::addColumn<bool>("mended");
     QTest::addColumn<QList<int>>("carts");
     QTest::addColumn<QStringList>("titles");
     QTest::newRow("failed part looked up again")
         << false << QList<int>{2001, 1001, 2001} << QStringList{"Cart 2001", "", "Cart 2001"};
-    QTest::newRow("failed part mended") << true << QList<int>{1001, 2001, 1001}
-                                        << QStringList{"Cart 1001", "Cart 2001", "Cart 1001"};
+    QTest::newRow("failed part mended") << true << QList<int>{1001, 1001, 2001, 1001}
+                                        << QStringList{"", "Cart 1001", "Cart 2001", "Cart 1001"};
 }
 
 void TestCartStore::failedPartKeepsItsOwnFileNumber() {
@@ -454,7 +496,8 @@ void TestCartStore::failedPartKeepsItsOwnFileNumber() {
     fixture.prompter.queueAnswer(PromptAnswer::Yes); // create part 2's list
 
     QCOMPARE(ConnectAudioWall(0, false), false);
-    QCOMPARE(CartPart[2].State, 2);
+    QCOMPARE(CartPart[2].State, 1); // connected, its list unopened
+    QVERIFY(!CartPart[2].IsOpen);
     QCOMPARE(CartPart[3].State, 1);
     if (mended) {
         QVERIFY(QDir(list2).removeRecursively());

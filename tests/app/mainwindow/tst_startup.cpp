@@ -2,6 +2,7 @@
 // playout environment with its dialogs, and the service windows it creates.
 #include "../AppFixture.h"
 #include "NothingWritten.h"
+#include "UnreadableFile.h"
 #include "app/mainwindow/ServiceWindows.h"
 #include "platform/IniFile.h"
 #include "service/OutputDialogs.h"
@@ -24,6 +25,7 @@ private slots:
     void audioWallFailsTwice();
     void fileLocationsMendTheAudioWall();
     void cartCountNoWallHasHoldsNoBox();
+    void listsThatCannotBeOpenedHoldNoStart();
     void cancelledConfigurationChooser();
     void chosenConfigurationSetIsRead();
     void secondCopyEnds();
@@ -222,6 +224,33 @@ void TestStartUp::cartCountNoWallHasHoldsNoBox() {
     QVERIFY(FolderContents(carts) == before);
     CartInfo info;
     QCOMPARE(GetCartInfo(info, 1), -1);
+}
+
+// Every cart list is there but cannot be opened (ZNT's user may not read
+// them): the start-up goes on with no box or dialog to hold an unattended
+// station, the log names each list, and the carts read blank.
+void TestStartUp::listsThatCannotBeOpenedHoldNoStart() {
+    AppFixture app;
+    app.usePlayoutFixture();
+    QVERIFY(QFile::remove(app.Path(QStringLiteral("d/playout/carts/CARTS1.LST"))));
+    const UnreadableFile list1(app.Path(QStringLiteral("d/playout/carts/Carts1.lst")));
+    const UnreadableFile list2(app.Path(QStringLiteral("d/playout/carts/Carts2.lst")));
+    QVERIFY2(list1.IsPlaced() && list2.IsPlaced(), "no file here refuses to be read");
+    frmMain& main = app.makeMain();
+
+    QVERIFY(main.Load(QStringLiteral("/DEBUG")));
+
+    QVERIFY2(app.prompter.messages.isEmpty(), qPrintable(app.prompter.texts().join('\n')));
+    QVERIFY(!app.events.contains(QStringLiteral("file locations")));
+    QVERIFY(main.isVisible());
+    QCOMPARE(StartUpLines(app.LogLines()), FullStartUp(1));
+    for (int p : {1, 2}) {
+        const QString failed = QStringLiteral("Carts%1.lst: opening failed, error ").arg(p);
+        QVERIFY2(app.LogLines().join('\n').contains(failed), qPrintable(failed));
+    }
+    CartInfo info;
+    QVERIFY(GetCartInfo(info, 1) > 0);
+    QCOMPARE(info, BlankCartInfo);
 }
 
 void TestStartUp::cancelledConfigurationChooser() {
