@@ -102,8 +102,13 @@ qint32 CopyRegularFile(const QString& source, const QString& destination) {
 qint32 CopyRecursively(const QString& source, const QString& target,
                        const std::function<void()>& copied) {
     if (!QFileInfo(source).isDir()) {
-        if (const qint32 error = CopyRegularFile(source, target))
+        if (const qint32 error = CopyRegularFile(source, target)) {
+            // No half copy stays behind (a full disk): the target was new or
+            // already removed, so what stands there now is ours.
+            if (QFileInfo(target).isFile())
+                QFile::remove(target);
             return error;
+        }
         copied();
         return 0;
     }

@@ -609,6 +609,8 @@ private slots:
         QTest::newRow("link to /dev/zero") << "/dev/zero" << false << qint32(ErrPathFileAccess);
         QTest::newRow("folder holding a named pipe")
             << "folder" << false << qint32(ErrPathFileAccess);
+        // The write fails past the file-size limit, as on a full disk.
+        QTest::newRow("file beyond the room left") << "big" << true << qint32(ErrPathFileAccess);
     }
     void shellFileOperationCopiesRegularFilesOnly() {
         QFETCH(QString, kind);
@@ -621,6 +623,9 @@ private slots:
         std::unique_ptr<NotAFile> notAFile;
         if (kind == "file") {
             source = plain;
+        } else if (kind == "big") {
+            QFile big(source);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(2 << 20));
         } else if (kind == "link") {
             QVERIFY(QFile::link(plain, source));
         } else if (kind == "folder") {
@@ -647,13 +652,16 @@ private slots:
                 return false;
             if (result == 0)
                 return ReadWholeFile(target) == "copied" && prompter.progresses.size() == 1;
+            // No half copy is left in the target's place.
+            if (kind == "big")
+                return !QFileInfo::exists(target);
             return prompter.texts().isEmpty() && prompter.progresses.isEmpty() &&
                    ReadWholeFile(target) == (targetThere ? "older" : "");
         });
         QCOMPARE(OutcomeName(outcome), "true");
         QVERIFY(!notAFile || notAFile->StillInPlace());
         QVERIFY(kind == "missing" || QFileInfo::exists(source));
-        if (expected != 0 && !targetThere)
+        if (expected != 0 && (!targetThere || kind == "big"))
             QVERIFY(!QFileInfo::exists(target));
     }
 
