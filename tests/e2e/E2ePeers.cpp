@@ -374,9 +374,9 @@ int LumacastTextPixels(const QImage& picture) {
     return count;
 }
 
-QByteArray SendLogs(const QString& folder) {
+QByteArray SendLogs(const QString& folder, const QString& names) {
     QByteArray all;
-    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(folder, {names}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         all += ReadFile(files.next());
     return all;

@@ -124,8 +124,8 @@ quint16 FreeShortPort();
 // taken in a few tries.
 bool ListenOnFreeShortPort(QTcpServer& server);
 
-// Everything the send logs under `folder` hold.
-QByteArray SendLogs(const QString& folder);
+// Everything the send logs under `folder` whose names match `names` hold.
+QByteArray SendLogs(const QString& folder, const QString& names = QStringLiteral("*.log"));
 // Whether the far end of `pty` has stopped the line (XOFF) for the program.
 bool LineHeld(const PtyPair& pty);
 

@@ -458,24 +458,34 @@ private slots:
         QVERIFY2(port.ArrivesWithin(line, kArriveMs),
                  qPrintable("the encoder never got NP=Queued; it got: " +
                             QString::fromLatin1(port.Received()).toHtmlEscaped()));
-        QTest::qWait(500);
+        // The held output's own send log (the one before it logs elsewhere).
+        const auto logs = [&] { return SendLogs(station.Path("sendlogs"), "*-Serial-03.log"); };
+        const auto plainLines = [&] {
+            int count = 0;
+            for (const QByteArray& logLine : logs().split('\n')) {
+                if (logLine.trimmed().endsWith(" NP=Queued{0D}{0A}") && !logLine.contains("SENT}"))
+                    ++count;
+            }
+            return count;
+        };
+        // A send's log line is written once its last bytes are out.
+        WaitUntil([&] { return plainLines() >= port.Received().count(line); }, kLogMs);
         const QByteArray& got = port.Received();
         QVERIFY2(got.endsWith(line) && got.indexOf("NP=First\r\n") == 0,
                  qPrintable("the encoder got: " + QString::fromLatin1(got)));
         // Only whole lines: nothing of a dropped text glued to another.
         QCOMPARE(got.count("NP="), got.count("\r\n"));
         const int arrived = int(got.count(line));
-        int plainLines = 0;
-        for (const QByteArray& logLine : SendLogs(station.Path("sendlogs")).split('\n')) {
-            if (logLine.trimmed().endsWith(" NP=Queued{0D}{0A}") && !logLine.contains("SENT}"))
-                ++plainLines;
-        }
-        QVERIFY2(plainLines == arrived,
+        QVERIFY2(plainLines() == arrived,
                  qPrintable(QString("%1 plain send-log lines for NP=Queued, %2 went out; the logs "
                                     "hold: %3")
-                                .arg(plainLines)
+                                .arg(plainLines())
                                 .arg(arrived)
-                                .arg(LogLineStarts(SendLogs(station.Path("sendlogs"))))));
+                                .arg(LogLineStarts(logs()))));
+        // The dropped text has its line with the mark of a cut text.
+        QVERIFY2(logs().contains("SENT} NP=Queued{0D}{0A}"),
+                 qPrintable("no marked send-log line for the dropped text; the logs hold: " +
+                            LogLineStarts(logs())));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
