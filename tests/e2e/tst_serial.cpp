@@ -129,9 +129,9 @@ private slots:
         QProcessEnvironment extra;
         gui.AddTo(extra);
         // The held-line row reads from the program log when the send began.
-        QVERIFY2(station.Start(cutBy == EditOkOnHeldLine ? QStringList{"/DEBUG"} : QStringList{},
-                               extra),
-                 qPrintable(station.Error()));
+        QVERIFY2(
+            station.Start(cutBy == EditOkOnHeldLine ? QStringList{"/DEBUG"} : QStringList{}, extra),
+            qPrintable(station.Error()));
         QVERIFY(gui.Connect());
         // Whatever the output sent as it opened the port is not this case's.
         QTest::qWait(200);
@@ -216,8 +216,8 @@ private slots:
         QVERIFY2(WaitUntil(allArrived), received.right(200).constData());
         // Every cut writes its send-log line, also one made by letting go of
         // the port: marked by what of the text left the port.
-        const QByteArray cutMark = cutBy == EditOkOnHeldLine ? "{NOT SENT} NP=Song"
-                                                             : "{PARTLY SENT} NP=Song";
+        const QByteArray cutMark =
+            cutBy == EditOkOnHeldLine ? "{NOT SENT} NP=Song" : "{PARTLY SENT} NP=Song";
         QVERIFY2(WaitUntil([&] { return SendLogs(station.Path("sendlogs")).contains(cutMark); }),
                  SendLogs(station.Path("sendlogs")).right(200).constData());
         if (cutBy == EditOkOnHeldLine) {
