@@ -354,14 +354,13 @@ private slots:
     }
 
     // A Serial output with XON/XOFF handshaking: item First reaches the
-    // encoder, the encoder holds the line with XOFF, the user opens the
-    // dialog (or the delete question), item Queued is sent (a whole send:
-    // queued in the port; a slow send: its first slice waits), and the
-    // user's OK comes before the encoder lets the line go (XON). The stop
-    // drops what the port held at once and the text counts as not given:
-    // the encoder ends with the whole line NP=Queued and only whole lines,
-    // the send log marks the dropped text, and it has a plain line for
-    // NP=Queued only as often as that line went out.
+    // encoder, the encoder holds the line with XOFF, item Queued is sent (a
+    // whole send: queued in the port; a slow send: its first slice waits),
+    // and the user's OK comes before the encoder lets the line go (XON).
+    // The stop drops what the port held at once and the text counts as not
+    // given: the encoder ends with the whole line NP=Queued and only whole
+    // lines; the send log marks the dropped text "{NOT SENT}" and has a
+    // plain line for NP=Queued only as often as that line went out.
     void heldSerialTextGivenAgain_data() {
         QTest::addColumn<bool>("slow");
         QTest::addColumn<int>("action");
@@ -460,10 +459,12 @@ private slots:
                                 .arg(plainLines())
                                 .arg(arrived)
                                 .arg(LogLineStarts(logs()))));
-        // The dropped text has its line with the mark of a cut text.
-        QVERIFY2(logs().contains("SENT} NP=Queued{0D}{0A}"),
-                 qPrintable("no marked send-log line for the dropped text; the logs hold: " +
-                            LogLineStarts(logs())));
+        // The dropped text has its line with the mark of a text of which
+        // nothing went out: the far end held the line from before it.
+        QVERIFY2(
+            logs().contains("{NOT SENT} NP=Queued{0D}{0A}"),
+            qPrintable("no \"{NOT SENT}\" send-log line for the dropped text; the logs hold: " +
+                       LogLineStarts(logs())));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }
