@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class PtyPair;
 
 // Peers of the end-to-end suite that tests/support does not already offer
@@ -85,6 +87,19 @@ public:
 private:
     QProcess m_process;
     QString m_name;
+};
+
+// Lumacast on an X display of its own, its services as `servicesIni` (the
+// text of services.ini, written into the station's folder) says. A display
+// that went away as lumacast came up (parallel runs) is started again, a
+// few times at most; its output goes to lumacast.out there.
+class LumacastOnItsDisplay {
+public:
+    bool Start(Station& station, const QByteArray& servicesIni);
+
+    // The program goes before its display.
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<Program> program;
 };
 
 // The pixels of a picture in the colour Lumacast draws its text with (pure
