@@ -362,6 +362,24 @@ QString XDisplay::WindowNames() const {
                                              QStringLiteral("-root"), QStringLiteral("-tree")}));
 }
 
+bool LumacastOnItsDisplay::Start(Station& station, const QByteArray& servicesIni) {
+    if (!WriteFile(station.Path("services.ini"), servicesIni))
+        return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        program = std::make_unique<Program>();
+        display = std::make_unique<XDisplay>();
+        if (display->Start() &&
+            program->Start(LumacastPath(), {}, station.installation.Environment(display->Name()),
+                           station.Path("lumacast.out")) &&
+            WaitUntil([&] {
+                return !program->IsRunning() || display->WindowNames().contains("DAB Server");
+            }) &&
+            program->IsRunning())
+            return true;
+    }
+    return false;
+}
+
 int LumacastTextPixels(const QImage& picture) {
     int count = 0;
     for (int y = 0; y < picture.height(); ++y) {
@@ -374,9 +392,9 @@ int LumacastTextPixels(const QImage& picture) {
     return count;
 }
 
-QByteArray SendLogs(const QString& folder) {
+QByteArray SendLogs(const QString& folder, const QString& names) {
     QByteArray all;
-    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(folder, {names}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         all += ReadFile(files.next());
     return all;

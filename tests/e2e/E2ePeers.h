@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class PtyPair;
 
 // Peers of the end-to-end suite that tests/support does not already offer
@@ -87,6 +89,19 @@ private:
     QString m_name;
 };
 
+// Lumacast on an X display of its own, its services as `servicesIni` (the
+// text of services.ini, written into the station's folder) says. A display
+// that went away as lumacast came up (parallel runs) is started again, a
+// few times at most; its output goes to lumacast.out there.
+class LumacastOnItsDisplay {
+public:
+    bool Start(Station& station, const QByteArray& servicesIni);
+
+    // The program goes before its display.
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<Program> program;
+};
+
 // The pixels of a picture in the colour Lumacast draws its text with (pure
 // green; its edges blend into the black of the text area).
 int LumacastTextPixels(const QImage& picture);
@@ -124,8 +139,8 @@ quint16 FreeShortPort();
 // taken in a few tries.
 bool ListenOnFreeShortPort(QTcpServer& server);
 
-// Everything the send logs under `folder` hold.
-QByteArray SendLogs(const QString& folder);
+// Everything the send logs under `folder` whose names match `names` hold.
+QByteArray SendLogs(const QString& folder, const QString& names = QStringLiteral("*.log"));
 // Whether the far end of `pty` has stopped the line (XOFF) for the program.
 bool LineHeld(const PtyPair& pty);
 

@@ -15,21 +15,17 @@ class DabTest : public QObject {
 private slots:
     void textArrivesAtLumacast() {
         Station station;
-        XDisplay display;
-        QVERIFY(display.Start());
         const quint16 port = FreeShortPort();
         QVERIFY(port != 0);
-        QVERIFY(WriteFile(station.Path("services.ini"),
-                          QString("[General]\r\nListenPort=%1\r\nServiceCount=1\r\n"
-                                  "[Service1]\r\nName=RadioDAB\r\nPassword=dab-pw\r\n"
-                                  "DefaultText=Waiting\r\n")
-                              .arg(port)
-                              .toLatin1()));
-        Program lumacast;
-        QVERIFY(lumacast.Start(LumacastPath(), {}, station.installation.Environment(display.Name()),
-                               station.Path("lumacast.out")));
-        QVERIFY2(WaitUntil([&] { return display.WindowNames().contains("DAB Server"); }),
+        const QByteArray services = QString("[General]\r\nListenPort=%1\r\nServiceCount=1\r\n"
+                                            "[Service1]\r\nName=RadioDAB\r\nPassword=dab-pw\r\n"
+                                            "DefaultText=Waiting\r\n")
+                                        .arg(port)
+                                        .toLatin1();
+        LumacastOnItsDisplay lumacast;
+        QVERIFY2(lumacast.Start(station, services),
                  ReadFile(station.Path("lumacast.out")).constData());
+        const XDisplay& display = *lumacast.display;
         QTest::qWait(500);
         const int before = LumacastTextPixels(display.Screenshot());
 
@@ -50,7 +46,7 @@ private slots:
                  }),
                  qPrintable(QString("green pixels %1 before, %2 after").arg(before).arg(after)));
         QVERIFY(station.Stop());
-        QVERIFY(lumacast.IsRunning());
+        QVERIFY(lumacast.program->IsRunning());
     }
 };
 

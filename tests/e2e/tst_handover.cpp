@@ -11,11 +11,6 @@ using namespace e2e;
 
 namespace {
 
-// What the user does while an output has work in flight or waiting: the
-// service settings' OK with nothing changed (the service reloads), the
-// output's properties OK, or the delete of the output of its kind before it
-// (which restarts it under the number it moves to).
-enum Action { SettingsOk, EditOk, DeleteBefore };
 // What a Serial output has in flight when the user acts: a long item text,
 // or a long travel-flag raise.
 enum InFlight { LongItem, TravelRaise };
@@ -39,45 +34,6 @@ constexpr int kAnswerDelayS = 4;
 constexpr int kArriveMs = 20000;
 // How long a send-log line may come after its text's last bytes.
 constexpr int kLogMs = 3000;
-// The bound on one window step.
-constexpr int kWindowMs = 10000;
-
-QString DialogOf(const QString& kindWord) {
-    return kindWord + " Output Properties";
-}
-
-// Works znt's windows as the user does for `action` on output 1 of the
-// kind whose word (in the outputs grid and its dialog's title) is
-// `kindWord`; false with the reason in `why`.
-bool Act(Station& station, Gui& gui, Action action, const QString& kindWord, QString& why) {
-    const auto failed = [&] {
-        why = gui.Error() + "; message box: " + gui.Do({"box"});
-        return false;
-    };
-    switch (action) {
-    case SettingsOk:
-        if (!gui.Ok({"activate", station.ServiceName()}) ||
-            !gui.Ok({"menu", "Service Properties"}) ||
-            !gui.OkWithin({"click", "Service Settings", "OK"}, kWindowMs) ||
-            !gui.GoneWithin("Service Settings", kWindowMs))
-            return failed();
-        return true;
-    case EditOk:
-        if (!gui.Ok({"select", station.ServiceName(), kindWord, "1"}) ||
-            !gui.Ok({"menu", "Edit"}) ||
-            !gui.OkWithin({"click", DialogOf(kindWord), "OK"}, kWindowMs) ||
-            !gui.GoneWithin(DialogOf(kindWord), kWindowMs))
-            return failed();
-        return true;
-    case DeleteBefore:
-        if (!gui.Ok({"select", station.ServiceName(), kindWord, "1"}) ||
-            !gui.Ok({"menu", "Delete"}) ||
-            !gui.Answer("Yes").startsWith("Do you want to delete this"))
-            return failed();
-        return true;
-    }
-    return false;
-}
 
 // The requests that reached `server` whose line holds `text`.
 int RequestsWith(const HttpTestServer& server, const QByteArray& text) {
@@ -151,19 +107,21 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QByteArray>("expected"); // in a request line after the action
         QTest::newRow("encoder, pre-cue waiting, settings OK")
-            << int(Encoder) << QByteArray("CURRENTITEM_NEAREND") << int(SettingsOk)
+            << int(Encoder) << QByteArray("CURRENTITEM_NEAREND") << int(OutputChange::SettingsOk)
             << QByteArray("song=SAE");
         QTest::newRow("HTTP, item waiting, settings OK")
             << int(Http) << QByteArray("SET_CURRENT_ITEM ItemName=SongB ItemType=7")
-            << int(SettingsOk) << QByteArray("title=SongB");
+            << int(OutputChange::SettingsOk) << QByteArray("title=SongB");
         QTest::newRow("HTTP, item cut, settings OK")
-            << int(Http) << QByteArray() << int(SettingsOk) << QByteArray("title=SongA");
+            << int(Http) << QByteArray() << int(OutputChange::SettingsOk)
+            << QByteArray("title=SongA");
         QTest::newRow("HTTP, item cut, Edit OK")
-            << int(Http) << QByteArray() << int(EditOk) << QByteArray("title=SongA");
+            << int(Http) << QByteArray() << int(OutputChange::EditOk) << QByteArray("title=SongA");
         QTest::newRow("HTTP, item cut, HTTP output before it deleted")
-            << int(Http) << QByteArray() << int(DeleteBefore) << QByteArray("title=SongA");
+            << int(Http) << QByteArray() << int(OutputChange::DeleteBefore)
+            << QByteArray("title=SongA");
         QTest::newRow("encoder, pre-cue cut, Edit OK")
-            << int(Encoder) << QByteArray("CURRENTITEM_NEAREND") << int(EditOk)
+            << int(Encoder) << QByteArray("CURRENTITEM_NEAREND") << int(OutputChange::EditOk)
             << QByteArray("song=SAE");
     }
     void networkWorkOutlivesTheAction() {
@@ -176,7 +134,7 @@ private slots:
         QVERIFY(server.start());
         const bool encoder = NetKind(kind) == Encoder;
         // A cut pre-cue: the item is answered at once, its pre-cue is kept.
-        const bool preCueCut = encoder && action != SettingsOk;
+        const bool preCueCut = encoder && OutputChange(action) != OutputChange::SettingsOk;
         server.setAnswerDelaySeconds(preCueCut ? 0 : kAnswerDelayS);
         station.Seed([&](clsZNTService& service) {
             if (encoder) {
@@ -185,7 +143,7 @@ private slots:
                 return;
             }
             // The output before it fails at once: nothing listens there.
-            if (action == DeleteBefore)
+            if (OutputChange(action) == OutputChange::DeleteBefore)
                 service.AddHTTPOutput(HttpOutputFor(FreeShortPort()));
             service.AddHTTPOutput(HttpOutputFor(server.port()));
         });
@@ -208,9 +166,9 @@ private slots:
             QVERIFY2(WaitUntil([&] { return RequestsWith(server, expected) > 0; }),
                      qPrintable(RequestLines(server)));
         const int before = RequestsWith(server, expected);
-        QString why;
-        const QString kindWord = encoder ? "Encoder" : "HTTP";
-        QVERIFY2(Act(station, gui, Action(action), kindWord, why), qPrintable(why));
+        QVERIFY2(
+            gui.Change(station.ServiceName(), OutputChange(action), encoder ? "Encoder" : "HTTP"),
+            qPrintable(gui.Error()));
         // The case holds only while the first request still waited.
         QVERIFY2(server.answers().size() == (preCueCut ? 1 : 0),
                  "the peer answered before the action: the action came too late");
@@ -267,8 +225,8 @@ private slots:
             QVERIFY(pty.write("\x13"));
             QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
         }
-        QString why;
-        QVERIFY2(Act(station, gui, SettingsOk, "Serial", why), qPrintable(why));
+        QVERIFY2(gui.Change(station.ServiceName(), OutputChange::SettingsOk, "Serial"),
+                 qPrintable(gui.Error()));
         // The case holds only while the travel item's text still had the
         // line, the lowering waiting behind it.
         const QByteArray travelLine = "NP=TRAVEL news" + filler + "\r\n";
@@ -297,14 +255,15 @@ private slots:
     void cutSerialTextGivenAgain_data() {
         QTest::addColumn<int>("inFlight");
         QTest::addColumn<int>("action");
-        QTest::newRow("long item, settings OK") << int(LongItem) << int(SettingsOk);
-        QTest::newRow("long item, Edit OK") << int(LongItem) << int(EditOk);
+        QTest::newRow("long item, settings OK") << int(LongItem) << int(OutputChange::SettingsOk);
+        QTest::newRow("long item, Edit OK") << int(LongItem) << int(OutputChange::EditOk);
         QTest::newRow("long item, Serial output before it deleted")
-            << int(LongItem) << int(DeleteBefore);
-        QTest::newRow("travel raise, settings OK") << int(TravelRaise) << int(SettingsOk);
-        QTest::newRow("travel raise, Edit OK") << int(TravelRaise) << int(EditOk);
+            << int(LongItem) << int(OutputChange::DeleteBefore);
+        QTest::newRow("travel raise, settings OK")
+            << int(TravelRaise) << int(OutputChange::SettingsOk);
+        QTest::newRow("travel raise, Edit OK") << int(TravelRaise) << int(OutputChange::EditOk);
         QTest::newRow("travel raise, Serial output before it deleted")
-            << int(TravelRaise) << int(DeleteBefore);
+            << int(TravelRaise) << int(OutputChange::DeleteBefore);
     }
     void cutSerialTextGivenAgain() {
         QFETCH(int, inFlight);
@@ -326,7 +285,7 @@ private slots:
         station.Seed([&](clsZNTService& service) {
             service.LoggingPath = station.Path("sendlogs");
             service.TravelFlagActivateString = "TRAVEL";
-            if (action == DeleteBefore)
+            if (OutputChange(action) == OutputChange::DeleteBefore)
                 service.AddSerialOutput(
                     SerialOutputFor(4, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", ""));
             auto serial = SerialOutputFor(3, itemFormat, "{0D}{0A}", raise, "TA=0{0D}{0A}");
@@ -349,8 +308,8 @@ private slots:
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=\"" + item +
                                         "\" ItemType=" + (inFlight == LongItem ? "7" : "9")));
         QVERIFY2(port.ArrivesWithin(whole.left(8), kArriveMs), port.Tail().constData());
-        QString why;
-        QVERIFY2(Act(station, gui, Action(action), "Serial", why), qPrintable(why));
+        QVERIFY2(gui.Change(station.ServiceName(), OutputChange(action), "Serial"),
+                 qPrintable(gui.Error()));
         // The case holds only while the send was going on.
         QVERIFY2(!port.Has(whole), "the send ended before the action: the text is too short");
 
@@ -395,20 +354,24 @@ private slots:
     }
 
     // A Serial output with XON/XOFF handshaking: item First reaches the
-    // encoder, the encoder holds the line with XOFF, item Queued is sent
-    // (a whole send: queued in the port; a slow send: its first slice
-    // waits), and the user acts before the encoder lets the line go (XON).
-    // The stop drops what the port held at once and the text counts as
-    // not given: the encoder ends with the whole line NP=Queued, and the
-    // send log has a plain line for it only as often as it went out.
+    // encoder, the encoder holds the line with XOFF, item Queued is sent (a
+    // whole send: queued in the port; a slow send: its first slice waits),
+    // and the user's OK comes before the encoder lets the line go (XON).
+    // The stop drops what the port held at once and the text counts as not
+    // given: the encoder ends with the whole line NP=Queued and only whole
+    // lines; the send log marks the dropped text "{NOT SENT}" and has a
+    // plain line for NP=Queued only as often as that line went out.
     void heldSerialTextGivenAgain_data() {
         QTest::addColumn<bool>("slow");
         QTest::addColumn<int>("action");
-        QTest::newRow("whole send, settings OK") << false << int(SettingsOk);
-        QTest::newRow("whole send, Edit OK") << false << int(EditOk);
-        QTest::newRow("whole send, Serial output before it deleted") << false << int(DeleteBefore);
-        QTest::newRow("slow send, Edit OK") << true << int(EditOk);
-        QTest::newRow("slow send, Serial output before it deleted") << true << int(DeleteBefore);
+        QTest::newRow("whole send, settings OK") << false << int(OutputChange::SettingsOk);
+        QTest::newRow("whole send, Edit OK") << false << int(OutputChange::EditOk);
+        QTest::newRow("whole send, Serial output before it deleted")
+            << false << int(OutputChange::DeleteBefore);
+        QTest::newRow("slow send, settings OK") << true << int(OutputChange::SettingsOk);
+        QTest::newRow("slow send, Edit OK") << true << int(OutputChange::EditOk);
+        QTest::newRow("slow send, Serial output before it deleted")
+            << true << int(OutputChange::DeleteBefore);
     }
     void heldSerialTextGivenAgain() {
         QFETCH(bool, slow);
@@ -422,7 +385,7 @@ private slots:
         QVERIFY(QDir().mkpath(station.Path("sendlogs")));
         station.Seed([&](clsZNTService& service) {
             service.LoggingPath = station.Path("sendlogs");
-            if (action == DeleteBefore)
+            if (OutputChange(action) == OutputChange::DeleteBefore)
                 service.AddSerialOutput(
                     SerialOutputFor(4, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", ""));
             auto serial = SerialOutputFor(3, "NP=<ZNT_NOW_ITEMNAME>", "{0D}{0A}", "", "");
@@ -443,39 +406,65 @@ private slots:
         QVERIFY2(port.ArrivesWithin("NP=First\r\n", kArriveMs), port.Tail().constData());
         QVERIFY(pty.write("\x13"));
         QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
+        // The dialog or the delete question is up before the item comes, so
+        // that the user's OK meets a slow send's first slice waiting on the
+        // held line well inside the send's drain limit. The service settings
+        // hold the service's runs while they are open: they open once the
+        // send has begun.
+        const OutputChange change = OutputChange(action);
+        const bool settings = change == OutputChange::SettingsOk;
+        if (!settings)
+            QVERIFY2(gui.BeginChange(station.ServiceName(), change, "Serial"),
+                     qPrintable(gui.Error()));
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Queued ItemType=7"));
         // The item's send has begun on the held line.
         const QString sending =
             slow ? "Slow sending Serial 'NP=Queued" : "Sending serial 'NP=Queued";
         QVERIFY2(WaitUntil([&] { return station.installation.ProgramLog("znt").contains(sending); },
-                           kWindowMs),
+                           kArriveMs),
                  "the item's send never began");
-        QString why;
-        QVERIFY2(Act(station, gui, Action(action), "Serial", why), qPrintable(why));
+        if (settings)
+            QVERIFY2(gui.BeginChange(station.ServiceName(), change, "Serial"),
+                     qPrintable(gui.Error()));
+        QVERIFY2(gui.ConfirmChange(change, "Serial"), qPrintable(gui.Error()));
+        QVERIFY2(!station.installation.ProgramLog("znt").contains("did not take the text"),
+                 "the slow send's drain limit cut it before the OK: the OK came too late");
         QVERIFY(pty.write("\x11"));
 
         const QByteArray line = "NP=Queued\r\n";
         QVERIFY2(port.ArrivesWithin(line, kArriveMs),
                  qPrintable("the encoder never got NP=Queued; it got: " +
                             QString::fromLatin1(port.Received()).toHtmlEscaped()));
-        QTest::qWait(500);
+        // The held output's own send log (the one before it logs elsewhere).
+        const auto logs = [&] { return SendLogs(station.Path("sendlogs"), "*-Serial-03.log"); };
+        const auto plainLines = [&] {
+            int count = 0;
+            for (const QByteArray& logLine : logs().split('\n')) {
+                if (logLine.trimmed().endsWith(" NP=Queued{0D}{0A}") && !logLine.contains("SENT}"))
+                    ++count;
+            }
+            return count;
+        };
+        // A send's log line is written once its last bytes are out.
+        WaitUntil([&] { return plainLines() >= port.Received().count(line); }, kLogMs);
         const QByteArray& got = port.Received();
         QVERIFY2(got.endsWith(line) && got.indexOf("NP=First\r\n") == 0,
                  qPrintable("the encoder got: " + QString::fromLatin1(got)));
         // Only whole lines: nothing of a dropped text glued to another.
         QCOMPARE(got.count("NP="), got.count("\r\n"));
         const int arrived = int(got.count(line));
-        int plainLines = 0;
-        for (const QByteArray& logLine : SendLogs(station.Path("sendlogs")).split('\n')) {
-            if (logLine.trimmed().endsWith(" NP=Queued{0D}{0A}") && !logLine.contains("SENT}"))
-                ++plainLines;
-        }
-        QVERIFY2(plainLines == arrived,
+        QVERIFY2(plainLines() == arrived,
                  qPrintable(QString("%1 plain send-log lines for NP=Queued, %2 went out; the logs "
                                     "hold: %3")
-                                .arg(plainLines)
+                                .arg(plainLines())
                                 .arg(arrived)
-                                .arg(LogLineStarts(SendLogs(station.Path("sendlogs"))))));
+                                .arg(LogLineStarts(logs()))));
+        // The dropped text has its line with the mark of a text of which
+        // nothing went out: the far end held the line from before it.
+        QVERIFY2(
+            logs().contains("{NOT SENT} NP=Queued{0D}{0A}"),
+            qPrintable("no \"{NOT SENT}\" send-log line for the dropped text; the logs hold: " +
+                       LogLineStarts(logs())));
         QVERIFY(station.Stop());
         QVERIFY2(SanitizerReportOf(station).isEmpty(), qPrintable(SanitizerReportOf(station)));
     }

@@ -186,42 +186,16 @@ private:
     std::vector<std::unique_ptr<Link>> m_links;
 };
 
-// Lumacast on a display of its own, its first service (the one it shows)
-// kService with the default text "-", its second kOtherService.
-class LumacastOnItsDisplay {
-public:
-    // A display that went away as lumacast came up (parallel runs) is
-    // started again, a few times at most.
-    bool Start(Station& station, quint16 port) {
-        const QByteArray services =
-            QString("[General]\r\nListenPort=%1\r\nServiceCount=2\r\n"
-                    "[Service1]\r\nName=%2\r\nPassword=%3\r\nDefaultText=-\r\n"
-                    "[Service2]\r\nName=%4\r\nPassword=%5\r\nDefaultText=-\r\n")
-                .arg(port)
-                .arg(kService, kPassword, kOtherService, kOtherPassword)
-                .toLatin1();
-        if (!WriteFile(station.Path("services.ini"), services))
-            return false;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            program = std::make_unique<Program>();
-            display = std::make_unique<XDisplay>();
-            if (display->Start() &&
-                program->Start(LumacastPath(), {},
-                               station.installation.Environment(display->Name()),
-                               station.Path("lumacast.out")) &&
-                WaitUntil([&] {
-                    return !program->IsRunning() || display->WindowNames().contains("DAB Server");
-                }) &&
-                program->IsRunning())
-                return true;
-        }
-        return false;
-    }
-
-    // The program goes before its display.
-    std::unique_ptr<XDisplay> display;
-    std::unique_ptr<Program> program;
-};
+// Lumacast's services: its first (the one it shows) kService with the
+// default text "-", its second kOtherService.
+QByteArray LumacastServices(quint16 port) {
+    return QString("[General]\r\nListenPort=%1\r\nServiceCount=2\r\n"
+                   "[Service1]\r\nName=%2\r\nPassword=%3\r\nDefaultText=-\r\n"
+                   "[Service2]\r\nName=%4\r\nPassword=%5\r\nDefaultText=-\r\n")
+        .arg(port)
+        .arg(kService, kPassword, kOtherService, kOtherPassword)
+        .toLatin1();
+}
 
 QString AnswerWord(SlowAnswerLink::Answer answer) {
     switch (answer) {
@@ -270,7 +244,7 @@ private slots:
         LumacastOnItsDisplay lumacast;
         const quint16 lumacastPort = FreeShortPort();
         QVERIFY(lumacastPort != 0);
-        QVERIFY2(lumacast.Start(station, lumacastPort),
+        QVERIFY2(lumacast.Start(station, LumacastServices(lumacastPort)),
                  ReadFile(station.Path("lumacast.out")).constData());
         SlowAnswerLink link(lumacastPort);
         QVERIFY(link.Listen());

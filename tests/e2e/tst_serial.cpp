@@ -88,6 +88,9 @@ private slots:
     // replaced it), or by the delete of the Serial output before it (which
     // restarts it on the same port). The far end gets the fragment as a line
     // of its own: the next text begins after its line end, never glued to it.
+    // Or by an Edit OK while its first slice waits on a line held by XOFF:
+    // the port drops the slice, so nothing of the text went out and no line
+    // end is owed.
     void cutLineEndsBeforeTheNextText_data() {
         QTest::addColumn<int>("cutBy");
         QTest::addColumn<QByteArrayList>("nextTexts"); // the texts that follow, in any order
@@ -125,7 +128,10 @@ private slots:
         Gui gui(station.Path("driver.sock"));
         QProcessEnvironment extra;
         gui.AddTo(extra);
-        QVERIFY2(station.Start({}, extra), qPrintable(station.Error()));
+        // The held-line row reads from the program log when the send began.
+        QVERIFY2(
+            station.Start(cutBy == EditOkOnHeldLine ? QStringList{"/DEBUG"} : QStringList{}, extra),
+            qPrintable(station.Error()));
         QVERIFY(gui.Connect());
         // Whatever the output sent as it opened the port is not this case's.
         QTest::qWait(200);
@@ -146,6 +152,17 @@ private slots:
             QVERIFY(pty.write("\x13"));
             QVERIFY(WaitUntil([&] { return LineHeld(pty); }));
         }
+        const QString dialog = "Serial Output Properties";
+        if (cutBy == EditOkOnHeldLine) {
+            // The dialog is up and changed before the item comes, so that
+            // its OK meets the first slice waiting on the held line well
+            // inside the send's drain limit.
+            QVERIFY2(gui.Ok({"select", station.ServiceName(), "Serial", "1"}),
+                     qPrintable(gui.Error()));
+            QVERIFY2(gui.Ok({"menu", "Edit"}), qPrintable(gui.Error()));
+            QVERIFY2(gui.OkWithin({"set", dialog, "9600,n,8,1", "19200,n,8,1"}, 10000),
+                     qPrintable(gui.Error()));
+        }
         QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Song ItemType=7"));
         if (cutBy == DrainLimit) {
             QVERIFY2(
@@ -159,7 +176,6 @@ private slots:
             QVERIFY2(WaitUntil([&] { return arrived("NP=Song"); }), received.constData());
             QVERIFY(
                 station.controller.Send("SET_CURRENT_ITEM ItemName=\"TRAVEL news\" ItemType=9"));
-            const QString dialog = "Serial Output Properties";
             QVERIFY2(gui.Ok({"select", station.ServiceName(), "Serial", "1"}),
                      qPrintable(gui.Error()));
             QVERIFY2(gui.Ok({"menu", "Edit"}), qPrintable(gui.Error()));
@@ -179,9 +195,17 @@ private slots:
                      qPrintable(gui.Error()));
             QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Next ItemType=7"));
         } else {
-            // The first slice waits on the held line (or its drain limit has
-            // cut the send already) when the edit closes the port.
-            QVERIFY2(EditSerialOutput(gui, station.ServiceName(), 1), qPrintable(gui.Error()));
+            // The first slice waits on the held line when the edit lets go
+            // of the port.
+            QVERIFY2(WaitUntil([&] {
+                         return station.installation.ProgramLog("znt").contains(
+                             "Slow sending Serial 'NP=Song");
+                     }),
+                     "the item's send never began");
+            QVERIFY2(gui.Ok({"click", dialog, "OK"}), qPrintable(gui.Error()));
+            QVERIFY2(gui.GoneWithin(dialog, 10000), qPrintable(gui.Error()));
+            QVERIFY2(!station.installation.ProgramLog("znt").contains("did not take the text"),
+                     "the send's drain limit cut it before the edit: the edit came too late");
             QVERIFY(pty.write("\x11"));
             QVERIFY(station.controller.Send("SET_CURRENT_ITEM ItemName=Next ItemType=7"));
         }
@@ -191,10 +215,10 @@ private slots:
         };
         QVERIFY2(WaitUntil(allArrived), received.right(200).constData());
         // Every cut writes its send-log line, also one made by letting go of
-        // the port.
-        QVERIFY2(WaitUntil([&] {
-                     return SendLogs(station.Path("sendlogs")).contains("{PARTLY SENT} NP=Song");
-                 }),
+        // the port: marked by what of the text left the port.
+        const QByteArray cutMark =
+            cutBy == EditOkOnHeldLine ? "{NOT SENT} NP=Song" : "{PARTLY SENT} NP=Song";
+        QVERIFY2(WaitUntil([&] { return SendLogs(station.Path("sendlogs")).contains(cutMark); }),
                  SendLogs(station.Path("sendlogs")).right(200).constData());
         if (cutBy == EditOkOnHeldLine) {
             // Nothing of the cut text reached the far end: nothing of its
