@@ -295,8 +295,6 @@ private:
         std::shared_ptr<PassGate> passes = std::make_shared<PassGate>();
     };
     // What an output stopped for a change had yet to be given, for the
-    // output at its place once the change is made.
-    // What an output stopped for a change had yet to be given, for the
     // output at its place; `from` is asked, once stopped, what its peer
     // lacks of the work it was given (`given`: as the line remembered it).
     struct KeptWork {

@@ -236,14 +236,20 @@ void clsZNTSerialOutput::TrackLeaving() {
     m_tracking = false;
 }
 
+// Only a text given still waits here, and each has bytes in the port's
+// bounded queue: a text that failed behind it while the line is held is
+// written at once (its line carries the time its send began), so nothing
+// piles up behind a held line.
 void clsZNTSerialOutput::WriteSettledLines(bool owing) {
-    while (!m_sent.empty()) {
-        const std::shared_ptr<SentText> sent = m_sent.front();
+    for (auto it = m_sent.begin(); it != m_sent.end();) {
+        const std::shared_ptr<SentText> sent = *it;
         // A text given waits until what was queued of it has left; one its
         // send gave up on is told as it stands.
-        if (sent->queued < 0 || (sent->given && !sent->ended && sent->left < sent->queued))
-            return;
-        m_sent.pop_front();
+        if (sent->queued < 0 || (sent->given && !sent->ended && sent->left < sent->queued)) {
+            ++it;
+            continue;
+        }
+        it = m_sent.erase(it);
         // What of it goes out: what left, once the rest was dropped; what
         // was queued, while the port still holds it.
         const qint64 out = sent->ended ? sent->left : sent->queued;

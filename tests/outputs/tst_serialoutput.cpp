@@ -33,6 +33,12 @@ const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0, 5));
 
 // A serial output of a service, its port a pseudo-terminal whose far end the
 // test reads; the program log writes every line; the clock stands still.
+// The far end holds the line (XOFF): the device takes no byte more.
+bool LineHeld(const PtyPair& pty) {
+    pollfd device{pty.slave(), POLLOUT, 0};
+    return ::poll(&device, 1, 0) == 0;
+}
+
 class SerialFixture : public TestInstallation {
 public:
     explicit SerialFixture(qint16 serviceNumber = 3, qint16 portNumber = 2)
@@ -210,6 +216,7 @@ private slots:
     void textHeldInThePortGoesToTheReplacement();
     void sendLogLineCarriesTheTimeTheSendBegan_data();
     void sendLogLineCarriesTheTimeTheSendBegan();
+    void failedTextIsLoggedWhileTheTextBeforeIsHeld();
     void portLetGoOfDuringASlowSend_data();
     void portLetGoOfDuringASlowSend();
     void cutLineEndsBeforeTheNextText_data();
@@ -368,12 +375,8 @@ void TestSerialOutput::textHeldInThePortGoesToTheReplacement() {
     f.SetCurrent(QStringLiteral("First"));
     f.Update();
     QCOMPARE(f.ReadFarEnd(10), QByteArray("NP=First\r\n"));
-    const auto lineHeld = [&] {
-        pollfd device{f.pty->slave(), POLLOUT, 0};
-        return ::poll(&device, 1, 0) == 0;
-    };
     QVERIFY(f.pty->write("\x13"));
-    QTRY_VERIFY_WITH_TIMEOUT(lineHeld(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(LineHeld(*f.pty), kTimeoutMs);
 
     f.SetCurrent(QStringLiteral("Queued"));
     if (request == "run")
@@ -421,11 +424,7 @@ void TestSerialOutput::sendLogLineCarriesTheTimeTheSendBegan() {
     f.Start();
     if (!slow) {
         QVERIFY(f.pty->write("\x13"));
-        const auto lineHeld = [&] {
-            pollfd device{f.pty->slave(), POLLOUT, 0};
-            return ::poll(&device, 1, 0) == 0;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(lineHeld(), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(LineHeld(*f.pty), kTimeoutMs);
     }
     ChunkReader reader(*f.pty);
     f.service->UpdateOutputType(OutputTypeSerial);
@@ -438,6 +437,32 @@ void TestSerialOutput::sendLogLineCarriesTheTimeTheSendBegan() {
     reader.Stop();
     QTRY_COMPARE_WITH_TIMEOUT(f.SendLogLines(QStringLiteral("Service 03/2026-03-14-Serial-02.log")),
                               QStringList{QString(40, QLatin1Char('s'))}, kTimeoutMs);
+}
+
+// A text that fails while the one before it waits on a held line has its
+// send-log line at once: nothing piles up behind a line held for good.
+void TestSerialOutput::failedTextIsLoggedWhileTheTextBeforeIsHeld() {
+    SerialFixture f;
+    f.output->HandShaking = 1;
+    f.output->SimpleTextFormat = QStringLiteral("NP=<ZNT_NOW_ITEMNAME>");
+    f.Start();
+    QVERIFY(f.pty->write("\x13"));
+    QTRY_VERIFY_WITH_TIMEOUT(LineHeld(*f.pty), kTimeoutMs);
+    f.control.setOutBufferSize(64);
+    f.SetCurrent(QStringLiteral("Held"));
+    f.Update();
+    QVERIFY(f.control.OutBufferCount() > 0);
+    const QString tooLong(100, QLatin1Char('x'));
+    f.SetCurrent(tooLong);
+    f.Update();
+    const QString file = QStringLiteral("Service 03/2026-03-14-Serial-02.log");
+    QTRY_COMPARE_WITH_TIMEOUT(f.SendLogLines(file), QStringList{"{NOT SENT} NP=" + tooLong},
+                              kTimeoutMs);
+    QVERIFY(LineHeld(*f.pty));
+
+    QVERIFY(f.pty->write("\x11"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.SendLogLines(file),
+                              (QStringList{"{NOT SENT} NP=" + tooLong, "NP=Held"}), kTimeoutMs);
 }
 
 void TestSerialOutput::portLetGoOfDuringASlowSend_data() {
