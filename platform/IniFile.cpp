@@ -12,14 +12,14 @@
 
 namespace {
 
+// Larger than any settings file could be.
+constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
 // The file's lines; an empty document for a missing file, nullopt when an
 // existing file cannot be read. Anything that is no regular file (a named
 // pipe would block the open) is never opened, and one larger than any
 // settings file could be is not read: it reads as the defaults, and a write
 // fails and leaves it there.
-// Larger than any settings file could be.
-constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
-
 std::optional<IniDocument> load(const QString& path) {
     QByteArray bytes;
     switch (ReadRegularFile(path, kMaxBytes, bytes)) {
