@@ -400,6 +400,14 @@ QByteArray SendLogs(const QString& folder, const QString& names) {
     return all;
 }
 
+bool SeedTwoSerialPorts(Installation& installation, const PtyPair& pty, const PtyPair& before) {
+    if (!pty.isOpen() || !before.isOpen())
+        return false;
+    installation.SeedSerialPort(3, pty.slavePath());
+    installation.SeedSerialPort(4, before.slavePath());
+    return true;
+}
+
 bool LineHeld(const PtyPair& pty) {
     pollfd device{pty.slave(), POLLOUT, 0};
     return ::poll(&device, 1, 0) == 0;

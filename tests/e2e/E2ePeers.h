@@ -143,5 +143,8 @@ bool ListenOnFreeShortPort(QTcpServer& server);
 QByteArray SendLogs(const QString& folder, const QString& names = QStringLiteral("*.log"));
 // Whether the far end of `pty` has stopped the line (XOFF) for the program.
 bool LineHeld(const PtyPair& pty);
+// Seeds port 3 (the Serial output a case looks at) and port 4 (the one put
+// before it) as the two pseudo-terminals; false when either did not open.
+bool SeedTwoSerialPorts(Installation& installation, const PtyPair& pty, const PtyPair& before);
 
 } // namespace e2e

@@ -271,9 +271,7 @@ private slots:
         Station station;
         PtyPair pty;
         PtyPair before;
-        QVERIFY(pty.isOpen() && before.isOpen());
-        station.installation.SeedSerialPort(3, pty.slavePath());
-        station.installation.SeedSerialPort(4, before.slavePath());
+        QVERIFY(SeedTwoSerialPorts(station.installation, pty, before));
         const QByteArray filler(kLongText, inFlight == LongItem ? 'y' : 'A');
         const QString itemFormat =
             "NP=<ZNT_NOW_ITEMNAME>" + (inFlight == LongItem ? QString::fromLatin1(filler) : "");
@@ -379,9 +377,7 @@ private slots:
         Station station;
         PtyPair pty;
         PtyPair before;
-        QVERIFY(pty.isOpen() && before.isOpen());
-        station.installation.SeedSerialPort(3, pty.slavePath());
-        station.installation.SeedSerialPort(4, before.slavePath());
+        QVERIFY(SeedTwoSerialPorts(station.installation, pty, before));
         QVERIFY(QDir().mkpath(station.Path("sendlogs")));
         station.Seed([&](clsZNTService& service) {
             service.LoggingPath = station.Path("sendlogs");

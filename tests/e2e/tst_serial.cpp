@@ -109,9 +109,7 @@ private slots:
         Station station;
         PtyPair pty;
         PtyPair before;
-        QVERIFY(pty.isOpen() && before.isOpen());
-        station.installation.SeedSerialPort(3, pty.slavePath());
-        station.installation.SeedSerialPort(4, before.slavePath());
+        QVERIFY(SeedTwoSerialPorts(station.installation, pty, before));
         const QString filler(kLongLine, QLatin1Char('y'));
         station.Seed([&](clsZNTService& service) {
             service.LoggingPath = station.Path("sendlogs");
@@ -339,9 +337,7 @@ private slots:
         Station station;
         PtyPair pty;
         PtyPair before;
-        QVERIFY(pty.isOpen() && before.isOpen());
-        station.installation.SeedSerialPort(3, pty.slavePath());
-        station.installation.SeedSerialPort(4, before.slavePath());
+        QVERIFY(SeedTwoSerialPorts(station.installation, pty, before));
         const QString filler(kLongLine, QLatin1Char('y'));
         // There already, so the settings dialog's OK does not offer to make it.
         QVERIFY(QDir().mkpath(station.Path("sendlogs")));
